@@ -1,0 +1,29 @@
+#pragma once
+
+#include <SupportDefs.h>
+
+// Message codes the kits send and understand.
+enum : uint32 {
+    B_QUIT_REQUESTED = 0x5F515251, // '_QRQ'
+    B_MOUSE_DOWN = 0x5F4D444E, // '_MDN'
+    B_MOUSE_UP = 0x5F4D5550, // '_MUP'
+    B_MOUSE_MOVED = 0x5F4D4D56, // '_MMV'
+    B_MOUSE_WHEEL_CHANGED = 0x5F4D5743, // '_MWC'
+    B_KEY_DOWN = 0x5F4B5944, // '_KYD'
+    B_WINDOW_RESIZED = 0x5F575253, // '_WRS'
+    B_WINDOW_ACTIVATED = 0x5F574143, // '_WAC'
+    B_COPY = 0x434F5059, // 'COPY'
+    B_SELECT_ALL = 0x53414C4C, // 'SALL'
+    B_PULSE = 0x5F50554C, // '_PUL'
+};
+
+// Message fields of the input messages above:
+//   "when"      int64   system_time() of the event
+//   "where"     BPoint  in the view's own coordinates (the window's when posted to a window)
+//   "buttons"   int32   B_PRIMARY_MOUSE_BUTTON | ...
+//   "modifiers" int32   B_SHIFT_KEY | B_CONTROL_KEY | ...
+//   "clicks"    int32   1 for a single click, 2 for a double click, ...
+//   "be:wheel_delta_x", "be:wheel_delta_y"  float, in steps (positive: right / down)
+//   "bytes"     string  the UTF-8 of a key, or a B_*_ARROW style control code
+//   "key"       int32   the key symbol
+//   "width", "height"   float, the new content size (B_WINDOW_RESIZED)

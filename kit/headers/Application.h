@@ -1,0 +1,50 @@
+#pragma once
+
+// BApplication: the one application object, reachable as be_app. Its loop runs on the thread that calls Run
+// (in practice the main thread), and Run returns once the application has quit and every window it knew has
+// closed.
+//
+// B_QUIT_REQUESTED asks QuitRequested: the base asks each window that is not already closing to quit, and
+// says yes only when all of them did.
+
+#include <Looper.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class BWindow;
+
+class BApplication : public BLooper {
+public:
+    // Connects to the display, reads the executable's resources and, for a single-launch application that
+    // already runs, brings the running one to the front and ends this process. A display that cannot be
+    // opened ends the process with a message naming it.
+    explicit BApplication(const char* signature);
+    ~BApplication() override;
+
+    // Runs the loop on the calling thread; returns once the application has quit.
+    thread_id Run() override;
+    // From the application's thread: ends the loop after the current dispatch. From another thread: posts
+    // B_QUIT_REQUESTED. The object is not deleted; its creator deletes it.
+    void Quit() override;
+    bool QuitRequested() override;
+
+    const char* Signature() const { return fSignature.c_str(); }
+    int32 CountWindows() const;
+    BWindow* WindowAt(int32 index) const;
+
+private:
+    friend class BWindow;
+    void AddWindow(BWindow* window);
+    void RemoveWindow(BWindow* window);
+    void WaitForWindowsToClose();
+
+    std::string fSignature;
+    mutable std::mutex fWindowsLock;
+    std::vector<BWindow*> fWindows;
+    std::condition_variable fWindowsGone;
+};
+
+extern BApplication* be_app;

@@ -1,0 +1,94 @@
+#pragma once
+
+// BLooper: a thread, a FIFO message queue and a lock.
+//
+// Threads:
+//   - PostMessage may be called from any thread, at any time while the looper exists, without holding any
+//     lock. It never blocks and never drops a message: the queue grows as needed.
+//   - MessageReceived and the other hooks run on the looper's own thread, one message at a time, with the
+//     looper locked.
+//   - Lock is recursive for its holder. From another thread it waits until the looper is between two
+//     dispatches. On a looper that is quitting, or that no longer exists, it returns false.
+//   - Quit, from the looper's thread: the loop ends after the current dispatch and the object deletes itself.
+//     From another thread, which must hold the lock: the thread is ended and joined, the object deleted, and
+//     Quit returns. Either way no thread outlives the object.
+//
+// Subclasses that must wait on something besides the queue (a window waits on its display connection too)
+// override WaitDescriptor, DescriptorReady and QueueDrained.
+
+#include <Handler.h>
+#include <SupportDefs.h>
+
+#include <memory>
+
+class BMessage;
+
+enum {
+    B_LOW_PRIORITY = 5,
+    B_NORMAL_PRIORITY = 10,
+    B_DISPLAY_PRIORITY = 15,
+    B_URGENT_DISPLAY_PRIORITY = 20,
+    B_REAL_TIME_PRIORITY = 100,
+};
+
+const int32 B_LOOPER_PORT_DEFAULT_CAPACITY = 200;
+
+namespace kit {
+struct LooperState;
+}
+
+class BLooper : public BHandler {
+public:
+    // No thread runs until Run. The priority and capacity are accepted for compatibility; the queue is
+    // unbounded and the thread runs at the normal priority.
+    explicit BLooper(const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY,
+        int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);
+    ~BLooper() override;
+
+    // Starts the looper's thread and returns at once. Messages posted earlier are dispatched first, in order.
+    virtual thread_id Run();
+    virtual void Quit();
+    // Asked on B_QUIT_REQUESTED; true lets the looper quit. The base says yes.
+    virtual bool QuitRequested();
+
+    // Queues a copy of the message; the caller keeps its own.
+    status_t PostMessage(const BMessage* message);
+    status_t PostMessage(uint32 what);
+
+    bool Lock();
+    status_t LockWithTimeout(bigtime_t timeout);
+    void Unlock();
+    bool IsLocked() const; // by the calling thread
+
+    // Routes one message; the base handles B_QUIT_REQUESTED and passes the rest to MessageReceived.
+    virtual void DispatchMessage(BMessage* message);
+    void MessageReceived(BMessage* message) override;
+
+    thread_id Thread() const;
+    bool IsLooperThread() const; // is the caller the looper's thread?
+    // The message being dispatched, null between dispatches.
+    BMessage* CurrentMessage() const { return fCurrentMessage; }
+
+protected:
+    // Another descriptor for the looper's thread to wait on, or -1.
+    virtual int WaitDescriptor() const { return -1; }
+    // WaitDescriptor is readable. Runs on the looper's thread, looper locked.
+    virtual void DescriptorReady() {}
+    // The queue has run dry and the thread is about to sleep. Returns how long it may sleep at most
+    // (B_INFINITE_TIMEOUT: until a message or the descriptor wakes it). Runs on the looper's thread, locked.
+    virtual bigtime_t QueueDrained() { return B_INFINITE_TIMEOUT; }
+
+    // Runs the loop on the calling thread until the looper quits; for BApplication::Run.
+    void RunLoopOnCallingThread();
+    // Asks the loop to stop after the current dispatch without deleting anything.
+    void StopLoop();
+    bool IsQuitting() const;
+
+private:
+    friend struct kit::LooperState;
+    void Loop();
+    void Dispatch(BMessage* message);
+
+    std::shared_ptr<kit::LooperState> fState;
+    BMessage* fCurrentMessage = nullptr;
+};

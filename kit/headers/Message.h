@@ -1,0 +1,96 @@
+#pragma once
+
+// BMessage: a what code and named, typed fields, each holding one or more values.
+//
+// A message is a plain value: copying one copies every field, and the copy shares nothing with its original.
+// A message is not thread-safe; the looper hands each thread its own copy.
+
+#include <Point.h>
+#include <SupportDefs.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum type_code : uint32 {
+    B_STRING_TYPE = 0x43535452, // 'CSTR'
+    B_INT32_TYPE = 0x4C4F4E47, // 'LONG'
+    B_INT64_TYPE = 0x4C4C4E47, // 'LLNG'
+    B_FLOAT_TYPE = 0x464C4F54, // 'FLOT'
+    B_BOOL_TYPE = 0x424F4F4C, // 'BOOL'
+    B_POINT_TYPE = 0x42504E54, // 'BPNT'
+};
+
+class BMessage {
+public:
+    uint32 what = 0;
+
+    BMessage() = default;
+    explicit BMessage(uint32 what);
+    BMessage(const BMessage& other) = default;
+    BMessage& operator=(const BMessage& other) = default;
+    BMessage(BMessage&& other) noexcept = default;
+    BMessage& operator=(BMessage&& other) noexcept = default;
+    ~BMessage() = default;
+
+    int32 CountNames() const { return int32(fFields.size()); }
+    bool HasField(const char* name) const { return FindField(name) != nullptr; }
+    // The number of values in the field, 0 when it is missing.
+    int32 CountValues(const char* name) const;
+    void MakeEmpty() { fFields.clear(); }
+
+    // Adding appends a value, creating the field; a field has one type.
+    status_t AddString(const char* name, const char* string);
+    status_t AddString(const char* name, const std::string& string);
+    status_t AddInt32(const char* name, int32 value);
+    status_t AddInt64(const char* name, int64 value);
+    status_t AddFloat(const char* name, float value);
+    status_t AddBool(const char* name, bool value);
+    status_t AddPoint(const char* name, BPoint value);
+
+    // Replacing rewrites the value at index of an existing field; a missing field or value is not created
+    // (B_NAME_NOT_FOUND / B_BAD_INDEX).
+    status_t ReplaceString(const char* name, const char* string);
+    status_t ReplaceString(const char* name, int32 index, const char* string);
+    status_t ReplaceString(const char* name, const char* string, size_t length);
+    status_t ReplaceInt32(const char* name, int32 value);
+
+    // The stored string, valid while the message lives and the value is not replaced; null if absent.
+    const char* FindString(const char* name, int32 index = 0) const;
+    status_t FindString(const char* name, int32 index, const char** string) const;
+    status_t FindString(const char* name, const char** string) const { return FindString(name, 0, string); }
+    status_t FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
+    status_t FindInt32(const char* name, int32 index, int32* value) const;
+    status_t FindInt64(const char* name, int64* value) const;
+    status_t FindFloat(const char* name, float* value) const;
+    status_t FindBool(const char* name, bool* value) const;
+    status_t FindPoint(const char* name, BPoint* value) const;
+
+    // Convenience forms that return a fallback when the field is missing.
+    int32 GetInt32(const char* name, int32 fallback) const;
+    float GetFloat(const char* name, float fallback) const;
+    bool GetBool(const char* name, bool fallback) const;
+
+private:
+    struct Value {
+        std::string string;
+        union {
+            int64 integer;
+            float real;
+            BPoint point;
+        };
+        Value() : integer(0) {}
+    };
+    struct Field {
+        std::string name;
+        type_code type;
+        std::vector<Value> values;
+    };
+
+    Field* FindField(const char* name);
+    const Field* FindField(const char* name) const;
+    Value* Add(const char* name, type_code type, status_t* status);
+    const Value* Find(const char* name, int32 index, type_code type, status_t* status) const;
+
+    std::vector<Field> fFields;
+};

@@ -1,0 +1,144 @@
+#pragma once
+
+// BView: a rectangle of a window that draws itself and takes input.
+//
+// The frame is in the parent's coordinates; the bounds are in the view's own and move when it scrolls
+// (Bounds().LeftTop() is the scroll offset). A parent owns its children: AddChild takes ownership and
+// destroying a view destroys its children.
+//
+// Threads: once attached to a window, a view belongs to that window's thread; call it from elsewhere only
+// with the window locked. Before it is attached, any one thread may build it.
+//
+// Drawing calls (SetHighColor ... DrawString) are valid only inside Draw, which the window calls when the
+// invalidated region meets the view; they draw into the window's back buffer, clipped to the view.
+
+#include <Handler.h>
+#include <InterfaceDefs.h>
+#include <Rect.h>
+
+#include <vector>
+
+class BMessage;
+class BScrollBar;
+class BWindow;
+
+namespace kit {
+class DrawTarget;
+}
+
+class BView : public BHandler {
+public:
+    BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+    ~BView() override;
+
+    // Appends the child, or inserts it before `before`; the view takes ownership.
+    void AddChild(BView* child, BView* before = nullptr);
+    // Detaches the child without deleting it; ownership passes back to the caller.
+    bool RemoveChild(BView* child);
+    int32 CountChildren() const { return int32(fChildren.size()); }
+    BView* ChildAt(int32 index) const;
+    BView* Parent() const { return fParent; }
+    BWindow* Window() const { return fWindow; }
+
+    BRect Frame() const { return fFrame; }
+    BRect Bounds() const;
+    uint32 ResizingMode() const { return fResizingMode; }
+    void SetResizingMode(uint32 mode) { fResizingMode = mode; }
+    uint32 Flags() const { return fFlags; }
+    void SetFlags(uint32 flags) { fFlags = flags; }
+
+    void MoveTo(BPoint leftTop);
+    void MoveBy(float dx, float dy);
+    void ResizeTo(float width, float height);
+    void ResizeBy(float dx, float dy);
+
+    // Scrolls the bounds so their left-top is `where`, and keeps the scroll bars that target this view in step.
+    virtual void ScrollTo(BPoint where);
+    void ScrollBy(float dx, float dy);
+    BScrollBar* ScrollBar(orientation direction) const;
+
+    BPoint ConvertToParent(BPoint point) const;
+    BPoint ConvertFromParent(BPoint point) const;
+    BRect ConvertToParent(BRect rect) const;
+    BRect ConvertFromParent(BRect rect) const;
+    BPoint ConvertToWindow(BPoint point) const;
+    BPoint ConvertFromWindow(BPoint point) const;
+    BRect ConvertToWindow(BRect rect) const;
+    BRect ConvertFromWindow(BRect rect) const;
+
+    // Marks part of the view (own coordinates) to be drawn again when the window's queue has drained.
+    void Invalidate(BRect rect);
+    void Invalidate();
+
+    void MakeFocus(bool focus = true);
+    bool IsFocus() const;
+    // Views that take the keyboard when no view has the focus yet.
+    virtual bool AcceptsFocus() const { return (fFlags & B_NAVIGABLE) != 0; }
+    // While the button is held, mouse events keep coming to this view wherever the pointer goes. The window
+    // does this for the view a button went down in; the call is kept for views that ask for it.
+    void SetMouseEventMask(uint32 mask, uint32 options = 0);
+
+    // Hooks, run on the window's thread with the window locked. The window's current message
+    // (Window()->CurrentMessage()) carries "buttons", "modifiers", "clicks" and "when".
+    virtual void AttachedToWindow();
+    virtual void DetachedFromWindow();
+    virtual void Draw(BRect updateRect);
+    virtual void MouseDown(BPoint where);
+    virtual void MouseUp(BPoint where);
+    virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+    virtual void KeyDown(const char* bytes, int32 numBytes);
+    virtual void FrameMoved(BPoint newPosition);
+    virtual void FrameResized(float newWidth, float newHeight);
+    // B_MOUSE_WHEEL_CHANGED and others arrive here; the base scrolls the view's bars by the wheel and
+    // hands the rest to the parent.
+    void MessageReceived(BMessage* message) override;
+
+    // Drawing, inside Draw only. Coordinates are the view's own.
+    void SetHighColor(rgb_color color) { fHighColor = color; }
+    void SetLowColor(rgb_color color) { fLowColor = color; }
+    void SetViewColor(rgb_color color) { fViewColor = color; }
+    rgb_color HighColor() const { return fHighColor; }
+    rgb_color LowColor() const { return fLowColor; }
+    rgb_color ViewColor() const { return fViewColor; }
+    void FillRect(BRect rect);
+    void FillRect(BRect rect, rgb_color color);
+    void StrokeRect(BRect rect);
+    void StrokeLine(BPoint start, BPoint end);
+    void FillTriangle(BPoint a, BPoint b, BPoint c);
+    // Draws `length` bytes of text in the fixed-width font with its baseline at `where`.
+    void DrawString(const char* text, int32 length, BPoint where);
+    void DrawString(const char* text, BPoint where);
+
+    // The fixed-width font, valid once the view is attached to a window (before that, a default).
+    float StringWidth(const char* text, int32 length) const;
+    float StringWidth(const char* text) const;
+    void GetFontHeight(font_height* height) const;
+    float LineHeight() const; // ascent + descent + leading, rounded up to whole pixels
+    float CharWidth() const; // the advance of one character
+
+    // Kit internals, for the window and the scroll bars.
+    void AttachTo(BWindow* window);
+    void DetachFromWindow();
+    void ParentResized(float dx, float dy);
+    void SetScrollBar(BScrollBar* bar, orientation direction);
+    BView* FindViewAt(BPoint pointInParent);
+    void DrawTree(kit::DrawTarget* target, BRect updateInWindow);
+
+private:
+    BRect VisibleInWindow() const;
+    BPoint OriginInWindow() const;
+
+    BRect fFrame;
+    BPoint fScroll;
+    uint32 fResizingMode;
+    uint32 fFlags;
+    BView* fParent = nullptr;
+    BWindow* fWindow = nullptr;
+    std::vector<BView*> fChildren;
+    BScrollBar* fVerticalBar = nullptr;
+    BScrollBar* fHorizontalBar = nullptr;
+    kit::DrawTarget* fTarget = nullptr; // set only while drawing
+    rgb_color fHighColor = make_color(0, 0, 0);
+    rgb_color fLowColor = make_color(255, 255, 255);
+    rgb_color fViewColor = make_color(255, 255, 255);
+};

@@ -1,0 +1,122 @@
+#pragma once
+
+// BWindow: a top-level window on the display, and the looper whose thread draws it and runs its views.
+//
+// The frame is the content area in screen coordinates; Bounds() is that area at the origin. The thread
+// starts at the first Show; messages posted before then wait, in order. The thread owns the window's display
+// connection and waits on it and on the message queue at once.
+//
+// Invalidated areas are merged and drawn into a back buffer once the queue has drained, at most about 60
+// times a second, then copied to the screen.
+//
+// Closing by the user (the window manager's close button) asks QuitRequested on the window's thread; true
+// closes the window, deletes it with its views, and ends its thread.
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <Rect.h>
+
+#include <memory>
+#include <string>
+
+class BView;
+
+namespace kit {
+class WindowBackend;
+class WindowHost;
+}
+
+enum window_type {
+    B_UNTYPED_WINDOW = 0,
+    B_TITLED_WINDOW = 1,
+    B_MODAL_WINDOW = 3,
+    B_DOCUMENT_WINDOW = 11,
+    B_BORDERED_WINDOW = 20,
+    B_FLOATING_WINDOW = 21,
+};
+
+// Window flags are accepted and kept; the kit acts on none of them yet.
+enum : uint32 {
+    B_NOT_MOVABLE = 0x1,
+    B_NOT_CLOSABLE = 0x20,
+    B_NOT_ZOOMABLE = 0x40,
+    B_NOT_MINIMIZABLE = 0x4000,
+    B_NOT_RESIZABLE = 0x2,
+    B_QUIT_ON_WINDOW_CLOSE = 0x100000,
+};
+
+class BWindow : public BLooper {
+public:
+    BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+        uint32 workspaces = B_CURRENT_WORKSPACE);
+    ~BWindow() override;
+
+    // The first Show starts the window's thread; the window is mapped on it.
+    virtual void Show();
+    virtual void Hide();
+    bool IsHidden() const;
+    void Activate(bool active = true);
+
+    void Quit() override;
+    bool QuitRequested() override;
+    void DispatchMessage(BMessage* message) override;
+    void MessageReceived(BMessage* message) override;
+
+    void AddChild(BView* child, BView* before = nullptr);
+    bool RemoveChild(BView* child);
+    int32 CountChildren() const;
+    BView* ChildAt(int32 index) const;
+    BView* CurrentFocus() const { return fFocus; }
+
+    BRect Frame() const { return fFrame; }
+    BRect Bounds() const { return fFrame.OffsetToCopy(B_ORIGIN); }
+    const char* Title() const { return fTitle.c_str(); }
+    void SetTitle(const char* title);
+    window_type Type() const { return fType; }
+    uint32 Flags() const { return fFlags; }
+    uint32 Workspaces() const { return fWorkspaces; }
+
+    void MoveTo(BPoint leftTop);
+    void ResizeTo(float width, float height);
+
+    // True from the moment the window starts closing (it is asking QuitRequested on a close from the user, or
+    // quitting); the application does not ask such a window again.
+    bool IsClosing() const;
+
+    // Kit internals, for views and the backend.
+    void InvalidateRect(BRect windowRect);
+    void SetFocus(BView* view);
+    BView* TopView() const { return fTopView; }
+    kit::WindowBackend* Backend() const { return fBackend.get(); }
+    // Draws what is invalid now, whatever the frame pacing (tests and the backend's expose use it).
+    void UpdateIfNeeded();
+
+protected:
+    int WaitDescriptor() const override;
+    void DescriptorReady() override;
+    bigtime_t QueueDrained() override;
+
+private:
+    friend class kit::WindowHost;
+    void RouteMouse(BMessage* message);
+    void RouteKey(BMessage* message);
+    void HandleResize(BMessage* message);
+    void HandleCloseRequest();
+    void Paint();
+
+    BRect fFrame;
+    std::string fTitle;
+    window_type fType;
+    uint32 fFlags;
+    uint32 fWorkspaces;
+    BView* fTopView = nullptr;
+    BView* fFocus = nullptr;
+    BView* fMouseView = nullptr; // the view a button went down in, until it comes up
+    BView* fHoverView = nullptr;
+    BRect fInvalid; // merged invalid area in window coordinates
+    bigtime_t fLastPaint = 0;
+    bool fShown = false;
+    bool fStarted = false;
+    std::unique_ptr<kit::WindowHost> fHost;
+    std::unique_ptr<kit::WindowBackend> fBackend;
+};

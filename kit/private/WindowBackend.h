@@ -1,0 +1,116 @@
+#pragma once
+
+// The seam between the interface kit and the display.
+//
+// Everything above this line (views, text, scroll bars, the window's looper logic) is written against these
+// classes only and never sees a display header; the display library implements them, and tests can implement
+// them without any display at all.
+//
+// Down: a DrawTarget to paint into, and a WindowBackend for one top-level window.
+// Up:   the backend turns the display's events into messages posted to the window (B_MOUSE_DOWN,
+//       B_KEY_DOWN, B_WINDOW_RESIZED, B_QUIT_REQUESTED for a close, ...) through WindowHost, and asks the host
+//       for the text of a selection when another client wants it.
+//
+// Threads: a backend is created on the thread that creates its window and used from then on only by the
+// window's thread, with the window locked.
+
+#include <InterfaceDefs.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BMessage;
+class BWindow;
+
+namespace kit {
+
+// Paints in window coordinates, inclusive edges, into the window's back buffer.
+class DrawTarget {
+public:
+    virtual ~DrawTarget() = default;
+    // Limits what follows to `clip`; an invalid rect clips everything away.
+    virtual void SetClip(BRect clip) = 0;
+    virtual void FillRect(BRect rect, rgb_color color) = 0;
+    virtual void StrokeLine(BPoint start, BPoint end, rgb_color color) = 0;
+    virtual void FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color) = 0;
+    // Bytes in the fixed-width font, one cell of FontMetrics::advance per byte, baseline at `where`.
+    virtual void DrawString(const char* text, int32 length, BPoint where, rgb_color color) = 0;
+};
+
+struct FontMetrics {
+    float ascent = 10;
+    float descent = 3;
+    float leading = 0;
+    float advance = 7; // every character of the fixed-width font
+};
+
+enum class Selection { Primary, Clipboard };
+
+// What the backend needs to make a window.
+struct WindowSpec {
+    BRect frame; // content area, screen coordinates
+    std::string title;
+    int32 type = 0; // window_type
+    std::string appName; // WM_CLASS instance and class, from the application's signature
+    std::string signature; // the application's signature
+    bool singleLaunch = false; // claim the application's launch ownership on the display
+    std::vector<uint32> icon; // _NET_WM_ICON data: width, height, ARGB pixels, repeated; may be empty
+};
+
+// Implemented by the window; the backend's way up.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    // Queues an input or window message for the window's thread.
+    virtual void PostEvent(const BMessage& message) = 0;
+    // The text PRIMARY offers right now (the focused text's selection); empty when there is none.
+    virtual std::string PrimaryText() = 0;
+    // The display lost a selection to another client.
+    virtual void SelectionLost(Selection which) = 0;
+};
+
+class WindowBackend {
+public:
+    virtual ~WindowBackend() = default;
+
+    virtual void SetTitle(const char* title) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual void Activate() = 0; // raise and give the keyboard
+    virtual void MoveTo(BPoint leftTop) = 0;
+    virtual void ResizeTo(float width, float height) = 0;
+
+    // The descriptor the window's thread waits on, and its handling: reads every pending event, including
+    // those already buffered by the client library, and posts them to the host; answers selection requests.
+    virtual int ConnectionFd() const = 0;
+    virtual void ProcessEvents() = 0;
+    virtual void Flush() = 0;
+
+    // Painting: draw into the returned target, then copy `area` of the back buffer to the screen.
+    virtual DrawTarget* BeginPaint() = 0;
+    virtual void EndPaint(BRect area) = 0;
+    virtual FontMetrics Font() const = 0;
+
+    // CLIPBOARD holds a copy of the text taken now; PRIMARY asks the host whenever someone pastes.
+    virtual void SetClipboard(std::string text) = 0;
+    virtual void ClaimPrimary() = 0;
+};
+
+// The application's own link to the display.
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    // True when a single-launch application with this signature already runs on the display; that one is
+    // brought to the front.
+    virtual bool ActivateRunning(const std::string& signature) = 0;
+};
+
+// Provided by the display library (or by a test's stand-in). Null with `error` set when the display cannot
+// be used, e.g. "cannot open display \":0\"".
+std::unique_ptr<DisplayBackend> OpenDisplay(std::string* error);
+std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& spec, std::string* error);
+
+} // namespace kit
