@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-class BWindow;
-
 class BApplication : public BLooper {
 public:
     // Connects to the display, reads the executable's resources and, for a single-launch application that
@@ -33,18 +31,25 @@ public:
 
     const char* Signature() const { return fSignature.c_str(); }
     int32 CountWindows() const;
-    BWindow* WindowAt(int32 index) const;
+
+    // Kit internals, for BWindow. Windows are kept as loopers so that the application kit needs nothing of
+    // the interface kit; a window marks itself closing before it asks its own QuitRequested, and the
+    // application never asks a closing window.
+    void RegisterWindow(BLooper* window);
+    void UnregisterWindow(BLooper* window);
+    void SetWindowClosing(BLooper* window, bool closing);
 
 private:
-    friend class BWindow;
-    void AddWindow(BWindow* window);
-    void RemoveWindow(BWindow* window);
+    struct WindowEntry {
+        BLooper* window;
+        bool closing;
+    };
     void WaitForWindowsToClose();
 
     std::string fSignature;
     mutable std::mutex fWindowsLock;
-    std::vector<BWindow*> fWindows;
     std::condition_variable fWindowsGone;
+    std::vector<WindowEntry> fWindows;
 };
 
 extern BApplication* be_app;
