@@ -31,6 +31,8 @@ public:
 
     const char* Signature() const { return fSignature.c_str(); }
     int32 CountWindows() const;
+    // From the executable's 'APPF' resource; an executable without one may be launched many times.
+    bool IsSingleLaunch() const { return fSingleLaunch; }
 
     // Kit internals, for BWindow. Windows are kept as loopers so that the application kit needs nothing of
     // the interface kit; a window marks itself closing before it asks its own QuitRequested, and the
@@ -47,6 +49,7 @@ private:
     void WaitForWindowsToClose();
 
     std::string fSignature;
+    bool fSingleLaunch = false;
     mutable std::mutex fWindowsLock;
     std::condition_variable fWindowsGone;
     std::vector<WindowEntry> fWindows;

@@ -16,6 +16,7 @@
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <string>
 #include <vector>
 
 class BMessage;
@@ -77,6 +78,8 @@ public:
     // While the button is held, mouse events keep coming to this view wherever the pointer goes. The window
     // does this for the view a button went down in; the call is kept for views that ask for it.
     void SetMouseEventMask(uint32 mask, uint32 options = 0);
+    // The text a view offers as its selection (PRIMARY); the base has none.
+    virtual std::string SelectedText() const { return std::string(); }
 
     // Hooks, run on the window's thread with the window locked. The window's current message
     // (Window()->CurrentMessage()) carries "buttons", "modifiers", "clicks" and "when".

@@ -86,6 +86,12 @@ public:
     // Kit internals, for views and the backend.
     void InvalidateRect(BRect windowRect);
     void SetFocus(BView* view);
+    // The view's selection becomes what PRIMARY offers (asked of owner->SelectedText() when someone pastes).
+    void ClaimPrimary(BView* owner);
+    // CLIPBOARD offers a copy of this text until something else is copied.
+    void SetClipboard(std::string text);
+    // A view leaves the window: forget it as focus, pointer target or PRIMARY owner.
+    void ViewDetached(BView* view);
     BView* TopView() const { return fTopView; }
     kit::WindowBackend* Backend() const { return fBackend.get(); }
     // Draws what is invalid now, whatever the frame pacing (tests and the backend's expose use it).
@@ -113,6 +119,7 @@ private:
     BView* fFocus = nullptr;
     BView* fMouseView = nullptr; // the view a button went down in, until it comes up
     BView* fHoverView = nullptr;
+    BView* fPrimaryOwner = nullptr;
     BRect fInvalid; // merged invalid area in window coordinates
     bigtime_t fLastPaint = 0;
     bool fShown = false;
