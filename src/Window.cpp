@@ -1,0 +1,73 @@
+#include "Window.h"
+
+#include "Syslog.h"
+#include "View.h"
+
+#include <Application.h>
+#include <Message.h>
+#include <TextView.h>
+
+#include <cstring>
+
+static const uint16 kSyslogPort = 514;
+
+TSyslogWindow::TSyslogWindow(BRect frame)
+    : BWindow(frame, "Kelvane", B_DOCUMENT_WINDOW, 0, B_CURRENT_WORKSPACE)
+{
+    BRect bounds = Bounds();
+    fView = new TSyslogView(bounds);
+    AddChild(fView, nullptr);
+
+    // From here on the receiver posts lines; they wait in this window's queue until it is shown.
+    fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
+}
+
+TSyslogWindow::~TSyslogWindow() = default;
+
+void TSyslogWindow::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case MSG_SYSLOG_LINE: {
+        const char* line = message->FindString("log", 0);
+        if (line != nullptr)
+            AppendLine(line);
+        break;
+    }
+    default:
+        BWindow::MessageReceived(message);
+        break;
+    }
+}
+
+// Lines always go at the end, whatever the person has clicked or selected: inserting at the insertion point
+// would splice new datagrams into older lines once someone clicks in the log. A caret standing at the end
+// (as it does until someone clicks, and again after Ctrl+End) moves with the end so the newest line stays in
+// view; a caret or selection elsewhere stays put, so the person can read and copy undisturbed.
+void TSyslogWindow::AppendLine(const char* line)
+{
+    BTextView* text = fView->fTextView;
+    int32 start = 0;
+    int32 end = 0;
+    text->GetSelection(&start, &end);
+    bool following = start == end && end == text->TextLength();
+
+    text->Insert(text->TextLength(), line, int32(strlen(line)), nullptr);
+    text->Insert(text->TextLength(), "\n", 1, nullptr);
+
+    if (following)
+        text->Select(text->TextLength(), text->TextLength());
+    else
+        text->Select(start, end);
+    text->ScrollToSelection();
+}
+
+bool TSyslogWindow::QuitRequested()
+{
+    fSyslog->fReceiving = false;
+    // Waits for the receive loop to notice the flag: at most one receive time-out plus the datagram in hand.
+    if (fSyslog->Lock())
+        fSyslog->Quit();
+    fSyslog = nullptr;
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <Window.h>
+
+class TSyslog;
+class TSyslogView;
+
+// The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
+// end of the log, and on closing stops the receiver and ends the application.
+//
+// Runs on the window's thread: MessageReceived and QuitRequested.
+class TSyslogWindow : public BWindow {
+public:
+    explicit TSyslogWindow(BRect frame);
+    ~TSyslogWindow() override;
+
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;
+
+    // A looper of its own, deleted by its own Quit; never deleted here.
+    TSyslog* fSyslog = nullptr;
+    // The only child, owned by the view hierarchy.
+    TSyslogView* fView = nullptr;
+
+private:
+    void AppendLine(const char* line);
+};
