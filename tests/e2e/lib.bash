@@ -1,0 +1,113 @@
+# Shared by the end-to-end scripts: each runs the real program, in a network namespace of its own where it
+# binds UDP 514 itself, on an Xvfb of its own with no window manager, and drives it from outside.
+#
+# A script sources this file with the program's path and the build folder as $1 and $2, then calls
+# start_display, start_kelvane, and the helpers below. Everything started is stopped on exit.
+
+set -euo pipefail
+
+KELVANE=$1
+BUILD=$2
+XPROBE=$BUILD/xprobe
+WORK=$(mktemp -d)
+PIDS=()
+
+# Re-run the calling script inside a private network namespace (as the mapped root of a user namespace when
+# not root), so that port 514 is ours and the host's is untouched.
+if [ -z "${KELVANE_E2E_NETNS:-}" ]; then
+    export KELVANE_E2E_NETNS=1
+    if [ "$(id -u)" -eq 0 ]; then
+        exec unshare --net -- "$0" "$@"
+    else
+        exec unshare --map-root-user --net -- "$0" "$@"
+    fi
+fi
+ip link set lo up
+
+cleanup() {
+    local pid
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$WORK/kelvane.err" ] && sed 's/^/kelvane stderr: /' "$WORK/kelvane.err" >&2
+    exit 1
+}
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+start_display() {
+    exec 3>"$WORK/displayfd"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    exec 3>&-
+    wait_for 20 test -s "$WORK/displayfd" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+}
+
+# Starts the program; KELVANE_PID is its process, WID its window once mapped.
+start_kelvane() {
+    "$KELVANE" "$@" >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
+    KELVANE_PID=$!
+    PIDS+=($KELVANE_PID)
+    wait_for 20 find_window || fail "the window did not appear"
+    WID=$(find_window)
+}
+
+find_window() {
+    local id
+    id=$(xdotool search --onlyvisible --name '^Kelvane$' 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id"
+}
+
+port_bound() {
+    grep -q ':0202 ' /proc/net/udp6 /proc/net/udp 2>/dev/null
+}
+
+# Sends raw bytes (printf format) as one datagram to port 514.
+send_bytes() {
+    printf "$1" >/dev/udp/127.0.0.1/514
+}
+
+# Selects the whole log and copies it, as a person would with the keyboard, then reads the CLIPBOARD.
+copy_log() {
+    xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.2
+    timeout 20 xclip -o -selection clipboard
+}
+
+# Waits until the copied log has at least $1 lines; leaves them in $WORK/log.
+wait_for_lines() {
+    local want=$1 deadline=$((SECONDS + ${2:-20}))
+    while :; do
+        copy_log >"$WORK/log" 2>/dev/null || true
+        [ "$(wc -l <"$WORK/log")" -ge "$want" ] && return 0
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+# Waits up to $1 seconds for the program to end; its exit status is left in EXIT_STATUS.
+wait_for_exit() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$KELVANE_PID" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.02
+    done
+    EXIT_STATUS=0
+    wait "$KELVANE_PID" || EXIT_STATUS=$?
+}

@@ -1,0 +1,117 @@
+// A small X client that tests use to act on a window as a person or a window manager would.
+//
+//   xprobe close WID          send WM_DELETE_WINDOW, as a window manager's close button does
+//   xprobe cover X Y W H      map a plain window there and keep it until killed (prints its id)
+//   xprobe top WID            exit 0 if WID is the top-most mapped child of the root, 1 if not
+//   xprobe icon WID           print the sizes held in _NET_WM_ICON, e.g. "32x32 16x16"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+static Display* Open()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        fprintf(stderr, "xprobe: cannot open display \"%s\"\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
+        exit(2);
+    }
+    return display;
+}
+
+static int Close(Window window)
+{
+    Display* display = Open();
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return 0;
+}
+
+static int Cover(int x, int y, int width, int height)
+{
+    Display* display = Open();
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width),
+        unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+        &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    printf("%lu\n", window);
+    fflush(stdout);
+    for (;;)
+        pause();
+}
+
+static int Top(Window window)
+{
+    Display* display = Open();
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    // Children come bottom to top; the top-most viewable one decides.
+    Window top = None;
+    for (unsigned i = 0; i < count; i++) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            top = children[i];
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return top == window ? 0 : 1;
+}
+
+static int Icon(Window window)
+{
+    Display* display = Open();
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+        XA_CARDINAL, &type, &format, &count, &after, &data);
+    const long* values = reinterpret_cast<const long*>(data);
+    std::string sizes;
+    for (unsigned long i = 0; i + 1 < count;) {
+        long width = values[i], height = values[i + 1];
+        sizes += (sizes.empty() ? "" : " ") + std::to_string(width) + "x" + std::to_string(height);
+        i += 2 + unsigned(width * height);
+    }
+    printf("%s\n", sizes.c_str());
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    std::string command = argc > 1 ? argv[1] : "";
+    if (command == "close" && argc == 3)
+        return Close(Window(strtoul(argv[2], nullptr, 0)));
+    if (command == "cover" && argc == 6)
+        return Cover(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    if (command == "top" && argc == 3)
+        return Top(Window(strtoul(argv[2], nullptr, 0)));
+    if (command == "icon" && argc == 3)
+        return Icon(Window(strtoul(argv[2], nullptr, 0)));
+    fprintf(stderr, "usage: xprobe close WID | cover X Y W H | top WID | icon WID\n");
+    return 2;
+}
