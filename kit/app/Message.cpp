@@ -1,0 +1,242 @@
+#include <Message.h>
+
+#include <cstring>
+#include <utility>
+
+BMessage::BMessage(uint32 what)
+    : what(what)
+{
+}
+
+BMessage::Field* BMessage::FindField(const char* name)
+{
+    return const_cast<Field*>(std::as_const(*this).FindField(name));
+}
+
+const BMessage::Field* BMessage::FindField(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const Field& field : fFields) {
+        if (field.name == name)
+            return &field;
+    }
+    return nullptr;
+}
+
+int32 BMessage::CountValues(const char* name) const
+{
+    const Field* field = FindField(name);
+    return field ? int32(field->values.size()) : 0;
+}
+
+BMessage::Value* BMessage::Add(const char* name, type_code type, status_t* status)
+{
+    if (name == nullptr) {
+        *status = B_BAD_VALUE;
+        return nullptr;
+    }
+    Field* field = FindField(name);
+    if (field == nullptr)
+        field = &fFields.emplace_back(Field { name, type, {} });
+    else if (field->type != type) {
+        *status = B_BAD_TYPE;
+        return nullptr;
+    }
+    *status = B_OK;
+    return &field->values.emplace_back();
+}
+
+const BMessage::Value* BMessage::Find(const char* name, int32 index, type_code type, status_t* status) const
+{
+    const Field* field = FindField(name);
+    if (field == nullptr) {
+        *status = B_NAME_NOT_FOUND;
+        return nullptr;
+    }
+    if (field->type != type) {
+        *status = B_BAD_TYPE;
+        return nullptr;
+    }
+    if (index < 0 || size_t(index) >= field->values.size()) {
+        *status = B_BAD_INDEX;
+        return nullptr;
+    }
+    *status = B_OK;
+    return &field->values[size_t(index)];
+}
+
+status_t BMessage::AddString(const char* name, const char* string)
+{
+    if (string == nullptr)
+        return B_BAD_VALUE;
+    status_t status;
+    if (Value* value = Add(name, B_STRING_TYPE, &status))
+        value->string = string;
+    return status;
+}
+
+status_t BMessage::AddString(const char* name, const std::string& string)
+{
+    status_t status;
+    if (Value* value = Add(name, B_STRING_TYPE, &status))
+        value->string = string;
+    return status;
+}
+
+status_t BMessage::AddInt32(const char* name, int32 value)
+{
+    status_t status;
+    if (Value* stored = Add(name, B_INT32_TYPE, &status))
+        stored->integer = value;
+    return status;
+}
+
+status_t BMessage::AddInt64(const char* name, int64 value)
+{
+    status_t status;
+    if (Value* stored = Add(name, B_INT64_TYPE, &status))
+        stored->integer = value;
+    return status;
+}
+
+status_t BMessage::AddFloat(const char* name, float value)
+{
+    status_t status;
+    if (Value* stored = Add(name, B_FLOAT_TYPE, &status))
+        stored->real = value;
+    return status;
+}
+
+status_t BMessage::AddBool(const char* name, bool value)
+{
+    status_t status;
+    if (Value* stored = Add(name, B_BOOL_TYPE, &status))
+        stored->integer = value ? 1 : 0;
+    return status;
+}
+
+status_t BMessage::AddPoint(const char* name, BPoint value)
+{
+    status_t status;
+    if (Value* stored = Add(name, B_POINT_TYPE, &status))
+        stored->point = value;
+    return status;
+}
+
+status_t BMessage::ReplaceString(const char* name, const char* string)
+{
+    return ReplaceString(name, 0, string);
+}
+
+status_t BMessage::ReplaceString(const char* name, int32 index, const char* string)
+{
+    if (string == nullptr)
+        return B_BAD_VALUE;
+    status_t status;
+    Value* value = const_cast<Value*>(Find(name, index, B_STRING_TYPE, &status));
+    // assign keeps the string's capacity: a template rewritten for every datagram stops allocating once
+    // it has held its longest text.
+    if (value != nullptr)
+        value->string.assign(string);
+    return status;
+}
+
+status_t BMessage::ReplaceString(const char* name, const char* string, size_t length)
+{
+    if (string == nullptr)
+        return B_BAD_VALUE;
+    status_t status;
+    Value* value = const_cast<Value*>(Find(name, 0, B_STRING_TYPE, &status));
+    if (value != nullptr)
+        value->string.assign(string, length);
+    return status;
+}
+
+status_t BMessage::ReplaceInt32(const char* name, int32 value)
+{
+    status_t status;
+    Value* stored = const_cast<Value*>(Find(name, 0, B_INT32_TYPE, &status));
+    if (stored != nullptr)
+        stored->integer = value;
+    return status;
+}
+
+const char* BMessage::FindString(const char* name, int32 index) const
+{
+    status_t status;
+    const Value* value = Find(name, index, B_STRING_TYPE, &status);
+    return value ? value->string.c_str() : nullptr;
+}
+
+status_t BMessage::FindString(const char* name, int32 index, const char** string) const
+{
+    status_t status;
+    const Value* value = Find(name, index, B_STRING_TYPE, &status);
+    if (value != nullptr && string != nullptr)
+        *string = value->string.c_str();
+    return status;
+}
+
+status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
+{
+    status_t status;
+    const Value* stored = Find(name, index, B_INT32_TYPE, &status);
+    if (stored != nullptr && value != nullptr)
+        *value = int32(stored->integer);
+    return status;
+}
+
+status_t BMessage::FindInt64(const char* name, int64* value) const
+{
+    status_t status;
+    const Value* stored = Find(name, 0, B_INT64_TYPE, &status);
+    if (stored != nullptr && value != nullptr)
+        *value = stored->integer;
+    return status;
+}
+
+status_t BMessage::FindFloat(const char* name, float* value) const
+{
+    status_t status;
+    const Value* stored = Find(name, 0, B_FLOAT_TYPE, &status);
+    if (stored != nullptr && value != nullptr)
+        *value = stored->real;
+    return status;
+}
+
+status_t BMessage::FindBool(const char* name, bool* value) const
+{
+    status_t status;
+    const Value* stored = Find(name, 0, B_BOOL_TYPE, &status);
+    if (stored != nullptr && value != nullptr)
+        *value = stored->integer != 0;
+    return status;
+}
+
+status_t BMessage::FindPoint(const char* name, BPoint* value) const
+{
+    status_t status;
+    const Value* stored = Find(name, 0, B_POINT_TYPE, &status);
+    if (stored != nullptr && value != nullptr)
+        *value = stored->point;
+    return status;
+}
+
+int32 BMessage::GetInt32(const char* name, int32 fallback) const
+{
+    int32 value;
+    return FindInt32(name, &value) == B_OK ? value : fallback;
+}
+
+float BMessage::GetFloat(const char* name, float fallback) const
+{
+    float value;
+    return FindFloat(name, &value) == B_OK ? value : fallback;
+}
+
+bool BMessage::GetBool(const char* name, bool fallback) const
+{
+    bool value;
+    return FindBool(name, &value) == B_OK ? value : fallback;
+}

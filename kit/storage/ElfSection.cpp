@@ -1,0 +1,147 @@
+#include "ElfSection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace kit {
+
+namespace {
+
+// The few fields of the ELF and section headers needed here, at their offsets for each class.
+struct ElfLayout {
+    size_t sectionOffsetField, sectionEntrySizeField, sectionCountField, namesIndexField;
+    size_t wordSize; // of addresses and offsets
+    size_t minimumEntrySize;
+    size_t nameField, typeField, offsetField, sizeField, linkField;
+};
+
+const ElfLayout kElf32 = { 0x20, 0x2E, 0x30, 0x32, 4, 40, 0x00, 0x04, 0x10, 0x14, 0x18 };
+const ElfLayout kElf64 = { 0x28, 0x3A, 0x3C, 0x3E, 8, 64, 0x00, 0x04, 0x18, 0x20, 0x28 };
+
+const uint32 kSectionTypeNoBits = 8;
+const uint32 kExtendedIndex = 0xFFFF;
+
+class ElfFile {
+public:
+    ElfFile(const std::vector<uint8>& bytes, const ElfLayout& layout) : fBytes(bytes), fLayout(layout) {}
+
+    bool Has(uint64 offset, uint64 length) const
+    {
+        return offset <= fBytes.size() && length <= fBytes.size() - offset;
+    }
+    uint64 Read(uint64 offset, size_t width) const
+    {
+        uint64 value = 0;
+        for (size_t i = 0; i < width; i++)
+            value |= uint64(fBytes[offset + i]) << (8 * i);
+        return value;
+    }
+
+    bool Find(const char* sectionName, std::vector<uint8>* contents, ElfSectionResult* result, std::string* error);
+
+private:
+    uint64 Field(uint64 section, size_t field, size_t width) const
+    {
+        return Read(fTableOffset + section * fEntrySize + field, width);
+    }
+    uint64 Word(uint64 section, size_t field) const { return Field(section, field, fLayout.wordSize); }
+
+    const std::vector<uint8>& fBytes;
+    const ElfLayout& fLayout;
+    uint64 fTableOffset = 0;
+    uint64 fEntrySize = 0;
+};
+
+bool ElfFile::Find(const char* sectionName, std::vector<uint8>* contents, ElfSectionResult* result,
+    std::string* error)
+{
+    const ElfLayout& l = fLayout;
+    fTableOffset = Read(l.sectionOffsetField, l.wordSize);
+    fEntrySize = Read(l.sectionEntrySizeField, 2);
+    uint64 count = Read(l.sectionCountField, 2);
+    uint64 namesIndex = Read(l.namesIndexField, 2);
+    if (fTableOffset == 0) {
+        *result = ElfSectionResult::Missing;
+        return true;
+    }
+    if (fEntrySize < l.minimumEntrySize || !Has(fTableOffset, fEntrySize)) {
+        *error = "its ELF section table is damaged";
+        return false;
+    }
+    // Files with very many sections keep the real count and names index in the first section header.
+    if (count == 0)
+        count = Word(0, l.sizeField);
+    if (namesIndex == kExtendedIndex)
+        namesIndex = Field(0, l.linkField, 4);
+    if (count > (fBytes.size() - fTableOffset) / fEntrySize || namesIndex >= count) {
+        *error = "its ELF section table is damaged";
+        return false;
+    }
+    uint64 namesOffset = Word(namesIndex, l.offsetField);
+    uint64 namesSize = Word(namesIndex, l.sizeField);
+    if (!Has(namesOffset, namesSize)) {
+        *error = "its ELF section names lie outside the file";
+        return false;
+    }
+    size_t wanted = strlen(sectionName);
+    for (uint64 section = 0; section < count; section++) {
+        uint64 name = Field(section, l.nameField, 4);
+        if (name >= namesSize || namesSize - name <= wanted
+            || memcmp(&fBytes[namesOffset + name], sectionName, wanted + 1) != 0)
+            continue;
+        uint64 offset = Word(section, l.offsetField);
+        uint64 size = Word(section, l.sizeField);
+        if (Field(section, l.typeField, 4) == kSectionTypeNoBits)
+            size = 0;
+        if (!Has(offset, size)) {
+            *error = std::string("its section ") + sectionName + " lies outside the file";
+            return false;
+        }
+        contents->assign(fBytes.begin() + offset, fBytes.begin() + offset + size);
+        *result = ElfSectionResult::Found;
+        return true;
+    }
+    *result = ElfSectionResult::Missing;
+    return true;
+}
+
+} // namespace
+
+ElfSectionResult ReadElfSection(const char* path, const char* sectionName, std::vector<uint8>* contents,
+    std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = std::string("cannot read it: ") + strerror(errno);
+        return ElfSectionResult::Failed;
+    }
+    std::vector<uint8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        *error = std::string("cannot read it: ") + strerror(errno);
+        return ElfSectionResult::Failed;
+    }
+
+    const uint8 magic[4] = { 0x7F, 'E', 'L', 'F' };
+    if (bytes.size() < 0x40 || memcmp(bytes.data(), magic, 4) != 0) {
+        *error = "it is not an executable (no ELF header)";
+        return ElfSectionResult::Failed;
+    }
+    const uint8 elfClass = bytes[4], byteOrder = bytes[5];
+    if (byteOrder != 1) {
+        *error = "it is a big-endian ELF file, which is not supported";
+        return ElfSectionResult::Failed;
+    }
+    if (elfClass != 1 && elfClass != 2) {
+        *error = "it has an unknown ELF class " + std::to_string(elfClass);
+        return ElfSectionResult::Failed;
+    }
+    ElfFile elf(bytes, elfClass == 1 ? kElf32 : kElf64);
+    ElfSectionResult result = ElfSectionResult::Failed;
+    if (!elf.Find(sectionName, contents, &result, error))
+        return ElfSectionResult::Failed;
+    return result;
+}
+
+} // namespace kit
