@@ -46,8 +46,8 @@ void TSyslogWindow::MessageReceived(BMessage* message)
 void TSyslogWindow::AppendLine(const char* line)
 {
     BTextView* text = fView->fTextView;
-    int32 start = 0;
-    int32 end = 0;
+    int64 start = 0;
+    int64 end = 0;
     text->GetSelection(&start, &end);
     bool following = start == end && end == text->TextLength();
 

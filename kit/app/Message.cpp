@@ -1,6 +1,5 @@
 #include <Message.h>
 
-#include <cstring>
 #include <utility>
 
 BMessage::BMessage(uint32 what)
@@ -225,18 +224,18 @@ status_t BMessage::FindPoint(const char* name, BPoint* value) const
 
 int32 BMessage::GetInt32(const char* name, int32 fallback) const
 {
-    int32 value;
+    int32 value = 0;
     return FindInt32(name, &value) == B_OK ? value : fallback;
 }
 
 float BMessage::GetFloat(const char* name, float fallback) const
 {
-    float value;
+    float value = 0;
     return FindFloat(name, &value) == B_OK ? value : fallback;
 }
 
 bool BMessage::GetBool(const char* name, bool fallback) const
 {
-    bool value;
+    bool value = false;
     return FindBool(name, &value) == B_OK ? value : fallback;
 }

@@ -10,9 +10,14 @@
 #include <Looper.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace kit {
+class DisplayBackend;
+}
 
 class BApplication : public BLooper {
 public:
@@ -46,8 +51,12 @@ private:
         BLooper* window;
         bool closing;
     };
+    void ReadLaunchFlags();
+    bool QuitWindow(BLooper* window, bool ask);
+    BLooper* NextWindowToClose();
     void WaitForWindowsToClose();
 
+    std::unique_ptr<kit::DisplayBackend> fDisplay;
     std::string fSignature;
     bool fSingleLaunch = false;
     mutable std::mutex fWindowsLock;

@@ -78,16 +78,22 @@ protected:
     // (B_INFINITE_TIMEOUT: until a message or the descriptor wakes it). Runs on the looper's thread, locked.
     virtual bigtime_t QueueDrained() { return B_INFINITE_TIMEOUT; }
 
-    // Runs the loop on the calling thread until the looper quits; for BApplication::Run.
+    // Runs the loop on the calling thread until the looper quits; for BApplication::Run. The caller keeps
+    // the object: a Quit on such a loop ends it without deleting anything.
     void RunLoopOnCallingThread();
     // Asks the loop to stop after the current dispatch without deleting anything.
     void StopLoop();
     bool IsQuitting() const;
+    // Lock for a looper that may be gone already: asks the registry of live loopers before touching it.
+    static status_t LockLooper(BLooper* looper, bigtime_t timeout = B_INFINITE_TIMEOUT);
 
 private:
     friend struct kit::LooperState;
+    static void ThreadMain(BLooper* looper, std::shared_ptr<kit::LooperState> state);
     void Loop();
     void Dispatch(BMessage* message);
+    bool Sleep();
+    void CheckDescriptor();
 
     std::shared_ptr<kit::LooperState> fState;
     BMessage* fCurrentMessage = nullptr;

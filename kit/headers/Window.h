@@ -16,14 +16,18 @@
 #include <Looper.h>
 #include <Rect.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 class BView;
 
+class BApplication;
+
 namespace kit {
 class WindowBackend;
 class WindowHost;
+class WindowHostAdapter;
 }
 
 enum window_type {
@@ -103,11 +107,17 @@ protected:
     bigtime_t QueueDrained() override;
 
 private:
-    friend class kit::WindowHost;
+    friend class kit::WindowHostAdapter;
+    void MapIfPending();
+    void HandleWindowMessage(BMessage* message);
     void RouteMouse(BMessage* message);
+    void RouteMouseMoved(BMessage* message, BPoint where);
+    void RouteWheel(BMessage* message);
     void RouteKey(BMessage* message);
     void HandleResize(BMessage* message);
+    void ApplySize(float width, float height);
     void HandleCloseRequest();
+    void KeepUpUnderLoad();
     void Paint();
 
     BRect fFrame;
@@ -115,15 +125,25 @@ private:
     window_type fType;
     uint32 fFlags;
     uint32 fWorkspaces;
+    BApplication* fApplication = nullptr; // be_app when the window was made
     BView* fTopView = nullptr;
     BView* fFocus = nullptr;
-    BView* fMouseView = nullptr; // the view a button went down in, until it comes up
+    BView* fMouseView = nullptr; // the view a button went down in, until every button is up
     BView* fHoverView = nullptr;
     BView* fPrimaryOwner = nullptr;
     BRect fInvalid; // merged invalid area in window coordinates
     bigtime_t fLastPaint = 0;
-    bool fShown = false;
+    bigtime_t fLastEventCheck = 0;
+    // Click counting: the last press, for double and triple clicks.
+    BPoint fLastClickWhere;
+    bigtime_t fLastClickWhen = 0;
+    int32 fLastClickButtons = 0;
+    int32 fClickCount = 0;
+    std::atomic<bool> fShown { false };
+    std::atomic<bool> fClosing { false };
+    std::atomic<bool> fEventsPosted { false };
     bool fStarted = false;
+    bool fMapPending = false;
     std::unique_ptr<kit::WindowHost> fHost;
     std::unique_ptr<kit::WindowBackend> fBackend;
 };

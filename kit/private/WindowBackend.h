@@ -49,6 +49,11 @@ struct FontMetrics {
 
 enum class Selection { Primary, Clipboard };
 
+// Posted by a backend when the window moved on the screen: "where" (BPoint), the content area's new
+// left-top in screen coordinates. B_WINDOW_RESIZED carries "width" and "height" as a BRect measures them:
+// pixels - 1, so that the new frame is left-top plus (width, height).
+enum : uint32 { kMsgWindowMoved = 0x5F574D56 }; // '_WMV'
+
 // What the backend needs to make a window.
 struct WindowSpec {
     BRect frame; // content area, screen coordinates

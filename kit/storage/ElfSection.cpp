@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kit {
 
@@ -39,7 +40,7 @@ public:
         return value;
     }
 
-    bool Find(const char* sectionName, std::vector<uint8>* contents, ElfSectionResult* result, std::string* error);
+    status_t Find(const char* sectionName, std::vector<uint8>* contents, std::string* error);
 
 private:
     uint64 Field(uint64 section, size_t field, size_t width) const
@@ -54,21 +55,19 @@ private:
     uint64 fEntrySize = 0;
 };
 
-bool ElfFile::Find(const char* sectionName, std::vector<uint8>* contents, ElfSectionResult* result,
-    std::string* error)
+status_t ElfFile::Find(const char* sectionName, std::vector<uint8>* contents, std::string* error)
 {
     const ElfLayout& l = fLayout;
     fTableOffset = Read(l.sectionOffsetField, l.wordSize);
     fEntrySize = Read(l.sectionEntrySizeField, 2);
     uint64 count = Read(l.sectionCountField, 2);
     uint64 namesIndex = Read(l.namesIndexField, 2);
-    if (fTableOffset == 0) {
-        *result = ElfSectionResult::Missing;
-        return true;
-    }
+    contents->clear();
+    if (fTableOffset == 0)
+        return B_OK;
     if (fEntrySize < l.minimumEntrySize || !Has(fTableOffset, fEntrySize)) {
-        *error = "its ELF section table is damaged";
-        return false;
+        *error = "damaged ELF section table";
+        return B_BAD_VALUE;
     }
     // Files with very many sections keep the real count and names index in the first section header.
     if (count == 0)
@@ -76,14 +75,14 @@ bool ElfFile::Find(const char* sectionName, std::vector<uint8>* contents, ElfSec
     if (namesIndex == kExtendedIndex)
         namesIndex = Field(0, l.linkField, 4);
     if (count > (fBytes.size() - fTableOffset) / fEntrySize || namesIndex >= count) {
-        *error = "its ELF section table is damaged";
-        return false;
+        *error = "damaged ELF section table";
+        return B_BAD_VALUE;
     }
     uint64 namesOffset = Word(namesIndex, l.offsetField);
     uint64 namesSize = Word(namesIndex, l.sizeField);
     if (!Has(namesOffset, namesSize)) {
-        *error = "its ELF section names lie outside the file";
-        return false;
+        *error = "damaged ELF section names";
+        return B_BAD_VALUE;
     }
     size_t wanted = strlen(sectionName);
     for (uint64 section = 0; section < count; section++) {
@@ -96,52 +95,82 @@ bool ElfFile::Find(const char* sectionName, std::vector<uint8>* contents, ElfSec
         if (Field(section, l.typeField, 4) == kSectionTypeNoBits)
             size = 0;
         if (!Has(offset, size)) {
-            *error = std::string("its section ") + sectionName + " lies outside the file";
-            return false;
+            *error = std::string("section ") + sectionName + " lies outside the file";
+            return B_BAD_VALUE;
         }
         contents->assign(fBytes.begin() + offset, fBytes.begin() + offset + size);
-        *result = ElfSectionResult::Found;
-        return true;
+        return B_OK;
     }
-    *result = ElfSectionResult::Missing;
-    return true;
+    return B_OK;
+}
+
+// Reads the whole file, which for the small executables this is used on costs less than mapping it.
+status_t ReadWholeFile(const char* path, std::vector<uint8>* bytes, std::string* error)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        status_t status = -errno;
+        *error = std::string("cannot read: ") + strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return status;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        *error = "not an executable (not a regular file)";
+        return B_BAD_TYPE;
+    }
+    bytes->resize(size_t(info.st_size));
+    size_t done = 0;
+    while (done < bytes->size()) {
+        ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            status_t status = -errno;
+            *error = std::string("cannot read: ") + strerror(errno);
+            close(fd);
+            return status;
+        }
+        if (got == 0)
+            break; // shrank while being read: parse what is there
+        done += size_t(got);
+    }
+    bytes->resize(done);
+    close(fd);
+    return B_OK;
 }
 
 } // namespace
 
-ElfSectionResult ReadElfSection(const char* path, const char* sectionName, std::vector<uint8>* contents,
+status_t ReadElfSection(const char* path, const char* sectionName, std::vector<uint8>* contents,
     std::string* error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = std::string("cannot read it: ") + strerror(errno);
-        return ElfSectionResult::Failed;
-    }
-    std::vector<uint8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *error = std::string("cannot read it: ") + strerror(errno);
-        return ElfSectionResult::Failed;
-    }
+    std::vector<uint8> bytes;
+    if (status_t status = ReadWholeFile(path, &bytes, error); status != B_OK)
+        return status;
 
     const uint8 magic[4] = { 0x7F, 'E', 'L', 'F' };
-    if (bytes.size() < 0x40 || memcmp(bytes.data(), magic, 4) != 0) {
-        *error = "it is not an executable (no ELF header)";
-        return ElfSectionResult::Failed;
+    if (bytes.size() < 16 || memcmp(bytes.data(), magic, 4) != 0) {
+        *error = "not an executable (no ELF header)";
+        return B_BAD_TYPE;
     }
     const uint8 elfClass = bytes[4], byteOrder = bytes[5];
     if (byteOrder != 1) {
-        *error = "it is a big-endian ELF file, which is not supported";
-        return ElfSectionResult::Failed;
+        *error = "a big-endian ELF file, which is not supported";
+        return B_BAD_TYPE;
     }
     if (elfClass != 1 && elfClass != 2) {
-        *error = "it has an unknown ELF class " + std::to_string(elfClass);
-        return ElfSectionResult::Failed;
+        *error = "unknown ELF class " + std::to_string(elfClass);
+        return B_BAD_TYPE;
+    }
+    if (bytes.size() < (elfClass == 1 ? 52u : 64u)) {
+        *error = "truncated ELF header";
+        return B_BAD_VALUE;
     }
     ElfFile elf(bytes, elfClass == 1 ? kElf32 : kElf64);
-    ElfSectionResult result = ElfSectionResult::Failed;
-    if (!elf.Find(sectionName, contents, &result, error))
-        return ElfSectionResult::Failed;
-    return result;
+    return elf.Find(sectionName, contents, error);
 }
 
 } // namespace kit

@@ -1,0 +1,274 @@
+#include <Looper.h>
+
+#include "LooperState.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+#include <poll.h>
+#include <unistd.h>
+
+using kit::LooperState;
+
+namespace {
+
+// ppoll's form of a QueueDrained time-out; null waits for ever.
+const timespec* ToTimespec(bigtime_t timeout, timespec* storage)
+{
+    if (timeout == B_INFINITE_TIMEOUT)
+        return nullptr;
+    if (timeout < 0)
+        timeout = 0;
+    storage->tv_sec = time_t(timeout / 1000000);
+    storage->tv_nsec = long(timeout % 1000000) * 1000;
+    return storage;
+}
+
+} // namespace
+
+BLooper::BLooper(const char* name, int32, int32)
+    : BHandler(name)
+    , fState(std::make_shared<LooperState>())
+{
+    SetLooper(this);
+    LooperState::Register(this, fState);
+}
+
+BLooper::~BLooper()
+{
+    LooperState::Unregister(this);
+    fState->terminating = true;
+    fState->lock.Terminate();
+    // Only a looper deleted without Quit still has a thread here; it must not run on a dead object.
+    if (fState->thread.joinable()) {
+        if (fState->thread.get_id() == std::this_thread::get_id()) {
+            fState->thread.detach();
+        } else {
+            fState->lock.ReleaseFully();
+            fState->Wake();
+            fState->thread.join();
+        }
+    }
+}
+
+thread_id BLooper::Run()
+{
+    LooperState& state = *fState;
+    std::unique_lock guard(state.startMutex);
+    if (state.thread.joinable() || state.loopThreadId != -1)
+        return B_BUSY;
+    state.thread = std::thread(ThreadMain, this, fState);
+    state.threadAssigned = true;
+    state.started.notify_all();
+    state.started.wait(guard, [&] { return state.loopThreadId != -1; });
+    return state.loopThreadId;
+}
+
+void BLooper::ThreadMain(BLooper* looper, std::shared_ptr<LooperState> state)
+{
+    {
+        // The thread may quit and detach itself at its first message: Run must have stored it by then.
+        std::unique_lock guard(state->startMutex);
+        state->loopThread = std::this_thread::get_id();
+        state->loopThreadId = gettid();
+        state->started.notify_all();
+        state->started.wait(guard, [&] { return state->threadAssigned; });
+    }
+    looper->Loop();
+    if (state->deleteWhenDone) {
+        state->thread.detach();
+        delete looper;
+    }
+}
+
+void BLooper::RunLoopOnCallingThread()
+{
+    fState->loopThread = std::this_thread::get_id();
+    fState->loopThreadId = gettid();
+    Loop();
+}
+
+void BLooper::Loop()
+{
+    LooperState& state = *fState;
+    kit::MessageList batch;
+    while (!state.terminating) {
+        state.TakeAll(batch);
+        if (batch.empty()) {
+            if (!Sleep())
+                break;
+            continue;
+        }
+        for (auto& message : batch) {
+            if (state.terminating || state.lock.Acquire() != B_OK)
+                break;
+            Dispatch(message.get());
+            state.lock.Release();
+        }
+        batch.clear();
+        // A queue that never runs dry must not starve the descriptor.
+        CheckDescriptor();
+    }
+}
+
+void BLooper::Dispatch(BMessage* message)
+{
+    fCurrentMessage = message;
+    DispatchMessage(message);
+    fCurrentMessage = nullptr;
+}
+
+// Waits for a post, the subclass's descriptor or QueueDrained's time-out. False when the loop must end.
+bool BLooper::Sleep()
+{
+    LooperState& state = *fState;
+    if (state.terminating || state.lock.Acquire() != B_OK)
+        return false;
+    const bigtime_t timeout = QueueDrained();
+    const int descriptor = WaitDescriptor();
+    state.lock.Release();
+    if (state.terminating)
+        return false;
+
+    pollfd fds[2] = { { state.wakeFd, POLLIN, 0 }, { descriptor, POLLIN, 0 } };
+    timespec storage;
+    const int ready = ppoll(fds, descriptor >= 0 ? 2 : 1, ToTimespec(timeout, &storage), nullptr);
+    if (ready <= 0)
+        return !state.terminating;
+    // Cleared before the queue is taken again, so a post in between leaves the counter set, not lost.
+    if (fds[0].revents & POLLIN)
+        state.ClearWake();
+    if (descriptor >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (state.terminating || state.lock.Acquire() != B_OK)
+            return false;
+        DescriptorReady();
+        state.lock.Release();
+    }
+    return !state.terminating;
+}
+
+void BLooper::CheckDescriptor()
+{
+    LooperState& state = *fState;
+    if (state.terminating || state.lock.Acquire() != B_OK)
+        return;
+    const int descriptor = WaitDescriptor();
+    if (descriptor >= 0) {
+        pollfd fd = { descriptor, POLLIN, 0 };
+        if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)))
+            DescriptorReady();
+    }
+    state.lock.Release();
+}
+
+void BLooper::Quit()
+{
+    std::shared_ptr<LooperState> state = fState;
+    if (IsLooperThread()) {
+        state->deleteWhenDone = true;
+        StopLoop();
+        return;
+    }
+    // Holding the lock means the thread is between two dispatches and cannot be quitting on its own.
+    if (!state->lock.IsHeldByCaller() && state->lock.Acquire() != B_OK)
+        return;
+    state->terminating = true;
+    LooperState::Unregister(this);
+    state->lock.Terminate();
+    state->lock.ReleaseFully();
+    if (state->thread.joinable()) {
+        state->Wake();
+        state->thread.join();
+    }
+    delete this;
+}
+
+void BLooper::StopLoop()
+{
+    fState->terminating = true;
+    fState->lock.Terminate();
+    fState->Wake();
+}
+
+bool BLooper::IsQuitting() const
+{
+    return fState->terminating;
+}
+
+bool BLooper::QuitRequested()
+{
+    return true;
+}
+
+status_t BLooper::PostMessage(const BMessage* message)
+{
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    if (fState->terminating)
+        return B_NO_INIT;
+    fState->Push(std::make_unique<BMessage>(*message));
+    return B_OK;
+}
+
+status_t BLooper::PostMessage(uint32 what)
+{
+    BMessage message(what);
+    return PostMessage(&message);
+}
+
+bool BLooper::Lock()
+{
+    return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
+}
+
+status_t BLooper::LockWithTimeout(bigtime_t timeout)
+{
+    return LockLooper(this, timeout);
+}
+
+status_t BLooper::LockLooper(BLooper* looper, bigtime_t timeout)
+{
+    // The looper may already be deleted: only the registry is asked until it is known to be alive.
+    std::shared_ptr<LooperState> state = LooperState::Find(looper);
+    if (state == nullptr)
+        return B_BAD_VALUE;
+    return state->lock.Acquire(timeout);
+}
+
+void BLooper::Unlock()
+{
+    fState->lock.Release();
+}
+
+bool BLooper::IsLocked() const
+{
+    return fState->lock.IsHeldByCaller();
+}
+
+void BLooper::DispatchMessage(BMessage* message)
+{
+    if (message->what == B_QUIT_REQUESTED) {
+        if (QuitRequested())
+            Quit();
+        return;
+    }
+    MessageReceived(message);
+}
+
+void BLooper::MessageReceived(BMessage*)
+{
+}
+
+thread_id BLooper::Thread() const
+{
+    return fState->loopThreadId;
+}
+
+bool BLooper::IsLooperThread() const
+{
+    return fState->loopThread.load() == std::this_thread::get_id();
+}

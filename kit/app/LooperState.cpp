@@ -1,0 +1,101 @@
+#include "LooperState.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace kit {
+
+namespace {
+
+std::mutex sRegistryMutex;
+
+std::unordered_map<BLooper*, std::shared_ptr<LooperState>>& Registry()
+{
+    static auto* registry = new std::unordered_map<BLooper*, std::shared_ptr<LooperState>>();
+    return *registry;
+}
+
+} // namespace
+
+LooperState::LooperState()
+{
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        // Without it a looper could never be woken; nothing sensible can go on from here.
+        fprintf(stderr, "%s: cannot create a looper's wake-up descriptor: %s\n", program_invocation_short_name,
+            strerror(errno));
+        abort();
+    }
+}
+
+LooperState::~LooperState()
+{
+    close(wakeFd);
+}
+
+void LooperState::Push(std::unique_ptr<BMessage> message)
+{
+    bool wasEmpty;
+    {
+        std::lock_guard guard(queueMutex);
+        wasEmpty = queue.empty();
+        queue.push_back(std::move(message));
+    }
+    if (wasEmpty)
+        Wake();
+}
+
+void LooperState::TakeAll(MessageList& batch)
+{
+    std::lock_guard guard(queueMutex);
+    batch.swap(queue);
+}
+
+void LooperState::Wake()
+{
+    const uint64_t one = 1;
+    // EAGAIN means the counter is already far from zero: the thread is awake enough.
+    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void LooperState::ClearWake()
+{
+    uint64_t count;
+    while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+void LooperState::Register(BLooper* looper, std::shared_ptr<LooperState> state)
+{
+    std::lock_guard guard(sRegistryMutex);
+    Registry()[looper] = std::move(state);
+}
+
+void LooperState::Unregister(BLooper* looper)
+{
+    std::shared_ptr<LooperState> last;
+    std::lock_guard guard(sRegistryMutex);
+    auto found = Registry().find(looper);
+    if (found == Registry().end())
+        return;
+    // Dropped after the registry's lock is released, in case this was the last reference.
+    last = std::move(found->second);
+    Registry().erase(found);
+}
+
+std::shared_ptr<LooperState> LooperState::Find(BLooper* looper)
+{
+    std::lock_guard guard(sRegistryMutex);
+    auto found = Registry().find(looper);
+    return found == Registry().end() ? nullptr : found->second;
+}
+
+} // namespace kit

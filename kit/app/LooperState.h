@@ -1,0 +1,59 @@
+#pragma once
+
+// What a looper shares with the threads that talk to it. It lives in a shared_ptr so that a thread that
+// found the looper in the registry can still wait on its lock, and be turned away, while the looper object
+// itself is being deleted.
+
+#include "LooperLock.h"
+
+#include <Message.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class BLooper;
+
+namespace kit {
+
+using MessageList = std::vector<std::unique_ptr<BMessage>>;
+
+struct LooperState {
+    LooperState();
+    ~LooperState();
+
+    // Queues a message; wakes the thread only when the queue was empty, since a non-empty queue means the
+    // thread has a wake-up pending or has not yet taken the batch.
+    void Push(std::unique_ptr<BMessage> message);
+    // Swaps the whole queue into `batch` (which must be empty), keeping both vectors' capacity.
+    void TakeAll(MessageList& batch);
+    void Wake();
+    void ClearWake();
+
+    // Loopers alive right now; Lock consults it before touching the object.
+    static void Register(BLooper* looper, std::shared_ptr<LooperState> state);
+    static void Unregister(BLooper* looper);
+    static std::shared_ptr<LooperState> Find(BLooper* looper);
+
+    std::mutex queueMutex;
+    MessageList queue;
+    int wakeFd = -1;
+
+    LooperLock lock;
+    std::atomic<bool> terminating { false };
+    // Set by Quit on the looper's own thread: the loop deletes the object once it has ended.
+    std::atomic<bool> deleteWhenDone { false };
+
+    // Run hands the thread over under startMutex; the thread waits for that before its first message.
+    std::mutex startMutex;
+    std::condition_variable started;
+    bool threadAssigned = false;
+    std::thread thread;
+    std::atomic<std::thread::id> loopThread {};
+    std::atomic<thread_id> loopThreadId { -1 };
+};
+
+} // namespace kit

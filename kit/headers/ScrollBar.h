@@ -1,0 +1,95 @@
+#pragma once
+
+// BScrollBar: a bar that scrolls its target view.
+//
+// Its value is the target's scroll offset along the bar's orientation, kept between the range's minimum and
+// maximum. Setting it (from code, the arrows, the trough or the thumb) scrolls the target; when the target
+// scrolls by other means it tells the bar, which follows without scrolling the target again.
+//
+// The thumb's length shows the proportion (visible part / whole, 0 to 1) with a minimum size, so that it can
+// always be grabbed; the arrows step by the small step and the trough pages by the large one.
+//
+// An arrow held down keeps stepping. The bar has no timer of its own: while an arrow is held it keeps the
+// arrow invalid, and each frame the window paints (at most about 60 a second) steps once the repeat delay
+// has passed.
+//
+// Threads: as BView; once attached, only the window's thread, with the window locked.
+
+#include <View.h>
+
+class BScrollBar : public BView {
+public:
+    // Vertical bars follow their parent's top, bottom and right; horizontal ones its left, right and bottom.
+    BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction);
+    ~BScrollBar() override;
+
+    void SetValue(float value);
+    float Value() const { return fValue; }
+    void SetRange(float min, float max);
+    void GetRange(float* min, float* max) const;
+    void SetProportion(float proportion);
+    float Proportion() const { return fProportion; }
+    void SetSteps(float smallStep, float largeStep);
+    void GetSteps(float* smallStep, float* largeStep) const;
+    orientation Orientation() const { return fOrientation; }
+
+    void SetTarget(BView* target);
+    BView* Target() const { return fTarget; }
+
+    // Called after the value changed by the bar's own doing; scrolls the target.
+    virtual void ValueChanged(float newValue);
+
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseUp(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MessageReceived(BMessage* message) override;
+
+    // Kit internal: the target scrolled to `value`. The bar shows it and does not scroll the target back.
+    void TargetScrolled(float value);
+    // Kit internal: the wheel turned by `steps` notches over the bar or its target.
+    void ScrollByWheel(float steps);
+
+private:
+    enum class Press { None, DecrementArrow, IncrementArrow, TroughBefore, TroughAfter, Thumb };
+
+    float Clamped(float value) const;
+    float Along(BPoint point) const;
+    void Repeat();
+    void StepForPress();
+    void InvalidateIfShown();
+
+    BView* fTarget = nullptr;
+    orientation fOrientation;
+    float fMin;
+    float fMax;
+    float fValue = 0;
+    float fProportion = 0;
+    float fSmallStep = 1;
+    float fLargeStep = 10;
+    Press fPress = Press::None;
+    float fGrabOffset = 0; // where in the thumb the pointer took hold
+    float fPointerAlong = 0; // the held pointer, along the bar
+    bigtime_t fNextRepeat = 0;
+};
+
+namespace kit {
+
+// Where the parts of a scroll bar lie in its bounds. Pure geometry, for drawing and hit testing.
+struct ScrollBarParts {
+    BRect decrement; // the arrow at the left or top
+    BRect increment; // the arrow at the right or bottom
+    BRect trough; // between the arrows
+    BRect thumb; // inside the trough; invalid when there is no room for one
+};
+
+inline constexpr float kMinThumbLength = 12;
+
+ScrollBarParts LayoutScrollBar(BRect bounds, orientation direction, float min, float max, float value,
+    float proportion);
+
+// The value that puts the thumb's leading edge at `thumbStart` (a coordinate along the bar).
+float ScrollBarValueAt(const ScrollBarParts& parts, orientation direction, float min, float max,
+    float thumbStart);
+
+} // namespace kit

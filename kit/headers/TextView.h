@@ -1,0 +1,146 @@
+#pragma once
+
+// BTextView: a view of text in the kit's fixed-width font, one line per "\n", never wrapped.
+//
+// Built for a log that only grows. The text is kept in fixed-size blocks with one offset per line, so memory
+// stays close to the text itself, appending costs only the bytes appended, and a frame draws only the lines
+// that meet the update rect, whatever the length of the text. Inserting anywhere but the end rewrites
+// everything after the insertion; it is correct but meant to be rare.
+//
+// Offsets are byte offsets. They are int64 throughout so that a log may grow past 2 GiB; the int32 forms
+// are kept for the platform's callers and clamp at INT32_MAX.
+//
+// The view keeps the scroll bars that target it in step with its text: ranges, proportions and steps
+// follow the text as it grows and the view as it is resized, once the view is attached to a window.
+//
+// Not editable (MakeEditable(false)), nothing typed changes the text but it stays selectable: a click
+// places the insertion point, a drag selects, a double click selects a word, a triple click a line, a
+// shift-click extends. Ctrl+A selects all, Ctrl+C copies to the clipboard, and a selection is offered as
+// PRIMARY.
+//
+// Threads: as BView; once attached, only the window's thread, with the window locked.
+
+#include <View.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct text_run_array; // styled runs are accepted and ignored: the kit has one font
+
+namespace kit {
+class TextBuffer;
+
+// The lines, numbered from 0, that meet a vertical span; `rect` is in text coordinates (0 is the top of
+// line 0). Empty (first 0, last -1) when no line does.
+struct LineRange {
+    int64 first;
+    int64 last;
+};
+LineRange VisibleLines(BRect rect, float lineHeight, int64 lineCount);
+} // namespace kit
+
+class BTextView : public BView {
+public:
+    BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
+    ~BTextView() override;
+
+    // At the insertion point (the selection's start); an empty selection then stands after the text.
+    void Insert(const char* text, const text_run_array* runs = nullptr);
+    void Insert(const char* text, int32 length, const text_run_array* runs = nullptr);
+    // At `offset`; selection edges after it move along.
+    void Insert(int32 offset, const char* text, int32 length, const text_run_array* runs = nullptr);
+    void Insert(int64 offset, const char* text, int32 length, const text_run_array* runs = nullptr);
+    void Delete(int64 start, int64 end);
+    void Delete(); // the selection
+    void SetText(const char* text);
+
+    // The whole text as one NUL-terminated string. The blocks are copied into one buffer on the first call
+    // after a change: O(text length) time, and as much memory again while the copy is kept.
+    const char* Text() const;
+    int64 TextLength() const;
+    // Counts the line after a final "\n" too (empty, where an insertion point at the end stands).
+    int64 CountLines() const;
+    // The bytes of a line without its "\n"; valid until the text changes or Line is called again.
+    std::string_view Line(int64 index) const;
+    void GetText(int64 offset, int64 length, char* buffer) const; // NUL-terminates
+    int64 LineAt(int64 offset) const; // the line holding offset
+    int64 OffsetAt(int64 line) const; // the offset where line starts
+    int64 OffsetAt(BPoint point) const; // the offset nearest to a point in view coordinates
+    BPoint PointAt(int64 offset, float* height = nullptr) const; // left-top of the character, view coords
+    int64 LongestLineLength() const;
+
+    void Select(int32 start, int32 end);
+    void Select(int64 start, int64 end);
+    void SelectAll();
+    void GetSelection(int32* start, int32* end) const;
+    void GetSelection(int64* start, int64* end) const;
+    std::string SelectedText() const override;
+    // Copies the selection to the clipboard.
+    void Copy();
+
+    void MakeEditable(bool editable = true);
+    bool IsEditable() const { return fEditable; }
+    void MakeSelectable(bool selectable = true);
+    bool IsSelectable() const { return fSelectable; }
+    // Resizable: the text rect widens to the longest line. The resize view is accepted and not used.
+    void MakeResizable(bool resizable, BView* resizeView = nullptr);
+    bool IsResizable() const { return fResizable; }
+    void SetTextRect(BRect rect);
+    BRect TextRect() const; // as wide as the longest line when resizable, as tall as the text
+
+    // Scrolls as little as needed to bring the offset (or the selection's end) into view.
+    void ScrollToOffset(int64 offset);
+    void ScrollToSelection();
+    float LineHeight(int32 line = 0) const;
+
+    bool AcceptsFocus() const override { return fSelectable; }
+    void AttachedToWindow() override;
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseUp(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
+    void FrameResized(float newWidth, float newHeight) override;
+    void MessageReceived(BMessage* message) override;
+
+private:
+    enum class Granularity { Character, Word, Line };
+
+    void InsertAt(int64 offset, const char* text, int64 length);
+    void Changed(int64 firstLine);
+    void ShiftSelection(int64 offset, int64 inserted);
+    void UpdateScrollBars();
+    float TextWidth() const;
+    float TextHeight() const;
+    void InvalidateLines(int64 first, int64 last);
+    void InvalidateRange(int64 start, int64 end);
+    void SetSelection(int64 start, int64 end);
+    void DrawLine(int64 line, float left, float right);
+    void ExtendDrag(BPoint where);
+    void AutoScrollToward(BPoint where);
+    int64 CharacterAt(BPoint where) const;
+    int64 WordStart(int64 offset) const;
+    int64 WordEnd(int64 offset) const;
+    void SnapToGranularity(int64 anchor, int64 offset, int64* start, int64* end) const;
+    bool HandleShortcut(char key, int32 modifiers);
+    void ScrollByKey(char key, int32 modifiers);
+    void ScrollToClamped(float x, float y);
+    float MaxScrollX() const;
+    float MaxScrollY() const;
+    int32 CurrentModifiers() const;
+
+    std::unique_ptr<kit::TextBuffer> fBuffer;
+    BRect fTextRect;
+    int64 fSelStart = 0;
+    int64 fSelEnd = 0;
+    int64 fAnchor = 0; // the fixed end of a drag or shift-click
+    Granularity fDragGranularity = Granularity::Character;
+    bool fDragging = false;
+    bool fEditable = true;
+    bool fSelectable = true;
+    bool fResizable = false;
+    mutable std::string fFlat; // Text()'s copy, rebuilt after a change
+    mutable std::string fScratch; // Line()'s copy of a line that straddles two blocks
+    mutable bool fFlatValid = false;
+};

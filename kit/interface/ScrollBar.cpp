@@ -1,0 +1,291 @@
+#include <ScrollBar.h>
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const bigtime_t kRepeatDelay = 300000;
+const bigtime_t kRepeatInterval = 50000;
+const float kWheelLines = 3;
+
+const rgb_color kTroughColor = make_color(216, 216, 216);
+const rgb_color kThumbColor = make_color(160, 160, 160);
+const rgb_color kIdleThumbColor = make_color(200, 200, 200);
+const rgb_color kButtonColor = make_color(232, 232, 232);
+const rgb_color kPressedColor = make_color(184, 184, 184);
+const rgb_color kEdgeColor = make_color(128, 128, 128);
+const rgb_color kArrowColor = make_color(64, 64, 64);
+
+uint32 DefaultResizingMode(orientation direction)
+{
+    return direction == B_VERTICAL ? (B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT)
+                                   : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+}
+
+} // namespace
+
+BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
+    orientation direction)
+    : BView(frame, name, DefaultResizingMode(direction), B_WILL_DRAW)
+    , fOrientation(direction)
+    , fMin(min)
+    , fMax(max)
+{
+    SetTarget(target);
+}
+
+BScrollBar::~BScrollBar()
+{
+    SetTarget(nullptr);
+}
+
+void BScrollBar::SetTarget(BView* target)
+{
+    if (fTarget != nullptr && fTarget->ScrollBar(fOrientation) == this)
+        fTarget->SetScrollBar(nullptr, fOrientation);
+    fTarget = target;
+    if (fTarget == nullptr)
+        return;
+    fTarget->SetScrollBar(this, fOrientation);
+    BPoint scroll = fTarget->Bounds().LeftTop();
+    fValue = Clamped(fOrientation == B_VERTICAL ? scroll.y : scroll.x);
+}
+
+float BScrollBar::Clamped(float value) const
+{
+    return std::max(fMin, std::min(value, std::max(fMin, fMax)));
+}
+
+void BScrollBar::SetValue(float value)
+{
+    value = Clamped(std::round(value));
+    if (value == fValue)
+        return;
+    fValue = value;
+    InvalidateIfShown();
+    ValueChanged(value);
+}
+
+void BScrollBar::ValueChanged(float newValue)
+{
+    if (fTarget == nullptr)
+        return;
+    BPoint scroll = fTarget->Bounds().LeftTop();
+    if (fOrientation == B_VERTICAL)
+        scroll.y = newValue;
+    else
+        scroll.x = newValue;
+    fTarget->ScrollTo(scroll);
+}
+
+void BScrollBar::TargetScrolled(float value)
+{
+    value = Clamped(value);
+    if (value == fValue)
+        return;
+    fValue = value;
+    InvalidateIfShown();
+}
+
+// A range that shrinks under the value moves the value, and with it the target.
+void BScrollBar::SetRange(float min, float max)
+{
+    if (min == fMin && max == fMax)
+        return;
+    fMin = min;
+    fMax = max;
+    InvalidateIfShown();
+    float value = Clamped(fValue);
+    if (value != fValue) {
+        fValue = value;
+        ValueChanged(value);
+    }
+}
+
+void BScrollBar::GetRange(float* min, float* max) const
+{
+    if (min != nullptr)
+        *min = fMin;
+    if (max != nullptr)
+        *max = fMax;
+}
+
+void BScrollBar::SetProportion(float proportion)
+{
+    proportion = std::clamp(proportion, 0.0f, 1.0f);
+    if (proportion == fProportion)
+        return;
+    fProportion = proportion;
+    InvalidateIfShown();
+}
+
+void BScrollBar::SetSteps(float smallStep, float largeStep)
+{
+    fSmallStep = smallStep;
+    fLargeStep = largeStep;
+}
+
+void BScrollBar::GetSteps(float* smallStep, float* largeStep) const
+{
+    if (smallStep != nullptr)
+        *smallStep = fSmallStep;
+    if (largeStep != nullptr)
+        *largeStep = fLargeStep;
+}
+
+void BScrollBar::ScrollByWheel(float steps)
+{
+    SetValue(fValue + steps * kWheelLines * fSmallStep);
+}
+
+void BScrollBar::InvalidateIfShown()
+{
+    if (Window() != nullptr)
+        Invalidate();
+}
+
+float BScrollBar::Along(BPoint point) const
+{
+    return fOrientation == B_VERTICAL ? point.y : point.x;
+}
+
+void BScrollBar::MouseDown(BPoint where)
+{
+    kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
+    fPointerAlong = Along(where);
+    if (parts.decrement.Contains(where))
+        fPress = Press::DecrementArrow;
+    else if (parts.increment.Contains(where))
+        fPress = Press::IncrementArrow;
+    else if (parts.thumb.Contains(where)) {
+        fPress = Press::Thumb;
+        fGrabOffset = fPointerAlong - Along(parts.thumb.LeftTop());
+        InvalidateIfShown();
+        return;
+    } else if (parts.trough.Contains(where) && parts.thumb.IsValid())
+        fPress = fPointerAlong < Along(parts.thumb.LeftTop()) ? Press::TroughBefore : Press::TroughAfter;
+    else
+        return;
+    SetMouseEventMask(B_POINTER_EVENTS);
+    StepForPress();
+    fNextRepeat = system_time() + kRepeatDelay;
+    InvalidateIfShown();
+}
+
+void BScrollBar::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+    if (fPress == Press::None)
+        return;
+    fPointerAlong = Along(where);
+    if (fPress != Press::Thumb)
+        return;
+    kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
+    SetValue(kit::ScrollBarValueAt(parts, fOrientation, fMin, fMax, fPointerAlong - fGrabOffset));
+}
+
+void BScrollBar::MouseUp(BPoint)
+{
+    if (fPress == Press::None)
+        return;
+    fPress = Press::None;
+    InvalidateIfShown();
+}
+
+// The trough pages toward the pointer and stops once the thumb has reached it.
+void BScrollBar::StepForPress()
+{
+    kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
+    switch (fPress) {
+    case Press::DecrementArrow:
+        SetValue(fValue - fSmallStep);
+        break;
+    case Press::IncrementArrow:
+        SetValue(fValue + fSmallStep);
+        break;
+    case Press::TroughBefore:
+        if (parts.thumb.IsValid() && fPointerAlong < Along(parts.thumb.LeftTop()))
+            SetValue(fValue - fLargeStep);
+        break;
+    case Press::TroughAfter:
+        if (parts.thumb.IsValid() && fPointerAlong > Along(parts.thumb.RightBottom()))
+            SetValue(fValue + fLargeStep);
+        break;
+    default:
+        break;
+    }
+}
+
+// Painting is the bar's clock while something is held: each frame steps once the delay has passed and
+// asks for another frame.
+void BScrollBar::Repeat()
+{
+    if (fPress == Press::None || fPress == Press::Thumb)
+        return;
+    bigtime_t now = system_time();
+    if (now >= fNextRepeat) {
+        StepForPress();
+        fNextRepeat = now + kRepeatInterval;
+    }
+    InvalidateIfShown();
+}
+
+void BScrollBar::MessageReceived(BMessage* message)
+{
+    if (message->what == B_MOUSE_WHEEL_CHANGED) {
+        float dx = message->GetFloat("be:wheel_delta_x", 0);
+        float dy = message->GetFloat("be:wheel_delta_y", 0);
+        float steps = fOrientation == B_VERTICAL ? (dy != 0 ? dy : dx) : (dx != 0 ? dx : dy);
+        if (steps != 0) {
+            ScrollByWheel(steps);
+            return;
+        }
+    }
+    if (message->what == B_PULSE) {
+        Repeat();
+        return;
+    }
+    BView::MessageReceived(message);
+}
+
+namespace {
+
+void DrawArrow(BView* view, BRect box, orientation direction, bool towardStart, bool pressed)
+{
+    view->FillRect(box, pressed ? kPressedColor : kButtonColor);
+    view->SetHighColor(kEdgeColor);
+    view->StrokeRect(box);
+    float cx = std::floor((box.left + box.right) / 2);
+    float cy = std::floor((box.top + box.bottom) / 2);
+    float r = std::max(1.0f, std::floor(std::min(box.Width(), box.Height()) / 4));
+    view->SetHighColor(kArrowColor);
+    if (direction == B_VERTICAL) {
+        float tip = towardStart ? cy - r : cy + r;
+        float base = towardStart ? cy + r / 2 : cy - r / 2;
+        view->FillTriangle(BPoint(cx, tip), BPoint(cx - r, base), BPoint(cx + r, base));
+    } else {
+        float tip = towardStart ? cx - r : cx + r;
+        float base = towardStart ? cx + r / 2 : cx - r / 2;
+        view->FillTriangle(BPoint(tip, cy), BPoint(base, cy - r), BPoint(base, cy + r));
+    }
+}
+
+} // namespace
+
+void BScrollBar::Draw(BRect)
+{
+    kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
+    FillRect(parts.trough, kTroughColor);
+    if (parts.thumb.IsValid()) {
+        bool scrollable = fMax > fMin;
+        FillRect(parts.thumb, fPress == Press::Thumb ? kPressedColor : scrollable ? kThumbColor : kIdleThumbColor);
+        SetHighColor(kEdgeColor);
+        StrokeRect(parts.thumb);
+    }
+    DrawArrow(this, parts.decrement, fOrientation, true, fPress == Press::DecrementArrow);
+    DrawArrow(this, parts.increment, fOrientation, false, fPress == Press::IncrementArrow);
+    Repeat();
+}

@@ -1,0 +1,297 @@
+// What a person does to a text view: the mouse selects, keys scroll and select, shortcuts copy.
+
+#include <TextView.h>
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <ScrollBar.h>
+#include <Window.h>
+
+#include "TextBuffer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// The key symbol of Home on the display, to tell Ctrl+Home from a Ctrl+A that arrives as byte 0x01.
+const int32 kHomeKeySymbol = 0xFF50;
+
+enum class CharClass { Space, Word, Punctuation };
+
+// Words reach across the characters of host names, addresses and paths, so that a double click on one in
+// a log line takes all of it.
+CharClass ClassOf(char c)
+{
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\n' || std::isspace(byte))
+        return CharClass::Space;
+    if (std::isalnum(byte) || byte >= 0x80 || strchr("_.-:/@%+~#", c) != nullptr)
+        return CharClass::Word;
+    return CharClass::Punctuation;
+}
+
+bool HasControl(int32 modifiers)
+{
+    return (modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0;
+}
+
+} // namespace
+
+int32 BTextView::CurrentModifiers() const
+{
+    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    return message != nullptr ? message->GetInt32("modifiers", 0) : 0;
+}
+
+// --- Words and granularity ---
+
+int64 BTextView::WordStart(int64 offset) const
+{
+    int64 lineStart = fBuffer->LineStart(LineAt(offset));
+    if (offset >= TextLength() || fBuffer->At(offset) == '\n') {
+        if (offset == lineStart)
+            return offset;
+        offset--;
+    }
+    CharClass kind = ClassOf(fBuffer->At(offset));
+    while (offset > lineStart && ClassOf(fBuffer->At(offset - 1)) == kind)
+        offset--;
+    return offset;
+}
+
+int64 BTextView::WordEnd(int64 offset) const
+{
+    int64 lineEnd = fBuffer->LineEnd(LineAt(offset));
+    if (offset >= lineEnd)
+        return offset;
+    CharClass kind = ClassOf(fBuffer->At(offset));
+    while (offset < lineEnd && ClassOf(fBuffer->At(offset)) == kind)
+        offset++;
+    return offset;
+}
+
+// The selection a drag from `anchor` to `offset` makes: characters, whole words, or whole lines with their
+// "\n".
+void BTextView::SnapToGranularity(int64 anchor, int64 offset, int64* start, int64* end) const
+{
+    int64 low = std::min(anchor, offset);
+    int64 high = std::max(anchor, offset);
+    switch (fDragGranularity) {
+    case Granularity::Character:
+        *start = low;
+        *end = high;
+        break;
+    case Granularity::Word:
+        *start = WordStart(low);
+        *end = WordEnd(high);
+        break;
+    case Granularity::Line:
+        *start = fBuffer->LineStart(LineAt(low));
+        *end = std::min(TextLength(), fBuffer->LineEnd(LineAt(high)) + 1);
+        break;
+    }
+}
+
+// --- Mouse ---
+
+void BTextView::MouseDown(BPoint where)
+{
+    if (!fSelectable)
+        return;
+    MakeFocus(true);
+    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
+    int32 modifiers = message != nullptr ? message->GetInt32("modifiers", 0) : 0;
+    int64 offset = OffsetAt(where);
+    if (clicks >= 2)
+        offset = CharacterAt(where);
+
+    if ((modifiers & B_SHIFT_KEY) != 0 && clicks == 1) {
+        // Extends from the end of the selection away from the click.
+        fAnchor = offset < fSelStart ? fSelEnd : offset > fSelEnd ? fSelStart : fAnchor;
+        fDragGranularity = Granularity::Character;
+    } else {
+        fAnchor = offset;
+        fDragGranularity = clicks >= 3 ? Granularity::Line : clicks == 2 ? Granularity::Word : Granularity::Character;
+    }
+    int64 start;
+    int64 end;
+    SnapToGranularity(fAnchor, offset, &start, &end);
+    SetSelection(start, end);
+    fDragging = true;
+    SetMouseEventMask(B_POINTER_EVENTS);
+}
+
+void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+    if (fDragging)
+        ExtendDrag(where);
+}
+
+void BTextView::MouseUp(BPoint where)
+{
+    if (!fDragging)
+        return;
+    ExtendDrag(where);
+    fDragging = false;
+}
+
+void BTextView::ExtendDrag(BPoint where)
+{
+    AutoScrollToward(where);
+    int64 start;
+    int64 end;
+    int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(where) : CharacterAt(where);
+    SnapToGranularity(fAnchor, offset, &start, &end);
+    SetSelection(start, end);
+}
+
+// The character under the point, rather than the nearest gap between characters: words and lines are
+// chosen by what the pointer is on.
+int64 BTextView::CharacterAt(BPoint where) const
+{
+    return OffsetAt(where - BPoint(CharWidth() / 2, 0));
+}
+
+// Dragging past an edge scrolls toward the pointer, a line or a column per move.
+void BTextView::AutoScrollToward(BPoint where)
+{
+    BRect visible = Bounds();
+    float x = visible.left;
+    float y = visible.top;
+    if (where.y < visible.top)
+        y -= LineHeight();
+    else if (where.y > visible.bottom)
+        y += LineHeight();
+    if (where.x < visible.left)
+        x -= CharWidth();
+    else if (where.x > visible.right)
+        x += CharWidth();
+    if (x != visible.left || y != visible.top)
+        ScrollToClamped(x, y);
+}
+
+// --- Keys ---
+
+bool BTextView::HandleShortcut(char key, int32 modifiers)
+{
+    bool control = HasControl(modifiers);
+    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    int32 symbol = message != nullptr ? message->GetInt32("key", 0) : 0;
+    bool selectAll = (control && (key == 'a' || key == 'A')) || (key == 0x01 && symbol != 0 && symbol != kHomeKeySymbol);
+    bool copy = (control && (key == 'c' || key == 'C')) || key == 0x03;
+    if (selectAll && fSelectable) {
+        SelectAll();
+        return true;
+    }
+    if (copy) {
+        Copy();
+        return true;
+    }
+    return false;
+}
+
+void BTextView::KeyDown(const char* bytes, int32 numBytes)
+{
+    if (bytes == nullptr || numBytes <= 0)
+        return;
+    int32 modifiers = CurrentModifiers();
+    char key = bytes[0];
+    if (numBytes == 1 && HandleShortcut(key, modifiers))
+        return;
+    switch (key) {
+    case B_UP_ARROW:
+    case B_DOWN_ARROW:
+    case B_LEFT_ARROW:
+    case B_RIGHT_ARROW:
+    case B_PAGE_UP:
+    case B_PAGE_DOWN:
+    case B_HOME:
+    case B_END:
+        if (numBytes == 1) {
+            ScrollByKey(key, modifiers);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!fEditable || HasControl(modifiers))
+        return;
+    if (key == B_BACKSPACE) {
+        if (fSelStart == fSelEnd && fSelStart > 0)
+            SetSelection(fSelStart - 1, fSelEnd);
+        Delete();
+    } else if (key == B_DELETE) {
+        if (fSelStart == fSelEnd)
+            SetSelection(fSelStart, fSelEnd + 1);
+        Delete();
+    } else if (static_cast<unsigned char>(key) >= 0x20 || key == B_ENTER || key == B_TAB) {
+        Delete();
+        Insert(bytes, numBytes);
+    } else
+        return;
+    ScrollToSelection();
+}
+
+// Not editable, the keys move the view rather than a caret; Ctrl+Home and Ctrl+End also put the insertion
+// point at the start or the end, where new text then keeps it in view.
+void BTextView::ScrollByKey(char key, int32 modifiers)
+{
+    BRect visible = Bounds();
+    float page = std::max(LineHeight(), visible.Height() + 1 - LineHeight());
+    float x = visible.left;
+    float y = visible.top;
+    switch (key) {
+    case B_UP_ARROW:
+        y -= LineHeight();
+        break;
+    case B_DOWN_ARROW:
+        y += LineHeight();
+        break;
+    case B_LEFT_ARROW:
+        x -= CharWidth();
+        break;
+    case B_RIGHT_ARROW:
+        x += CharWidth();
+        break;
+    case B_PAGE_UP:
+        y -= page;
+        break;
+    case B_PAGE_DOWN:
+        y += page;
+        break;
+    case B_HOME:
+        x = 0;
+        y = 0;
+        if (HasControl(modifiers))
+            SetSelection(0, 0);
+        break;
+    case B_END:
+        x = 0;
+        y = MaxScrollY();
+        if (HasControl(modifiers))
+            SetSelection(TextLength(), TextLength());
+        break;
+    default:
+        return;
+    }
+    ScrollToClamped(x, y);
+}
+
+void BTextView::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case B_COPY:
+        Copy();
+        break;
+    case B_SELECT_ALL:
+        SelectAll();
+        break;
+    default:
+        BView::MessageReceived(message);
+        break;
+    }
+}

@@ -1,0 +1,440 @@
+#include <View.h>
+
+#include <Message.h>
+#include <ScrollBar.h>
+#include <Window.h>
+
+#include "WindowBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// How far an edge moves when the parent grows by `delta`, from its nibble of the resizing mode.
+float EdgeShift(uint32 nibble, float delta, uint32 followsFar)
+{
+    if (nibble == followsFar)
+        return delta;
+    if (nibble == 5)
+        return delta / 2;
+    return 0;
+}
+
+kit::FontMetrics FontOf(const BWindow* window)
+{
+    if (window != nullptr && window->Backend() != nullptr)
+        return window->Backend()->Font();
+    return kit::FontMetrics();
+}
+
+} // namespace
+
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+    : BHandler(name)
+    , fFrame(frame)
+    , fResizingMode(resizingMode)
+    , fFlags(flags)
+{
+}
+
+BView::~BView()
+{
+    if (fWindow != nullptr)
+        DetachFromWindow();
+    if (fParent != nullptr) {
+        auto& siblings = fParent->fChildren;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        fParent = nullptr;
+    }
+    for (BView* child : fChildren) {
+        child->fParent = nullptr;
+        delete child;
+    }
+    fChildren.clear();
+    for (BScrollBar* bar : { fHorizontalBar, fVerticalBar }) {
+        if (bar != nullptr && bar->Target() == this)
+            bar->SetTarget(nullptr);
+    }
+}
+
+void BView::AddChild(BView* child, BView* before)
+{
+    if (child == nullptr || child->fParent != nullptr)
+        return;
+    auto at = std::find(fChildren.begin(), fChildren.end(), before);
+    fChildren.insert(at, child);
+    child->fParent = this;
+    if (fWindow != nullptr)
+        child->AttachTo(fWindow);
+    child->Invalidate();
+}
+
+bool BView::RemoveChild(BView* child)
+{
+    auto at = std::find(fChildren.begin(), fChildren.end(), child);
+    if (child == nullptr || at == fChildren.end())
+        return false;
+    child->Invalidate();
+    if (child->fWindow != nullptr)
+        child->DetachFromWindow();
+    fChildren.erase(at);
+    child->fParent = nullptr;
+    return true;
+}
+
+BView* BView::ChildAt(int32 index) const
+{
+    if (index < 0 || index >= CountChildren())
+        return nullptr;
+    return fChildren[size_t(index)];
+}
+
+BRect BView::Bounds() const
+{
+    return BRect(fScroll.x, fScroll.y, fScroll.x + fFrame.Width(), fScroll.y + fFrame.Height());
+}
+
+void BView::MoveTo(BPoint leftTop)
+{
+    if (leftTop == fFrame.LeftTop())
+        return;
+    Invalidate();
+    fFrame.OffsetTo(leftTop);
+    Invalidate();
+    FrameMoved(leftTop);
+}
+
+void BView::MoveBy(float dx, float dy)
+{
+    MoveTo(fFrame.LeftTop() + BPoint(dx, dy));
+}
+
+void BView::ResizeTo(float width, float height)
+{
+    float dx = width - fFrame.Width();
+    float dy = height - fFrame.Height();
+    if (dx == 0 && dy == 0)
+        return;
+    Invalidate();
+    fFrame.right = fFrame.left + width;
+    fFrame.bottom = fFrame.top + height;
+    for (BView* child : fChildren)
+        child->ParentResized(dx, dy);
+    Invalidate();
+    FrameResized(width, height);
+}
+
+void BView::ResizeBy(float dx, float dy)
+{
+    ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
+}
+
+void BView::ParentResized(float dx, float dy)
+{
+    uint32 mode = fResizingMode;
+    BRect frame = fFrame;
+    frame.left += EdgeShift((mode >> 12) & 0xF, dx, 3);
+    frame.top += EdgeShift((mode >> 8) & 0xF, dy, 4);
+    frame.right += EdgeShift((mode >> 4) & 0xF, dx, 3);
+    frame.bottom += EdgeShift(mode & 0xF, dy, 4);
+    MoveTo(frame.LeftTop());
+    ResizeTo(frame.Width(), frame.Height());
+}
+
+void BView::ScrollTo(BPoint where)
+{
+    if (where == fScroll)
+        return;
+    fScroll = where;
+    Invalidate();
+    if (fHorizontalBar != nullptr)
+        fHorizontalBar->TargetScrolled(where.x);
+    if (fVerticalBar != nullptr)
+        fVerticalBar->TargetScrolled(where.y);
+}
+
+void BView::ScrollBy(float dx, float dy)
+{
+    ScrollTo(fScroll + BPoint(dx, dy));
+}
+
+BScrollBar* BView::ScrollBar(orientation direction) const
+{
+    return direction == B_VERTICAL ? fVerticalBar : fHorizontalBar;
+}
+
+void BView::SetScrollBar(BScrollBar* bar, orientation direction)
+{
+    (direction == B_VERTICAL ? fVerticalBar : fHorizontalBar) = bar;
+}
+
+BPoint BView::ConvertToParent(BPoint point) const
+{
+    return point - fScroll + fFrame.LeftTop();
+}
+
+BPoint BView::ConvertFromParent(BPoint point) const
+{
+    return point - fFrame.LeftTop() + fScroll;
+}
+
+BRect BView::ConvertToParent(BRect rect) const
+{
+    return BRect(ConvertToParent(rect.LeftTop()), ConvertToParent(rect.RightBottom()));
+}
+
+BRect BView::ConvertFromParent(BRect rect) const
+{
+    return BRect(ConvertFromParent(rect.LeftTop()), ConvertFromParent(rect.RightBottom()));
+}
+
+// A view without a parent is a window's top view, whose frame is in window coordinates.
+BPoint BView::ConvertToWindow(BPoint point) const
+{
+    BPoint inParent = ConvertToParent(point);
+    return fParent != nullptr ? fParent->ConvertToWindow(inParent) : inParent;
+}
+
+BPoint BView::ConvertFromWindow(BPoint point) const
+{
+    BPoint inParent = fParent != nullptr ? fParent->ConvertFromWindow(point) : point;
+    return ConvertFromParent(inParent);
+}
+
+BRect BView::ConvertToWindow(BRect rect) const
+{
+    return BRect(ConvertToWindow(rect.LeftTop()), ConvertToWindow(rect.RightBottom()));
+}
+
+BRect BView::ConvertFromWindow(BRect rect) const
+{
+    return BRect(ConvertFromWindow(rect.LeftTop()), ConvertFromWindow(rect.RightBottom()));
+}
+
+BPoint BView::OriginInWindow() const
+{
+    return ConvertToWindow(B_ORIGIN);
+}
+
+BRect BView::VisibleInWindow() const
+{
+    BRect visible = ConvertToWindow(Bounds());
+    return fParent != nullptr ? visible & fParent->VisibleInWindow() : visible;
+}
+
+void BView::Invalidate(BRect rect)
+{
+    if (fWindow == nullptr || !rect.IsValid())
+        return;
+    BRect area = ConvertToWindow(rect) & VisibleInWindow();
+    if (area.IsValid())
+        fWindow->InvalidateRect(area);
+}
+
+void BView::Invalidate()
+{
+    Invalidate(Bounds());
+}
+
+void BView::MakeFocus(bool focus)
+{
+    if (fWindow == nullptr)
+        return;
+    if (focus)
+        fWindow->SetFocus(this);
+    else if (IsFocus())
+        fWindow->SetFocus(nullptr);
+}
+
+bool BView::IsFocus() const
+{
+    return fWindow != nullptr && fWindow->CurrentFocus() == this;
+}
+
+void BView::SetMouseEventMask(uint32, uint32)
+{
+}
+
+void BView::AttachedToWindow()
+{
+}
+
+void BView::DetachedFromWindow()
+{
+}
+
+void BView::Draw(BRect)
+{
+}
+
+void BView::MouseDown(BPoint)
+{
+}
+
+void BView::MouseUp(BPoint)
+{
+}
+
+void BView::MouseMoved(BPoint, uint32, const BMessage*)
+{
+}
+
+void BView::KeyDown(const char*, int32)
+{
+}
+
+void BView::FrameMoved(BPoint)
+{
+}
+
+void BView::FrameResized(float, float)
+{
+}
+
+// One wheel notch scrolls three small steps, as desktop toolkits do; shift turns a vertical wheel sideways.
+void BView::MessageReceived(BMessage* message)
+{
+    if (message->what == B_MOUSE_WHEEL_CHANGED) {
+        float dx = message->GetFloat("be:wheel_delta_x", 0);
+        float dy = message->GetFloat("be:wheel_delta_y", 0);
+        if ((message->GetInt32("modifiers", 0) & B_SHIFT_KEY) != 0 && dx == 0)
+            std::swap(dx, dy);
+        bool handled = false;
+        if (dx != 0 && fHorizontalBar != nullptr) {
+            fHorizontalBar->ScrollByWheel(dx);
+            handled = true;
+        }
+        if (dy != 0 && fVerticalBar != nullptr) {
+            fVerticalBar->ScrollByWheel(dy);
+            handled = true;
+        }
+        if (handled)
+            return;
+    }
+    if (fParent != nullptr)
+        fParent->MessageReceived(message);
+    else
+        BHandler::MessageReceived(message);
+}
+
+void BView::FillRect(BRect rect)
+{
+    FillRect(rect, fHighColor);
+}
+
+void BView::FillRect(BRect rect, rgb_color color)
+{
+    if (fTarget != nullptr && rect.IsValid())
+        fTarget->FillRect(ConvertToWindow(rect), color);
+}
+
+void BView::StrokeRect(BRect rect)
+{
+    if (!rect.IsValid())
+        return;
+    FillRect(BRect(rect.left, rect.top, rect.right, rect.top));
+    FillRect(BRect(rect.left, rect.bottom, rect.right, rect.bottom));
+    FillRect(BRect(rect.left, rect.top, rect.left, rect.bottom));
+    FillRect(BRect(rect.right, rect.top, rect.right, rect.bottom));
+}
+
+void BView::StrokeLine(BPoint start, BPoint end)
+{
+    if (fTarget != nullptr)
+        fTarget->StrokeLine(ConvertToWindow(start), ConvertToWindow(end), fHighColor);
+}
+
+void BView::FillTriangle(BPoint a, BPoint b, BPoint c)
+{
+    if (fTarget != nullptr)
+        fTarget->FillTriangle(ConvertToWindow(a), ConvertToWindow(b), ConvertToWindow(c), fHighColor);
+}
+
+void BView::DrawString(const char* text, int32 length, BPoint where)
+{
+    if (fTarget != nullptr && text != nullptr && length > 0)
+        fTarget->DrawString(text, length, ConvertToWindow(where), fHighColor);
+}
+
+void BView::DrawString(const char* text, BPoint where)
+{
+    DrawString(text, text != nullptr ? int32(strlen(text)) : 0, where);
+}
+
+float BView::StringWidth(const char* text, int32 length) const
+{
+    return text != nullptr && length > 0 ? float(length) * CharWidth() : 0;
+}
+
+float BView::StringWidth(const char* text) const
+{
+    return StringWidth(text, text != nullptr ? int32(strlen(text)) : 0);
+}
+
+void BView::GetFontHeight(font_height* height) const
+{
+    kit::FontMetrics font = FontOf(fWindow);
+    *height = font_height { font.ascent, font.descent, font.leading };
+}
+
+float BView::LineHeight() const
+{
+    kit::FontMetrics font = FontOf(fWindow);
+    return std::ceil(font.ascent + font.descent + font.leading);
+}
+
+float BView::CharWidth() const
+{
+    return FontOf(fWindow).advance;
+}
+
+void BView::AttachTo(BWindow* window)
+{
+    fWindow = window;
+    SetLooper(window);
+    AttachedToWindow();
+    for (BView* child : fChildren)
+        child->AttachTo(window);
+}
+
+void BView::DetachFromWindow()
+{
+    for (BView* child : fChildren)
+        child->DetachFromWindow();
+    DetachedFromWindow();
+    if (fWindow != nullptr)
+        fWindow->ViewDetached(this);
+    fWindow = nullptr;
+    SetLooper(nullptr);
+}
+
+BView* BView::FindViewAt(BPoint pointInParent)
+{
+    if (!fFrame.Contains(pointInParent))
+        return nullptr;
+    BPoint local = ConvertFromParent(pointInParent);
+    for (auto child = fChildren.rbegin(); child != fChildren.rend(); ++child) {
+        if (BView* hit = (*child)->FindViewAt(local))
+            return hit;
+    }
+    return this;
+}
+
+// The parent paints first and its children over it, each clipped to its own visible part.
+void BView::DrawTree(kit::DrawTarget* target, BRect updateInWindow)
+{
+    BRect area = ConvertToWindow(Bounds()) & updateInWindow;
+    if (!area.IsValid())
+        return;
+    target->SetClip(area);
+    target->FillRect(area, fViewColor);
+    if ((fFlags & B_WILL_DRAW) != 0) {
+        fTarget = target;
+        Draw(ConvertFromWindow(area));
+        fTarget = nullptr;
+    }
+    for (BView* child : fChildren)
+        child->DrawTree(target, area);
+}

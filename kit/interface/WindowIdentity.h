@@ -1,0 +1,22 @@
+#pragma once
+
+// How a window names itself and what icon it shows, from the application's signature and resources.
+
+#include <SupportDefs.h>
+
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// The application's name for WM_CLASS: the signature's last word, after its last '/', '.' or '-', with
+// its first letter upper-cased ("application/x-vnd.zelmorax-Kelvane" → "Kelvane"). The window's class is
+// this name and its instance the name in lower case ("kelvane"), so a desktop entry's StartupWMClass is
+// the name itself. Empty for an empty signature.
+std::string AppNameFromSignature(const std::string& signature);
+
+// The application's 'ICON' 101 (32 × 32) and 'MICN' 101 (16 × 16) as _NET_WM_ICON data, large first;
+// empty when the executable carries neither.
+std::vector<uint32> ApplicationIcon();
+
+} // namespace kit

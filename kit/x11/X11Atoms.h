@@ -1,0 +1,43 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace kit::x11 {
+
+// The atoms the backend speaks, interned in one round trip per connection.
+struct Atoms {
+    Atom wmProtocols;
+    Atom wmDeleteWindow;
+    Atom netWmPing;
+    Atom netWmName;
+    Atom netWmIconName;
+    Atom netWmPid;
+    Atom netWmIcon;
+    Atom netWmWindowType;
+    Atom netWmWindowTypeNormal;
+    Atom netActiveWindow;
+    Atom utf8String;
+    Atom clipboard;
+    Atom targets;
+    Atom text;
+    Atom multiple;
+    Atom timestamp;
+    Atom incr;
+    Atom atomPair;
+
+    void Intern(Display* display);
+};
+
+} // namespace kit::x11
+
+#include <string>
+
+namespace kit::x11 {
+
+// The selection a single-launch application's window owns while it runs, named after its signature.
+inline std::string LaunchSelectionName(const std::string& signature)
+{
+    return "_KIT_LAUNCH_" + signature;
+}
+
+} // namespace kit::x11

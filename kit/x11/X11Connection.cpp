@@ -1,0 +1,112 @@
+#include "X11Connection.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace kit::x11 {
+
+namespace {
+
+struct TrapState {
+    int depth = 0;
+    int firstError = 0;
+};
+
+thread_local TrapState tTrap;
+
+int RecordError(Display* display, XErrorEvent* event)
+{
+    if (tTrap.depth > 0) {
+        if (tTrap.firstError == 0)
+            tTrap.firstError = event->error_code;
+        return 0;
+    }
+    // Not expected by anyone: worth a line, never worth ending the program.
+    char text[128];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    fprintf(stderr, "%s: X error: %s (request %d.%d)\n", program_invocation_short_name, text,
+        event->request_code, event->minor_code);
+    return 0;
+}
+
+int ConnectionLost(Display* display)
+{
+    // Xlib cannot go on once this returns; other threads may still run, so leave without running
+    // destructors under their feet.
+    fprintf(stderr, "%s: lost the connection to the X display \"%s\"\n", program_invocation_short_name,
+        DisplayString(display));
+    fflush(stderr);
+    _exit(1);
+}
+
+void InstallHandlersOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Every window has its own connection on its own thread; Xlib's shared state needs its locks.
+        XInitThreads();
+        XSetErrorHandler(RecordError);
+        XSetIOErrorHandler(ConnectionLost);
+    });
+}
+
+} // namespace
+
+std::string DisplayName(const char* name)
+{
+    if (name && *name)
+        return name;
+    const char* variable = getenv("DISPLAY");
+    return variable ? variable : "";
+}
+
+Display* OpenConnection(std::string* error)
+{
+    InstallHandlersOnce();
+    std::string name = DisplayName();
+    if (name.empty()) {
+        if (error)
+            *error = "cannot open display (DISPLAY is not set)";
+        return nullptr;
+    }
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) {
+        if (error)
+            *error = "cannot open display \"" + name + "\"";
+        return nullptr;
+    }
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    return display;
+}
+
+ErrorTrap::ErrorTrap(Display* display) : fDisplay(display)
+{
+    if (tTrap.depth++ == 0)
+        tTrap.firstError = 0;
+}
+
+ErrorTrap::~ErrorTrap()
+{
+    // Errors of requests made inside the trap arrive later; collect them before the trap closes.
+    XSync(fDisplay, False);
+    tTrap.depth--;
+}
+
+bool ErrorTrap::Failed()
+{
+    XSync(fDisplay, False);
+    return tTrap.firstError != 0;
+}
+
+int ErrorTrap::FirstError() const
+{
+    return tTrap.firstError;
+}
+
+} // namespace kit::x11

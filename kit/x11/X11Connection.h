@@ -1,0 +1,40 @@
+#pragma once
+
+// Opening X connections, and what Xlib does on errors.
+//
+// Xlib's error handlers are process-wide. Protocol errors are recorded for the thread whose request caused
+// them (each connection is used by one thread at a time, and Xlib calls the handler on that thread), so code
+// can trap the errors of a request it expects may fail: a selection requestor that died, a window that went
+// away. A lost connection is fatal for a desktop program: one line on stderr and exit status 1.
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace kit::x11 {
+
+// The name Xlib would connect to: the argument, or $DISPLAY; empty when neither is set.
+std::string DisplayName(const char* name = nullptr);
+
+// Opens a connection whose descriptor is not inherited by child processes. Null with `error` set to
+// `cannot open display ":0"` (or `cannot open display (DISPLAY is not set)`).
+Display* OpenConnection(std::string* error);
+
+// Collects the protocol errors of the requests made while it lives, on this thread.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits for the server to answer everything sent so far, then tells whether any of it failed.
+    bool Failed();
+    // The error code of the first failure (BadWindow, ...), 0 when none.
+    int FirstError() const;
+
+private:
+    Display* fDisplay;
+};
+
+} // namespace kit::x11

@@ -1,0 +1,23 @@
+#pragma once
+
+// X input events as the kit's input messages (fields as in AppDefs.h).
+
+#include <Message.h>
+
+#include <X11/Xlib.h>
+
+namespace kit::x11 {
+
+int32 Modifiers(unsigned int state);
+int32 Buttons(unsigned int state);
+// The kit's button bit for an X button number (1 left, 2 middle, 3 right), 0 for the wheel's.
+int32 ButtonBit(unsigned int button);
+
+// B_KEY_DOWN for a key press; false for keys that type nothing (Shift alone, F-keys, ...).
+bool KeyMessage(XKeyEvent* event, BMessage* message);
+// B_MOUSE_DOWN / B_MOUSE_UP, or B_MOUSE_WHEEL_CHANGED for the wheel's buttons 4 to 7 (Shift turns the
+// vertical wheel sideways); false for a wheel button's release.
+bool ButtonMessage(const XButtonEvent& event, BMessage* message);
+BMessage MotionMessage(const XMotionEvent& event);
+
+} // namespace kit::x11

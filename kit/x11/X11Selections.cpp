@@ -1,0 +1,260 @@
+#include "X11Selections.h"
+
+#include "X11Connection.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+
+namespace kit::x11 {
+
+namespace {
+
+// A requestor that takes longer than this between two chunks has stalled or died unnoticed.
+const bigtime_t kTransferPatience = 30'000'000;
+
+size_t SafeChunkSize(Display* display)
+{
+    long words = XExtendedMaxRequestSize(display);
+    if (words <= 0)
+        words = XMaxRequestSize(display);
+    // Room for the ChangeProperty request's own header; 256 KiB is plenty per round trip.
+    size_t bytes = size_t(words) * 4;
+    size_t room = bytes > 1024 ? bytes - 1024 : 4096;
+    return std::min<size_t>(256 * 1024, room);
+}
+
+} // namespace
+
+std::string Utf8ToLatin1(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        uint8 lead = uint8(text[i]);
+        if (lead < 0x80) {
+            out += char(lead);
+            i++;
+            continue;
+        }
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        uint32 code = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length > 1 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; k++) {
+            uint8 next = uint8(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        out += valid && code <= 0xFF ? char(code) : '?';
+        i += valid ? length : 1;
+    }
+    return out;
+}
+
+X11Selections::X11Selections(Display* display, Window window, const Atoms& atoms, kit::WindowHost* host)
+    : fDisplay(display), fWindow(window), fAtoms(atoms), fHost(host), fChunkSize(SafeChunkSize(display))
+{
+}
+
+X11Selections::~X11Selections()
+{
+    ErrorTrap trap(fDisplay);
+    for (const Transfer& transfer : fTransfers)
+        XSelectInput(fDisplay, transfer.requestor, NoEventMask);
+}
+
+bool X11Selections::Claim(Atom selection, Time time)
+{
+    XSetSelectionOwner(fDisplay, selection, fWindow, time);
+    if (XGetSelectionOwner(fDisplay, selection) != fWindow)
+        return false;
+    if (selection == XA_PRIMARY)
+        fPrimaryTime = time;
+    else if (selection == fAtoms.clipboard)
+        fClipboardTime = time;
+    return true;
+}
+
+void X11Selections::SetClipboard(std::string text, Time time)
+{
+    fClipboard = std::make_shared<const std::string>(std::move(text));
+    if (!Claim(fAtoms.clipboard, time))
+        fClipboard.reset();
+}
+
+bool X11Selections::HandleEvent(const XEvent& event)
+{
+    switch (event.type) {
+    case SelectionRequest:
+        HandleRequest(event.xselectionrequest);
+        return true;
+    case SelectionClear:
+        HandleClear(event.xselectionclear);
+        return true;
+    case PropertyNotify:
+        return event.xproperty.state == PropertyDelete && HandlePropertyDeleted(event.xproperty);
+    case DestroyNotify:
+        return HandleDestroyed(event.xdestroywindow.window);
+    default:
+        return false;
+    }
+}
+
+void X11Selections::DropStalled(bigtime_t now)
+{
+    std::vector<Transfer> stalled;
+    for (const Transfer& transfer : fTransfers) {
+        if (now - transfer.lastActivity > kTransferPatience)
+            stalled.push_back(transfer);
+    }
+    for (const Transfer& transfer : stalled)
+        Forget(transfer.requestor, transfer.property);
+}
+
+void X11Selections::HandleRequest(const XSelectionRequestEvent& request)
+{
+    // Clients from before ICCCM 2 name no property: the target doubles as one.
+    Atom property = request.property != None ? request.property : request.target;
+    XSelectionEvent reply = {};
+    reply.type = SelectionNotify;
+    reply.display = fDisplay;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    ErrorTrap trap(fDisplay);
+    reply.property = Answer(request, property) ? property : None;
+    XSendEvent(fDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    if (trap.Failed())
+        Forget(request.requestor, property);
+}
+
+bool X11Selections::Answer(const XSelectionRequestEvent& request, Atom property)
+{
+    if (request.selection == fSilent || request.owner != fWindow)
+        return false;
+    std::shared_ptr<const std::string> text = TextOf(request.selection);
+    if (!text)
+        return false;
+    if (request.target == fAtoms.targets) {
+        Atom targets[] = { fAtoms.targets, fAtoms.timestamp, fAtoms.utf8String, XA_STRING, fAtoms.text };
+        XChangeProperty(fDisplay, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(targets), int(sizeof targets / sizeof targets[0]));
+        return true;
+    }
+    if (request.target == fAtoms.timestamp) {
+        long time = long(request.selection == XA_PRIMARY ? fPrimaryTime : fClipboardTime);
+        XChangeProperty(fDisplay, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&time), 1);
+        return true;
+    }
+    if (request.target == fAtoms.utf8String || request.target == fAtoms.text)
+        return SendText(request.requestor, property, fAtoms.utf8String, text);
+    if (request.target == XA_STRING)
+        return SendText(request.requestor, property, XA_STRING,
+            std::make_shared<const std::string>(Utf8ToLatin1(*text)));
+    return false;
+}
+
+std::shared_ptr<const std::string> X11Selections::TextOf(Atom selection)
+{
+    if (selection == fAtoms.clipboard)
+        return fClipboard;
+    if (selection == XA_PRIMARY)
+        return std::make_shared<const std::string>(fHost->PrimaryText());
+    return nullptr;
+}
+
+bool X11Selections::SendText(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data)
+{
+    if (data->size() <= fChunkSize) {
+        XChangeProperty(fDisplay, requestor, property, type, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(data->data()), int(data->size()));
+        return true;
+    }
+    // A new request on a property still in transfer starts over.
+    Forget(requestor, property);
+    // Watch for the requestor's deletes before it can see the INCR property and make one.
+    XSelectInput(fDisplay, requestor, PropertyChangeMask | StructureNotifyMask);
+    long size = long(data->size());
+    XChangeProperty(fDisplay, requestor, property, fAtoms.incr, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&size), 1);
+    fTransfers.push_back(Transfer { requestor, property, type, std::move(data), 0, system_time() });
+    return true;
+}
+
+bool X11Selections::HandlePropertyDeleted(const XPropertyEvent& event)
+{
+    auto found = std::find_if(fTransfers.begin(), fTransfers.end(), [&](const Transfer& transfer) {
+        return transfer.requestor == event.window && transfer.property == event.atom;
+    });
+    if (found == fTransfers.end())
+        return false;
+    ErrorTrap trap(fDisplay);
+    SendNextChunk(*found);
+    bool done = found->offset > found->data->size();
+    if (trap.Failed() || done)
+        Forget(event.window, event.atom);
+    return true;
+}
+
+void X11Selections::SendNextChunk(Transfer& transfer)
+{
+    // The last chunk is empty: offset steps past the end once it has gone out.
+    size_t remaining = transfer.offset < transfer.data->size() ? transfer.data->size() - transfer.offset : 0;
+    size_t length = std::min(remaining, fChunkSize);
+    XChangeProperty(fDisplay, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.offset), int(length));
+    transfer.offset += length == 0 ? 1 : length;
+    transfer.lastActivity = system_time();
+}
+
+bool X11Selections::HandleDestroyed(Window window)
+{
+    bool any = false;
+    for (auto it = fTransfers.begin(); it != fTransfers.end();) {
+        if (it->requestor == window) {
+            it = fTransfers.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
+    return any;
+}
+
+void X11Selections::Forget(Window requestor, Atom property)
+{
+    auto found = std::find_if(fTransfers.begin(), fTransfers.end(), [&](const Transfer& transfer) {
+        return transfer.requestor == requestor && transfer.property == property;
+    });
+    if (found == fTransfers.end())
+        return;
+    fTransfers.erase(found);
+    StopWatching(requestor);
+}
+
+void X11Selections::StopWatching(Window requestor)
+{
+    bool stillUsed = std::any_of(fTransfers.begin(), fTransfers.end(),
+        [&](const Transfer& transfer) { return transfer.requestor == requestor; });
+    if (stillUsed)
+        return;
+    ErrorTrap trap(fDisplay);
+    XSelectInput(fDisplay, requestor, NoEventMask);
+}
+
+void X11Selections::HandleClear(const XSelectionClearEvent& clear)
+{
+    // A clear from before our latest claim is stale.
+    if (XGetSelectionOwner(fDisplay, clear.selection) == fWindow)
+        return;
+    if (clear.selection == XA_PRIMARY) {
+        fHost->SelectionLost(kit::Selection::Primary);
+    } else if (clear.selection == fAtoms.clipboard) {
+        fClipboard.reset();
+        fHost->SelectionLost(kit::Selection::Clipboard);
+    }
+}
+
+} // namespace kit::x11

@@ -1,0 +1,83 @@
+#pragma once
+
+// The window's side of the ICCCM selections: it owns PRIMARY and CLIPBOARD (and, for a single-launch
+// application, its launch selection) and answers other clients' requests for them.
+//
+// Text goes out as UTF8_STRING, STRING (Latin-1) or TEXT; TARGETS and TIMESTAMP are answered too. Text
+// larger than one request can carry goes by INCR: the requestor's property gets the type INCR and the
+// size, and each time the requestor deletes the property the next chunk is written, ending with an empty
+// one. Any number of transfers run at once. A requestor that goes away, or stops reading for a while, has
+// its transfer dropped; its errors are trapped, never fatal.
+//
+// Runs on the thread that owns the connection.
+
+#include "X11Atoms.h"
+
+#include <WindowBackend.h>
+#include <SupportDefs.h>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit::x11 {
+
+class X11Selections {
+public:
+    X11Selections(Display* display, Window window, const Atoms& atoms, kit::WindowHost* host);
+    ~X11Selections();
+    X11Selections(const X11Selections&) = delete;
+    X11Selections& operator=(const X11Selections&) = delete;
+
+    // Takes ownership of `selection`; false when the server gave it to someone else.
+    bool Claim(Atom selection, Time time);
+    void SetClipboard(std::string text, Time time);
+    // Owned selections that hand out nothing (the launch selection).
+    void SetSilent(Atom selection) { fSilent = selection; }
+
+    // Each returns true when the event was about a selection or one of its transfers.
+    bool HandleEvent(const XEvent& event);
+    // Drops transfers whose requestor has not read for a while.
+    void DropStalled(bigtime_t now);
+    size_t ActiveTransfers() const { return fTransfers.size(); }
+    size_t ChunkSize() const { return fChunkSize; }
+
+private:
+    struct Transfer {
+        Window requestor;
+        Atom property;
+        Atom type;
+        std::shared_ptr<const std::string> data;
+        size_t offset;
+        bigtime_t lastActivity;
+    };
+
+    void HandleRequest(const XSelectionRequestEvent& request);
+    void HandleClear(const XSelectionClearEvent& clear);
+    bool HandlePropertyDeleted(const XPropertyEvent& event);
+    bool HandleDestroyed(Window window);
+    bool Answer(const XSelectionRequestEvent& request, Atom property);
+    bool SendText(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data);
+    void SendNextChunk(Transfer& transfer);
+    void Forget(Window requestor, Atom property);
+    void StopWatching(Window requestor);
+    std::shared_ptr<const std::string> TextOf(Atom selection);
+
+    Display* fDisplay;
+    Window fWindow;
+    const Atoms& fAtoms;
+    kit::WindowHost* fHost;
+    size_t fChunkSize;
+    Atom fSilent = None;
+    Time fPrimaryTime = CurrentTime;
+    Time fClipboardTime = CurrentTime;
+    std::shared_ptr<const std::string> fClipboard;
+    std::vector<Transfer> fTransfers;
+};
+
+// UTF-8 as Latin-1 for the STRING target: characters beyond it become '?'.
+std::string Utf8ToLatin1(const std::string& text);
+
+} // namespace kit::x11

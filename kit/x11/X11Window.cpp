@@ -1,0 +1,432 @@
+#include "X11Window.h"
+
+#include "X11Connection.h"
+#include "X11Font.h"
+#include "X11Input.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+
+namespace kit::x11 {
+
+namespace {
+
+// About 9 points, the size of a terminal's text.
+const double kFontPoints = 9;
+
+int Round(float value)
+{
+    return int(std::lround(value));
+}
+
+// Pixels covered by an inclusive BRect extent, at least one.
+int Pixels(float extent)
+{
+    return std::max(1, Round(extent) + 1);
+}
+
+} // namespace
+
+X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& spec)
+    : fDisplay(display),
+      fScreen(DefaultScreen(display)),
+      fRoot(RootWindow(display, fScreen)),
+      fHost(host),
+      fFont(font),
+      fVisual(DefaultVisual(display, fScreen)),
+      fColormap(DefaultColormap(display, fScreen)),
+      fDepth(DefaultDepth(display, fScreen)),
+      fWidth(Pixels(spec.frame.Width())),
+      fHeight(Pixels(spec.frame.Height())),
+      fLeft(Round(spec.frame.left)),
+      fTop(Round(spec.frame.top))
+{
+    fAtoms.Intern(display);
+    {
+        std::lock_guard<std::mutex> guard(XftLock());
+        XGlyphInfo extents;
+        XftTextExtents8(display, font, reinterpret_cast<const FcChar8*>("M"), 1, &extents);
+        fMetrics.ascent = float(font->ascent);
+        fMetrics.descent = float(font->descent);
+        fMetrics.leading = 0;
+        fMetrics.advance = float(extents.xOff > 0 ? extents.xOff : font->max_advance_width);
+    }
+
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = WhitePixel(display, fScreen);
+    attributes.border_pixel = BlackPixel(display, fScreen);
+    attributes.colormap = fColormap;
+    // Keep what is shown when the window grows, until the new parts are painted.
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask
+        | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+    fWindow = XCreateWindow(display, fRoot, fLeft, fTop, unsigned(fWidth), unsigned(fHeight), 0, fDepth,
+        InputOutput, fVisual, CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
+        &attributes);
+
+    XGCValues values;
+    values.graphics_exposures = False;
+    fCopyGC = XCreateGC(display, fWindow, GCGraphicsExposures, &values);
+    fTarget = std::make_unique<X11DrawTarget>(display, fVisual, fColormap, font, fMetrics.advance);
+    MakeBuffer(fWidth, fHeight);
+
+    SetProperties(spec);
+    fSelections = std::make_unique<X11Selections>(display, fWindow, fAtoms, host);
+    if (spec.singleLaunch && !spec.signature.empty()) {
+        Atom launch = XInternAtom(display, LaunchSelectionName(spec.signature).c_str(), False);
+        fSelections->SetSilent(launch);
+        fSelections->Claim(launch, CurrentTime);
+    }
+    XFlush(display);
+}
+
+X11Window::~X11Window()
+{
+    fSelections.reset();
+    fTarget.reset();
+    if (fBuffer != None)
+        XFreePixmap(fDisplay, fBuffer);
+    XFreeGC(fDisplay, fCopyGC);
+    XDestroyWindow(fDisplay, fWindow);
+    std::lock_guard<std::mutex> guard(XftLock());
+    XftFontClose(fDisplay, fFont);
+    // Xft drops its state for the connection in a close hook.
+    XCloseDisplay(fDisplay);
+}
+
+void X11Window::SetProperties(const WindowSpec& spec)
+{
+    SetTitle(spec.title.c_str());
+
+    std::string className = spec.appName.empty() ? std::string("Kit") : spec.appName;
+    std::string instance = className;
+    std::transform(instance.begin(), instance.end(), instance.begin(),
+        [](unsigned char c) { return char(std::tolower(c)); });
+    XClassHint classHint;
+    classHint.res_name = instance.data();
+    classHint.res_class = className.data();
+    XSetClassHint(fDisplay, fWindow, &classHint);
+
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine;
+        char* list[] = { host };
+        if (XStringListToTextProperty(list, 1, &machine)) {
+            XSetWMClientMachine(fDisplay, fWindow, &machine);
+            XFree(machine.value);
+        }
+        // _NET_WM_PID means something only together with the machine it runs on.
+        long pid = long(getpid());
+        XChangeProperty(fDisplay, fWindow, fAtoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&pid), 1);
+    }
+
+    Atom protocols[] = { fAtoms.wmDeleteWindow, fAtoms.netWmPing };
+    XSetWMProtocols(fDisplay, fWindow, protocols, 2);
+
+    XWMHints hints = {};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(fDisplay, fWindow, &hints);
+
+    SetSizeHints(fLeft, fTop);
+
+    Atom type = fAtoms.netWmWindowTypeNormal;
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&type), 1);
+    SetIcon(spec.icon);
+}
+
+void X11Window::SetSizeHints(int x, int y)
+{
+    // The frame is where the content goes: static gravity asks a window manager to put the client area
+    // itself at x, y and the decorations around it.
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PWinGravity;
+    hints->x = x;
+    hints->y = y;
+    hints->width = fWidth;
+    hints->height = fHeight;
+    hints->min_width = 1;
+    hints->min_height = 1;
+    hints->win_gravity = StaticGravity;
+    XSetWMNormalHints(fDisplay, fWindow, hints);
+    XFree(hints);
+}
+
+void X11Window::SetIcon(const std::vector<uint32>& icon)
+{
+    if (icon.empty())
+        return;
+    // Format 32 properties travel as an array of C longs, whatever their size.
+    std::vector<long> data(icon.begin(), icon.end());
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+}
+
+void X11Window::SetTitle(const char* title)
+{
+    std::string utf8 = title ? title : "";
+    std::string latin1 = Utf8ToLatin1(utf8);
+    const auto* latin1Bytes = reinterpret_cast<const unsigned char*>(latin1.c_str());
+    const auto* utf8Bytes = reinterpret_cast<const unsigned char*>(utf8.c_str());
+    XChangeProperty(fDisplay, fWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes,
+        int(latin1.size()));
+    XChangeProperty(fDisplay, fWindow, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes,
+        int(latin1.size()));
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
+        int(utf8.size()));
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmIconName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
+        int(utf8.size()));
+}
+
+void X11Window::Show()
+{
+    XMapWindow(fDisplay, fWindow);
+    XFlush(fDisplay);
+}
+
+void X11Window::Hide()
+{
+    // Withdrawn, as ICCCM wants it, so that a window manager forgets it rather than iconifies it.
+    XWithdrawWindow(fDisplay, fWindow, fScreen);
+    XFlush(fDisplay);
+}
+
+void X11Window::Activate()
+{
+    XMapRaised(fDisplay, fWindow);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = fWindow;
+    event.xclient.message_type = fAtoms.netActiveWindow;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // an application's request
+    event.xclient.data.l[1] = long(fLastEventTime);
+    XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(fDisplay);
+}
+
+void X11Window::MoveTo(BPoint leftTop)
+{
+    fLeft = Round(leftTop.x);
+    fTop = Round(leftTop.y);
+    SetSizeHints(fLeft, fTop);
+    XMoveWindow(fDisplay, fWindow, fLeft, fTop);
+    XFlush(fDisplay);
+}
+
+void X11Window::ResizeTo(float width, float height)
+{
+    // The window applies the new size at once; the ConfigureNotify that follows then changes nothing,
+    // unless a window manager insists on another size.
+    int newWidth = Pixels(width);
+    int newHeight = Pixels(height);
+    if (newWidth == fWidth && newHeight == fHeight)
+        return;
+    MakeBuffer(newWidth, newHeight);
+    XResizeWindow(fDisplay, fWindow, unsigned(newWidth), unsigned(newHeight));
+    XFlush(fDisplay);
+}
+
+int X11Window::ConnectionFd() const
+{
+    return ConnectionNumber(fDisplay);
+}
+
+void X11Window::Flush()
+{
+    XFlush(fDisplay);
+}
+
+void X11Window::MakeBuffer(int width, int height)
+{
+    Pixmap buffer = XCreatePixmap(fDisplay, fWindow, unsigned(width), unsigned(height), unsigned(fDepth));
+    XSetForeground(fDisplay, fCopyGC, WhitePixel(fDisplay, fScreen));
+    XFillRectangle(fDisplay, buffer, fCopyGC, 0, 0, unsigned(width), unsigned(height));
+    if (fBuffer != None) {
+        // Whatever was painted stays until the window repaints the new size.
+        XCopyArea(fDisplay, fBuffer, buffer, fCopyGC, 0, 0, unsigned(std::min(width, fWidth)),
+            unsigned(std::min(height, fHeight)), 0, 0);
+        XFreePixmap(fDisplay, fBuffer);
+    }
+    fBuffer = buffer;
+    fWidth = width;
+    fHeight = height;
+    fTarget->SetDrawable(buffer);
+}
+
+DrawTarget* X11Window::BeginPaint()
+{
+    return fTarget.get();
+}
+
+void X11Window::EndPaint(BRect area)
+{
+    int left = std::max(0, Round(area.left));
+    int top = std::max(0, Round(area.top));
+    int right = std::min(fWidth - 1, Round(area.right));
+    int bottom = std::min(fHeight - 1, Round(area.bottom));
+    if (right >= left && bottom >= top)
+        CopyToWindow(left, top, right - left + 1, bottom - top + 1);
+}
+
+void X11Window::CopyToWindow(int x, int y, int width, int height)
+{
+    XCopyArea(fDisplay, fBuffer, fWindow, fCopyGC, x, y, unsigned(width), unsigned(height), x, y);
+}
+
+void X11Window::SetClipboard(std::string text)
+{
+    fSelections->SetClipboard(std::move(text), ClaimTime());
+    XFlush(fDisplay);
+}
+
+void X11Window::ClaimPrimary()
+{
+    fSelections->Claim(XA_PRIMARY, ClaimTime());
+    XFlush(fDisplay);
+}
+
+Time X11Window::ClaimTime() const
+{
+    // ICCCM asks for the time of the event that caused the claim; the last input event is that.
+    return fLastEventTime;
+}
+
+void X11Window::ProcessEvents()
+{
+    // XPending reads what the descriptor has and counts what Xlib already holds; both must be empty
+    // before the thread may sleep on the descriptor again.
+    while (XPending(fDisplay) > 0) {
+        XEvent event;
+        XNextEvent(fDisplay, &event);
+        HandleEvent(event);
+    }
+    fSelections->DropStalled(system_time());
+    XFlush(fDisplay);
+}
+
+void X11Window::HandleEvent(XEvent& event)
+{
+    if (fSelections->HandleEvent(event))
+        return;
+    if (event.xany.window != fWindow && event.type != MappingNotify)
+        return;
+    BMessage message;
+    switch (event.type) {
+    case Expose:
+        CopyToWindow(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        break;
+    case ConfigureNotify:
+        HandleConfigure(event.xconfigure);
+        break;
+    case ClientMessage:
+        HandleClientMessage(event.xclient);
+        break;
+    case KeyPress:
+        fLastEventTime = event.xkey.time;
+        if (KeyMessage(&event.xkey, &message))
+            fHost->PostEvent(message);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        fLastEventTime = event.xbutton.time;
+        if (ButtonMessage(event.xbutton, &message))
+            fHost->PostEvent(message);
+        break;
+    case MotionNotify:
+        HandleMotion(event);
+        break;
+    case MappingNotify:
+        XRefreshKeyboardMapping(&event.xmapping);
+        break;
+    default:
+        break;
+    }
+}
+
+void X11Window::HandleMotion(XEvent& event)
+{
+    // Only the latest of a run of motions matters; dragging must not fall behind the pointer.
+    while (XPending(fDisplay) > 0) {
+        XEvent next;
+        XPeekEvent(fDisplay, &next);
+        if (next.type != MotionNotify || next.xmotion.window != fWindow)
+            break;
+        XNextEvent(fDisplay, &event);
+    }
+    fLastEventTime = event.xmotion.time;
+    fHost->PostEvent(MotionMessage(event.xmotion));
+}
+
+void X11Window::HandleConfigure(const XConfigureEvent& event)
+{
+    int left = event.x;
+    int top = event.y;
+    if (!event.send_event) {
+        // A real ConfigureNotify is relative to the parent, which is a window manager's frame once
+        // reparented; only the synthetic ones a window manager sends carry root coordinates.
+        Window child;
+        XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &left, &top, &child);
+    }
+    if (left != fLeft || top != fTop) {
+        fLeft = left;
+        fTop = top;
+        BMessage moved(kit::kMsgWindowMoved);
+        moved.AddInt64("when", system_time());
+        moved.AddPoint("where", BPoint(float(left), float(top)));
+        fHost->PostEvent(moved);
+    }
+    if (event.width != fWidth || event.height != fHeight) {
+        MakeBuffer(event.width, event.height);
+        BMessage resized(B_WINDOW_RESIZED);
+        resized.AddInt64("when", system_time());
+        resized.AddFloat("width", float(event.width - 1));
+        resized.AddFloat("height", float(event.height - 1));
+        fHost->PostEvent(resized);
+    }
+}
+
+void X11Window::HandleClientMessage(const XClientMessageEvent& event)
+{
+    if (event.message_type != fAtoms.wmProtocols || event.format != 32)
+        return;
+    Atom protocol = Atom(event.data.l[0]);
+    if (protocol == fAtoms.wmDeleteWindow) {
+        fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
+    } else if (protocol == fAtoms.netWmPing) {
+        // Answering shows the window manager that the program is alive.
+        XEvent reply;
+        reply.xclient = event;
+        reply.xclient.window = fRoot;
+        XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+    }
+}
+
+} // namespace kit::x11
+
+std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(WindowHost* host, const WindowSpec& spec,
+    std::string* error)
+{
+    Display* display = x11::OpenConnection(error);
+    if (!display)
+        return nullptr;
+    XftFont* font = x11::OpenMonospaceFont(display, DefaultScreen(display), x11::kFontPoints, error);
+    if (!font) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::make_unique<x11::X11Window>(display, font, host, spec);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// One top-level window on its own X connection: the window, its back buffer, its font and its selections.
+//
+// Created on the thread that creates the BWindow, used from then on only by the window's thread.
+// ProcessEvents reads everything pending, including events Xlib has already buffered (the descriptor may
+// be quiet while some wait there), turns input and window changes into messages for the host, and
+// answers exposes (from the back buffer) and selection requests itself.
+
+#include "X11Atoms.h"
+#include "X11DrawTarget.h"
+#include "X11Selections.h"
+
+#include <WindowBackend.h>
+
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace kit::x11 {
+
+class X11Window : public kit::WindowBackend {
+public:
+    X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& spec);
+    ~X11Window() override;
+
+    void SetTitle(const char* title) override;
+    void Show() override;
+    void Hide() override;
+    void Activate() override;
+    void MoveTo(BPoint leftTop) override;
+    void ResizeTo(float width, float height) override;
+
+    int ConnectionFd() const override;
+    void ProcessEvents() override;
+    void Flush() override;
+
+    DrawTarget* BeginPaint() override;
+    void EndPaint(BRect area) override;
+    FontMetrics Font() const override { return fMetrics; }
+
+    void SetClipboard(std::string text) override;
+    void ClaimPrimary() override;
+
+    Window XWindow() const { return fWindow; }
+
+private:
+    void SetProperties(const WindowSpec& spec);
+    void SetSizeHints(int x, int y);
+    void SetIcon(const std::vector<uint32>& icon);
+    void MakeBuffer(int width, int height);
+    void CopyToWindow(int x, int y, int width, int height);
+    void HandleEvent(XEvent& event);
+    void HandleConfigure(const XConfigureEvent& event);
+    void HandleClientMessage(const XClientMessageEvent& event);
+    void HandleMotion(XEvent& event);
+    Time ClaimTime() const;
+
+    Display* fDisplay;
+    int fScreen;
+    Window fRoot;
+    Window fWindow = None;
+    kit::WindowHost* fHost;
+    Atoms fAtoms;
+    XftFont* fFont;
+    FontMetrics fMetrics;
+    Visual* fVisual;
+    Colormap fColormap;
+    int fDepth;
+    int fWidth;
+    int fHeight;
+    int fLeft;
+    int fTop;
+    Pixmap fBuffer = None;
+    GC fCopyGC = nullptr;
+    std::unique_ptr<X11DrawTarget> fTarget;
+    std::unique_ptr<X11Selections> fSelections;
+    Time fLastEventTime = CurrentTime;
+};
+
+} // namespace kit::x11

@@ -1,0 +1,176 @@
+// The log window with a headless display: what each message does to the log, lines posted before the
+// window is shown, where lines go once a person has clicked or selected, and closing.
+
+#include "Syslog.h"
+#include "View.h"
+#include "Window.h"
+
+#include <Application.h>
+#include <Message.h>
+#include <TextView.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Runs `probe` with the window locked until it returns true or the time-out passes.
+bool WaitUntil(BWindow* window, const std::function<bool()>& probe,
+    std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (window->Lock()) {
+            bool done = probe();
+            window->Unlock();
+            if (done)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+BMessage LogLine(const char* text)
+{
+    BMessage message(MSG_SYSLOG_LINE);
+    message.AddString("log", text);
+    return message;
+}
+
+class SyslogWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fApplication = new BApplication("application/x-vnd.kelvane-test");
+        fWindow = new TSyslogWindow(BRect(10, 175, 340, 315));
+        fText = fWindow->fView->fTextView;
+    }
+
+    void TearDown() override
+    {
+        // The window's own close protocol stops the receiver before the window goes away.
+        if (fWindow != nullptr && fWindow->Lock()) {
+            fWindow->QuitRequested();
+            fWindow->Quit();
+        }
+        delete fApplication;
+    }
+
+    std::string Text()
+    {
+        std::string text;
+        if (fWindow->Lock()) {
+            text = fText->Text();
+            fWindow->Unlock();
+        }
+        return text;
+    }
+
+    // Posts a marker line and waits for it, so that everything posted earlier has been handled.
+    void Drain()
+    {
+        BMessage marker = LogLine("<drained>");
+        fWindow->PostMessage(&marker);
+        ASSERT_TRUE(WaitUntil(fWindow, [&] {
+            std::string text = fText->Text();
+            return text.size() >= 11 && text.compare(text.size() - 11, 11, "<drained>\n") == 0;
+        }));
+    }
+
+    BApplication* fApplication = nullptr;
+    TSyslogWindow* fWindow = nullptr;
+    BTextView* fText = nullptr;
+};
+
+TEST_F(SyslogWindowTest, EachMessageAddsItsTextAndOneNewlineOrNothing)
+{
+    fWindow->Show();
+    BMessage line = LogLine("<13>Dec 22 10:00:00 host tag: text ");
+    fWindow->PostMessage(&line);
+    BMessage noField(MSG_SYSLOG_LINE);
+    fWindow->PostMessage(&noField);
+    BMessage otherString(MSG_SYSLOG_LINE);
+    otherString.AddString("text", "not a log field");
+    fWindow->PostMessage(&otherString);
+    fWindow->PostMessage(uint32(0x6F746872)); // 'othr'
+    BMessage empty = LogLine("");
+    fWindow->PostMessage(&empty);
+    Drain();
+
+    EXPECT_EQ(Text(), "<13>Dec 22 10:00:00 host tag: text \n\n<drained>\n");
+}
+
+TEST_F(SyslogWindowTest, LinesPostedBeforeShowAppearInOrder)
+{
+    std::string expected;
+    for (int i = 0; i < 500; i++) {
+        std::string text = "early " + std::to_string(i);
+        BMessage line = LogLine(text.c_str());
+        fWindow->PostMessage(&line);
+        expected += text + "\n";
+    }
+    EXPECT_EQ(fText->TextLength(), 0);
+
+    fWindow->Show();
+    Drain();
+    EXPECT_EQ(Text(), expected + "<drained>\n");
+}
+
+TEST_F(SyslogWindowTest, LinesGoAtTheEndWhereverThePersonHasClicked)
+{
+    fWindow->Show();
+    for (const char* text : { "first", "second" }) {
+        BMessage line = LogLine(text);
+        fWindow->PostMessage(&line);
+    }
+    Drain();
+
+    // Following: the caret stands at the end and moves with it.
+    int64 start = -1, end = -1;
+    ASSERT_TRUE(fWindow->Lock());
+    fText->GetSelection(&start, &end);
+    EXPECT_EQ(start, fText->TextLength());
+    EXPECT_EQ(end, fText->TextLength());
+    // A person selects "econ" in the second line.
+    fText->Select(int64(7), int64(11));
+    fWindow->Unlock();
+
+    BMessage third = LogLine("third");
+    fWindow->PostMessage(&third);
+    Drain();
+
+    EXPECT_EQ(Text(), "first\nsecond\n<drained>\nthird\n<drained>\n");
+    ASSERT_TRUE(fWindow->Lock());
+    fText->GetSelection(&start, &end);
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(end, 11);
+    // Ctrl+End moves the caret to the end again: the log follows new lines once more.
+    fText->Select(fText->TextLength(), fText->TextLength());
+    fWindow->Unlock();
+
+    BMessage fourth = LogLine("fourth");
+    fWindow->PostMessage(&fourth);
+    Drain();
+    ASSERT_TRUE(fWindow->Lock());
+    fText->GetSelection(&start, &end);
+    EXPECT_EQ(start, fText->TextLength());
+    EXPECT_EQ(end, fText->TextLength());
+    fWindow->Unlock();
+}
+
+TEST_F(SyslogWindowTest, ClosingStopsTheReceiverAndAsksTheApplicationToQuit)
+{
+    fWindow->Show();
+    std::thread runner([&] { fApplication->Run(); });
+    fWindow->PostMessage(B_QUIT_REQUESTED);
+    runner.join(); // Run returns once the window has closed and the application has quit
+    fWindow = nullptr;
+    EXPECT_EQ(fApplication->CountWindows(), 0);
+}
+
+} // namespace
