@@ -1,7 +1,8 @@
 // Checks a receiver's output against what the sender sent: every one of COUNT lines, exactly as sent (the
 // sent line without its line feed, followed by SUFFIX, which is " " for a receiver that shows the line feed
-// as a space), once each, in order. Reads FILE, or standard input when FILE is "-".
-//   check COUNT SUFFIX FILE
+// as a space), once each, in order within each of the sender's STREAMS. Reads FILE, or standard input when
+// FILE is "-".
+//   check COUNT STREAMS SUFFIX FILE
 // Prints one line: lines= distinct= missing= duplicates= disorder= bad= ok=0|1
 #include "line.h"
 
@@ -28,23 +29,28 @@ static char* ReadAll(FILE* in, size_t* size)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        fprintf(stderr, "usage: check COUNT SUFFIX FILE\n");
+    if (argc < 5) {
+        fprintf(stderr, "usage: check COUNT STREAMS SUFFIX FILE\n");
         return 2;
     }
     uint64_t count = strtoull(argv[1], NULL, 10);
-    const char* suffix = argv[2];
+    uint64_t streams = strtoull(argv[2], NULL, 10);
+    if (streams < 1 || streams > 64)
+        streams = 1;
+    const char* suffix = argv[3];
     size_t suffixLength = strlen(suffix);
-    FILE* in = strcmp(argv[3], "-") == 0 ? stdin : fopen(argv[3], "rb");
+    FILE* in = strcmp(argv[4], "-") == 0 ? stdin : fopen(argv[4], "rb");
     if (!in) {
-        perror(argv[3]);
+        perror(argv[4]);
         return 2;
     }
     size_t size;
     char* data = ReadAll(in, &size);
     unsigned char* seen = calloc(count ? count : 1, 1);
     uint64_t lines = 0, distinct = 0, duplicates = 0, disorder = 0, bad = 0;
-    int64_t last = -1;
+    int64_t last[64];
+    for (int k = 0; k < 64; k++)
+        last[k] = -1;
     char expected[kLineBytes];
     size_t wanted = kLineBytes - 1 + suffixLength;
     for (size_t at = 0; at < size;) {
@@ -69,9 +75,9 @@ int main(int argc, char** argv)
         }
         seen[seq] = 1;
         distinct++;
-        if (seq < last)
+        if (seq < last[seq % streams])
             disorder++;
-        last = seq;
+        last[seq % streams] = seq;
     }
     int ok = distinct == count && lines == count && disorder == 0;
     printf("lines=%llu distinct=%llu missing=%llu duplicates=%llu disorder=%llu bad=%llu ok=%d\n",

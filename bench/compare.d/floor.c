@@ -1,8 +1,9 @@
 // The floor: the least a receiver can do. One recvfrom per datagram into a 1500-byte buffer (or, with
 // "mmsg", recvmmsg batches of 1500-byte buffers), noting only each line's sequence number. Binds
 // 127.0.0.1:PORT, writes "ready" to stdout once bound, and ends COUNT lines after the first or one second
-// after traffic stops; then prints what it saw in the checker's terms, and its own CPU time.
-//   floor PORT COUNT RCVBUF [mmsg]
+// after traffic stops; then prints what it saw in the checker's terms (order is kept per sender stream), and
+// its own CPU time.
+//   floor PORT COUNT RCVBUF STREAMS [mmsg]
 #define _GNU_SOURCE
 #include "line.h"
 
@@ -20,7 +21,8 @@ enum { kBuffer = 1500, kBatch = 64 };
 
 typedef struct {
     uint64_t count, received, exact, disorder, duplicates, bad;
-    int64_t last;
+    uint64_t streams;
+    int64_t last[64];
     unsigned char* seen;
 } Tally;
 
@@ -38,9 +40,10 @@ static void Note(Tally* t, const char* data, ssize_t n)
     }
     t->seen[seq] = 1;
     t->exact++;
-    if (seq < t->last)
+    int64_t* last = &t->last[seq % t->streams];
+    if (seq < *last)
         t->disorder++;
-    t->last = seq;
+    *last = seq;
 }
 
 static int Bind(int port, int rcvbuf)
@@ -106,11 +109,15 @@ static void ReceiveBatches(int fd, Tally* t)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        fprintf(stderr, "usage: floor PORT COUNT RCVBUF [mmsg]\n");
+    if (argc < 5) {
+        fprintf(stderr, "usage: floor PORT COUNT RCVBUF STREAMS [mmsg]\n");
         return 2;
     }
-    Tally t = { .count = strtoull(argv[2], NULL, 10), .last = -1 };
+    Tally t = { .count = strtoull(argv[2], NULL, 10), .streams = strtoull(argv[4], NULL, 10) };
+    if (t.streams < 1 || t.streams > 64)
+        t.streams = 1;
+    for (int k = 0; k < 64; k++)
+        t.last[k] = -1;
     t.seen = calloc(t.count, 1);
     int fd = Bind(atoi(argv[1]), atoi(argv[3]));
     int rb = 0;
@@ -119,7 +126,7 @@ int main(int argc, char** argv)
     printf("ready rcvbuf=%d\n", rb);
     fflush(stdout);
     Patience(fd, 0);
-    if (argc > 4)
+    if (argc > 5)
         ReceiveBatches(fd, &t);
     else
         ReceiveEach(fd, &t);

@@ -1,13 +1,17 @@
-// Paced sender: COUNT lines (line.h) to 127.0.0.1:PORT at RATE lines per second with sendmmsg, in short
-// bursts that each leave when their first line is due, so the average rate holds without one syscall per line.
-// RATE 0 sends as fast as the socket takes them. Prints the rate actually achieved.
-//   sender PORT COUNT RATE [FIRST_SEQ]
+// Paced sender: COUNT lines (line.h) to 127.0.0.1:PORT at RATE lines per second in all, from STREAMS
+// threads with a socket (a source port) each, as from that many devices; stream k sends the sequence
+// numbers k, k + STREAMS, k + 2 STREAMS, ... in order. One thread and socket can't outrun a bare receive loop
+// on loopback, hence the streams. Each thread uses sendmmsg in short bursts that leave when their first line
+// is due, so the average rate holds without one syscall per line. RATE 0 sends as fast as the sockets take
+// them. Prints the rate achieved.
+//   sender PORT COUNT RATE [STREAMS]
 #define _GNU_SOURCE
 #include "line.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -49,55 +53,92 @@ static int BurstFor(double rate)
     return burst > kMaxBurst ? kMaxBurst : burst;
 }
 
-int main(int argc, char** argv)
-{
-    if (argc < 4) {
-        fprintf(stderr, "usage: sender PORT COUNT RATE [FIRST_SEQ]\n");
-        return 2;
-    }
-    int port = atoi(argv[1]);
-    uint64_t count = strtoull(argv[2], NULL, 10);
-    double rate = atof(argv[3]);
-    uint64_t first = argc > 4 ? strtoull(argv[4], NULL, 10) : 0;
+typedef struct {
+    int port;
+    uint64_t count, stream, streams;
+    double rate, start;
+    uint64_t sent, failed;
+    pthread_t thread;
+} Stream;
 
+static int Connect(int port)
+{
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     struct sockaddr_in to = { .sin_family = AF_INET, .sin_port = htons(port) };
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd < 0 || connect(fd, (struct sockaddr*)&to, sizeof(to)) != 0) {
         perror("sender: socket");
-        return 1;
+        exit(1);
     }
-    int burst = BurstFor(rate);
-    static char lines[kMaxBurst][kLineBytes];
+    return fd;
+}
+
+// Sends n prepared lines; a refused or full loopback destination is the receiver's loss, counted and skipped.
+static void SendAll(int fd, struct mmsghdr* msgs, int n, uint64_t* failed)
+{
+    int done = 0;
+    while (done < n) {
+        int r = sendmmsg(fd, msgs + done, n - done, 0);
+        if (r < 0) {
+            if (errno != EINTR) {
+                (*failed)++;
+                done++;
+            }
+            continue;
+        }
+        done += r;
+    }
+}
+
+static void* Run(void* arg)
+{
+    Stream* s = arg;
+    int fd = Connect(s->port);
+    int burst = BurstFor(s->rate);
+    char lines[kMaxBurst][kLineBytes];
     struct iovec iov[kMaxBurst];
     struct mmsghdr msgs[kMaxBurst];
     for (int i = 0; i < kMaxBurst; i++) {
         iov[i] = (struct iovec){ lines[i], kLineBytes };
         msgs[i] = (struct mmsghdr){ .msg_hdr = { .msg_iov = &iov[i], .msg_iovlen = 1 } };
     }
-
-    uint64_t sent = 0, failed = 0;
-    double start = Now();
-    while (sent < count) {
-        int n = count - sent < (uint64_t)burst ? (int)(count - sent) : burst;
+    uint64_t mine = s->count / s->streams + (s->stream < s->count % s->streams);
+    while (s->sent < mine) {
+        int n = mine - s->sent < (uint64_t)burst ? (int)(mine - s->sent) : burst;
         for (int i = 0; i < n; i++)
-            FormatLine(lines[i], first + sent + i);
-        if (rate > 0)
-            WaitUntil(start + sent / rate);
-        int done = 0;
-        while (done < n) {
-            int r = sendmmsg(fd, msgs + done, n - done, 0);
-            if (r < 0) {
-                if (errno == EINTR)
-                    continue;
-                // A refused or full loopback destination is the receiver's loss, not ours: count and go on.
-                failed++;
-                done++;
-                continue;
-            }
-            done += r;
-        }
-        sent += n;
+            FormatLine(lines[i], s->stream + (s->sent + i) * s->streams);
+        if (s->rate > 0)
+            WaitUntil(s->start + s->sent / s->rate);
+        SendAll(fd, msgs, n, &s->failed);
+        s->sent += n;
+    }
+    close(fd);
+    return NULL;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: sender PORT COUNT RATE [STREAMS]\n");
+        return 2;
+    }
+    int streams = argc > 4 ? atoi(argv[4]) : 1;
+    if (streams < 1 || streams > 64) {
+        fprintf(stderr, "sender: STREAMS must be 1 to 64\n");
+        return 2;
+    }
+    Stream s[64];
+    double start = Now() + 0.002;
+    for (int k = 0; k < streams; k++) {
+        s[k] = (Stream){ .port = atoi(argv[1]), .count = strtoull(argv[2], NULL, 10), .stream = k,
+            .streams = streams, .rate = atof(argv[3]) / streams, .start = start };
+        pthread_create(&s[k].thread, NULL, Run, &s[k]);
+    }
+    uint64_t sent = 0, failed = 0;
+    for (int k = 0; k < streams; k++) {
+        pthread_join(s[k].thread, NULL);
+        sent += s[k].sent;
+        failed += s[k].failed;
     }
     double took = Now() - start;
     printf("sent=%llu seconds=%.6f rate=%.0f errors=%llu\n", (unsigned long long)sent, took,

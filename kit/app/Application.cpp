@@ -1,5 +1,7 @@
 #include <Application.h>
 
+#include "LooperState.h"
+
 #include <AppDefs.h>
 #include <Message.h>
 #include <Resources.h>
@@ -60,6 +62,8 @@ thread_id BApplication::Run()
 {
     RunLoopOnCallingThread();
     WaitForWindowsToClose();
+    // A window that closed itself unregisters while its thread still runs its last few steps.
+    kit::LooperState::JoinRetiredThreads();
     return Thread();
 }
 

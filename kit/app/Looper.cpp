@@ -46,7 +46,7 @@ BLooper::~BLooper()
     // Only a looper deleted without Quit still has a thread here; it must not run on a dead object.
     if (fState->thread.joinable()) {
         if (fState->thread.get_id() == std::this_thread::get_id()) {
-            fState->thread.detach();
+            LooperState::RetireThread(std::move(fState->thread));
         } else {
             fState->lock.ReleaseFully();
             fState->Wake();
@@ -71,7 +71,7 @@ thread_id BLooper::Run()
 void BLooper::ThreadMain(BLooper* looper, std::shared_ptr<LooperState> state)
 {
     {
-        // The thread may quit and detach itself at its first message: Run must have stored it by then.
+        // The thread may quit and retire itself at its first message: Run must have stored it by then.
         std::unique_lock guard(state->startMutex);
         state->loopThread = std::this_thread::get_id();
         state->loopThreadId = gettid();
@@ -80,7 +80,7 @@ void BLooper::ThreadMain(BLooper* looper, std::shared_ptr<LooperState> state)
     }
     looper->Loop();
     if (state->deleteWhenDone) {
-        state->thread.detach();
+        LooperState::RetireThread(std::move(state->thread));
         delete looper;
     }
 }
@@ -220,9 +220,10 @@ status_t BLooper::PostMessage(uint32 what)
     return PostMessage(&message);
 }
 
+// Neither Lock form may call another member: `this` may be a dangling pointer here.
 bool BLooper::Lock()
 {
-    return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
+    return LockLooper(this, B_INFINITE_TIMEOUT) == B_OK;
 }
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout)

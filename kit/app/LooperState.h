@@ -38,6 +38,12 @@ struct LooperState {
     static void Unregister(BLooper* looper);
     static std::shared_ptr<LooperState> Find(BLooper* looper);
 
+    // A looper that quits on its own thread cannot join that thread; it hands it over here instead, and
+    // JoinRetiredThreads (BApplication::Run before it returns, and the process at exit) waits for every
+    // such thread to end.
+    static void RetireThread(std::thread thread);
+    static void JoinRetiredThreads();
+
     std::mutex queueMutex;
     MessageList queue;
     int wakeFd = -1;

@@ -4,7 +4,7 @@
 //
 // An icon is square, one palette index per pixel, rows from the top. The palette:
 //   0x00-0xD7  a 6 × 6 × 6 colour cube: index 36 r + 6 g + b, each of r, g, b 0-5 standing for 51 × level
-//   0xD8-0xFE  39 greys from dark to light, between the cube's black (0x00) and white (0xD7)
+//   0xD8-0xFE  39 greys, evenly spaced from dark (3) to light (252), none of them one of the cube's greys
 //   0xFF       transparent
 //
 // Pure functions; any thread.

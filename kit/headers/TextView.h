@@ -38,6 +38,7 @@ struct LineRange {
     int64 last;
 };
 LineRange VisibleLines(BRect rect, float lineHeight, int64 lineCount);
+LineRange VisibleLines(double top, double bottom, double lineHeight, int64 lineCount);
 } // namespace kit
 
 class BTextView : public BView {
@@ -94,6 +95,7 @@ public:
     void ScrollToSelection();
     float LineHeight(int32 line = 0) const;
 
+    void ScrollTo(BPoint where) override;
     bool AcceptsFocus() const override { return fSelectable; }
     void AttachedToWindow() override;
     void Draw(BRect updateRect) override;
@@ -125,13 +127,20 @@ private:
     void SnapToGranularity(int64 anchor, int64 offset, int64* start, int64* end) const;
     bool HandleShortcut(char key, int32 modifiers);
     void ScrollByKey(char key, int32 modifiers);
-    void ScrollToClamped(float x, float y);
+    bool ScrollByWheel(const BMessage* message);
+    void ScrollToClamped(float x, double top);
     float MaxScrollX() const;
-    float MaxScrollY() const;
+    double MaxScrollY() const;
+    double LineTop(int64 line) const;
+    double TextY(float viewY) const;
+    int64 OffsetAtText(float x, double y) const;
     int32 CurrentModifiers() const;
 
     std::unique_ptr<kit::TextBuffer> fBuffer;
     BRect fTextRect;
+    // The vertical scroll offset, exact. Bounds().top holds the same as a float, which can't tell one
+    // pixel from the next once a log is a few million lines long; drawing and hit testing use this.
+    int64 fScrollTop = 0;
     int64 fSelStart = 0;
     int64 fSelEnd = 0;
     int64 fAnchor = 0; // the fixed end of a drag or shift-click

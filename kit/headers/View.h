@@ -127,6 +127,11 @@ public:
     BView* FindViewAt(BPoint pointInParent);
     void DrawTree(kit::DrawTarget* target, BRect updateInWindow);
 
+protected:
+    // The target Draw paints into, for views that place what they draw in window coordinates themselves
+    // (a long text outgrows a float's precision in its own coordinates). Null outside Draw.
+    kit::DrawTarget* DrawingTarget() const { return fTarget; }
+
 private:
     BRect VisibleInWindow() const;
     BPoint OriginInWindow() const;

@@ -11,7 +11,20 @@
 //
 // Closing by the user (the window manager's close button) asks QuitRequested on the window's thread; true
 // closes the window, deletes it with its views, and ends its thread.
+//
+// Input: the mouse goes to the view under the pointer, and stays with the view a button went down in until
+// every button is up; keys go to the focus view, or while there is none to the first view (depth first) that
+// AcceptsFocus; the wheel goes to the view under the pointer, through its MessageReceived. A view's hooks get
+// "where" converted to its own coordinates; the current message keeps the window's.
+//
+// Threads: views and the kit internals below belong to the window's thread (or to any thread holding the
+// lock). Show, Hide, Activate, SetTitle, MoveTo and ResizeTo may be called from any thread: they take the
+// lock themselves.
+//
+// The window names itself after the application (WM_CLASS "kelvane"/"Kelvane" for a signature ending in
+// "-Kelvane": see kit::AppNameFromSignature) and shows the application's 'ICON'/'MICN' 101 as its icon.
 
+#include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Rect.h>

@@ -4,6 +4,7 @@
 #include <Window.h>
 
 #include "TextBuffer.h"
+#include "WindowBackend.h"
 
 #include <algorithm>
 #include <climits>
@@ -174,11 +175,26 @@ int64 BTextView::OffsetAt(int64 line) const
 
 int64 BTextView::OffsetAt(BPoint point) const
 {
-    float lineHeight = LineHeight();
-    int64 line = std::clamp<int64>(int64(std::floor((point.y - fTextRect.top) / lineHeight)), 0, CountLines() - 1);
-    float column = std::round((point.x - fTextRect.left) / CharWidth());
+    return OffsetAtText(point.x, TextY(point.y));
+}
+
+int64 BTextView::OffsetAtText(float x, double y) const
+{
+    int64 line = std::clamp<int64>(int64(std::floor((y - fTextRect.top) / LineHeight())), 0, CountLines() - 1);
+    float column = std::round((x - fTextRect.left) / CharWidth());
     int64 length = fBuffer->LineLength(line);
     return fBuffer->LineStart(line) + std::clamp<int64>(int64(column), 0, length);
+}
+
+// A point near the visible part is a small distance from the bounds' top, which is exact in fScrollTop.
+double BTextView::TextY(float viewY) const
+{
+    return double(fScrollTop) + double(viewY - Bounds().top);
+}
+
+double BTextView::LineTop(int64 line) const
+{
+    return double(fTextRect.top) + double(line) * LineHeight();
 }
 
 BPoint BTextView::PointAt(int64 offset, float* height) const
@@ -187,8 +203,7 @@ BPoint BTextView::PointAt(int64 offset, float* height) const
     int64 line = LineAt(offset);
     if (height != nullptr)
         *height = LineHeight();
-    return BPoint(fTextRect.left + float(offset - fBuffer->LineStart(line)) * CharWidth(),
-        fTextRect.top + float(line) * LineHeight());
+    return BPoint(fTextRect.left + float(offset - fBuffer->LineStart(line)) * CharWidth(), float(LineTop(line)));
 }
 
 int64 BTextView::LongestLineLength() const
@@ -315,9 +330,9 @@ float BTextView::MaxScrollX() const
     return std::max(0.0f, fTextRect.left + TextWidth() - (Bounds().Width() + 1));
 }
 
-float BTextView::MaxScrollY() const
+double BTextView::MaxScrollY() const
 {
-    return std::max(0.0f, fTextRect.top + TextHeight() - (Bounds().Height() + 1));
+    return std::max(0.0, LineTop(CountLines()) - (Bounds().Height() + 1));
 }
 
 // Constant time: everything comes from counts the buffer keeps up to date. Before the view is attached
@@ -329,9 +344,9 @@ void BTextView::UpdateScrollBars()
     float visibleWidth = Bounds().Width() + 1;
     float visibleHeight = Bounds().Height() + 1;
     if (BScrollBar* bar = ScrollBar(B_VERTICAL)) {
-        float extent = fTextRect.top + TextHeight();
-        bar->SetRange(0, MaxScrollY());
-        bar->SetProportion(visibleHeight / std::max(visibleHeight, extent));
+        double extent = LineTop(CountLines());
+        bar->SetRange(0, float(MaxScrollY()));
+        bar->SetProportion(float(visibleHeight / std::max<double>(visibleHeight, extent)));
         bar->SetSteps(LineHeight(), std::max(LineHeight(), visibleHeight - LineHeight()));
     }
     if (BScrollBar* bar = ScrollBar(B_HORIZONTAL)) {
@@ -342,27 +357,56 @@ void BTextView::UpdateScrollBars()
     }
 }
 
-void BTextView::ScrollToClamped(float x, float y)
+void BTextView::ScrollTo(BPoint where)
 {
-    ScrollTo(BPoint(std::clamp(std::round(x), 0.0f, MaxScrollX()), std::clamp(std::round(y), 0.0f, MaxScrollY())));
+    int64 top = std::llround(where.y);
+    bool moved = top != fScrollTop;
+    fScrollTop = top;
+    if (where == Bounds().LeftTop()) {
+        if (moved)
+            Invalidate();
+        return;
+    }
+    BView::ScrollTo(where);
+}
+
+// Scrolls to an exact offset: the float handed on to the base and the scroll bars may round it.
+void BTextView::ScrollToClamped(float x, double top)
+{
+    x = std::clamp(std::round(x), 0.0f, MaxScrollX());
+    int64 exactTop = std::llround(std::clamp(std::round(top), 0.0, MaxScrollY()));
+    bool moved = exactTop != fScrollTop;
+    fScrollTop = exactTop;
+    BPoint where(x, float(exactTop));
+    if (where == Bounds().LeftTop()) {
+        if (moved)
+            Invalidate();
+        return;
+    }
+    BView::ScrollTo(where);
 }
 
 void BTextView::ScrollToOffset(int64 offset)
 {
     BRect visible = Bounds();
-    BPoint point = PointAt(offset);
+    double visibleHeight = visible.Height() + 1;
+    offset = std::clamp<int64>(offset, 0, TextLength());
+    int64 line = LineAt(offset);
+    double lineTop = LineTop(line);
+    double top = double(fScrollTop);
+    if (lineTop < top)
+        top = lineTop;
+    else if (lineTop + LineHeight() > top + visibleHeight)
+        top = lineTop + LineHeight() - visibleHeight;
+
     float x = visible.left;
-    float y = visible.top;
-    if (point.y < visible.top)
-        y = point.y;
-    else if (point.y + LineHeight() - 1 > visible.bottom)
-        y = point.y + LineHeight() - 1 - visible.Height();
-    if (point.x < visible.left)
-        x = point.x;
-    else if (point.x + CharWidth() - 1 > visible.right)
-        x = point.x + CharWidth() - 1 - visible.Width();
-    if (x != visible.left || y != visible.top)
-        ScrollToClamped(x, y);
+    float column = fTextRect.left + float(offset - fBuffer->LineStart(line)) * CharWidth();
+    if (column < visible.left)
+        x = column;
+    else if (column + CharWidth() - 1 > visible.right)
+        x = column + CharWidth() - 1 - visible.Width();
+    if (x != visible.left || top != double(fScrollTop))
+        ScrollToClamped(x, top);
 }
 
 void BTextView::ScrollToSelection()
@@ -382,14 +426,21 @@ void BTextView::FrameResized(float, float)
 
 // --- Drawing ---
 
+// Pads by a line: the float bounds may round a far-down position by a few pixels.
 void BTextView::InvalidateLines(int64 first, int64 last)
 {
     if (Window() == nullptr || first > last)
         return;
     BRect visible = Bounds();
-    float top = fTextRect.top + float(first) * LineHeight();
-    float bottom = fTextRect.top + float(last + 1) * LineHeight() - 1;
-    Invalidate(BRect(visible.left, std::max(top, visible.top), visible.right, std::min(bottom, visible.bottom)));
+    double visibleHeight = visible.Height() + 1;
+    double top = LineTop(first) - double(fScrollTop);
+    double bottom = LineTop(last + 1) - 1 - double(fScrollTop);
+    if (bottom < 0 || top >= visibleHeight)
+        return;
+    float lineHeight = LineHeight();
+    float relTop = float(std::max(top, 0.0)) - lineHeight;
+    float relBottom = float(std::min(bottom, visibleHeight - 1)) + lineHeight;
+    Invalidate(BRect(visible.left, visible.top + relTop, visible.right, visible.top + relBottom) & visible);
 }
 
 void BTextView::InvalidateRange(int64 start, int64 end)
@@ -399,35 +450,49 @@ void BTextView::InvalidateRange(int64 start, int64 end)
     InvalidateLines(LineAt(start), LineAt(end));
 }
 
+// The update rect comes in view coordinates, rounded like the bounds; it is taken relative to the bounds'
+// top and padded by a line, and the lines are placed from the exact scroll offset.
 void BTextView::Draw(BRect updateRect)
 {
-    BRect inText = updateRect.OffsetByCopy(0, -fTextRect.top);
-    kit::LineRange lines = kit::VisibleLines(inText, LineHeight(), CountLines());
+    BRect visible = Bounds();
+    float lineHeight = LineHeight();
+    double top = TextY(updateRect.top) - fTextRect.top - lineHeight;
+    double bottom = TextY(updateRect.bottom) - fTextRect.top + lineHeight;
+    kit::LineRange lines = kit::VisibleLines(top, bottom, lineHeight, CountLines());
     for (int64 line = lines.first; line <= lines.last; line++)
         DrawLine(line, updateRect.left, updateRect.right);
 
-    if (fEditable && fSelStart == fSelEnd && IsFocus()) {
+    kit::DrawTarget* target = DrawingTarget();
+    if (target != nullptr && fEditable && fSelStart == fSelEnd && IsFocus()) {
         BPoint caret = PointAt(fSelEnd);
-        SetHighColor(kTextColor);
-        StrokeLine(caret, caret + BPoint(0, LineHeight() - 1));
+        BPoint origin = ConvertToWindow(visible.LeftTop());
+        float y = origin.y + float(LineTop(LineAt(fSelEnd)) - double(fScrollTop));
+        float x = origin.x + caret.x - visible.left;
+        target->StrokeLine(BPoint(x, y), BPoint(x, y + lineHeight - 1), kTextColor);
     }
 }
 
 // Draws only the columns between `left` and `right`, so a long line costs no more than a short one.
 void BTextView::DrawLine(int64 line, float left, float right)
 {
+    kit::DrawTarget* target = DrawingTarget();
+    if (target == nullptr)
+        return;
     float advance = CharWidth();
     float lineHeight = LineHeight();
-    float top = fTextRect.top + float(line) * lineHeight;
+    BRect visible = Bounds();
+    BPoint origin = ConvertToWindow(visible.LeftTop());
+    float y = origin.y + float(LineTop(line) - double(fScrollTop));
+    float x = origin.x + fTextRect.left - visible.left; // where column 0 lands in the window
     int64 start = fBuffer->LineStart(line);
     int64 end = fBuffer->LineEnd(line);
 
     int64 selStart = std::max(fSelStart, start);
     int64 selEnd = std::min(fSelEnd, end + (line + 1 < CountLines() ? 1 : 0));
     if (selStart < selEnd) {
-        float x0 = fTextRect.left + float(selStart - start) * advance;
-        float x1 = fTextRect.left + float(selEnd - start) * advance - 1;
-        FillRect(BRect(x0, top, x1, top + lineHeight - 1), kSelectionColor);
+        float x0 = x + float(selStart - start) * advance;
+        float x1 = x + float(selEnd - start) * advance - 1;
+        target->FillRect(BRect(x0, y, x1, y + lineHeight - 1), kSelectionColor);
     }
 
     int64 length = end - start;
@@ -438,7 +503,6 @@ void BTextView::DrawLine(int64 line, float left, float right)
     std::string_view text = Line(line);
     font_height font;
     GetFontHeight(&font);
-    SetHighColor(kTextColor);
-    DrawString(text.data() + firstColumn, int32(lastColumn - firstColumn),
-        BPoint(fTextRect.left + float(firstColumn) * advance, top + font.ascent));
+    target->DrawString(text.data() + firstColumn, int32(lastColumn - firstColumn),
+        BPoint(x + float(firstColumn) * advance, y + font.ascent), kTextColor);
 }

@@ -160,7 +160,7 @@ void BTextView::AutoScrollToward(BPoint where)
 {
     BRect visible = Bounds();
     float x = visible.left;
-    float y = visible.top;
+    double y = double(fScrollTop);
     if (where.y < visible.top)
         y -= LineHeight();
     else if (where.y > visible.bottom)
@@ -169,7 +169,7 @@ void BTextView::AutoScrollToward(BPoint where)
         x -= CharWidth();
     else if (where.x > visible.right)
         x += CharWidth();
-    if (x != visible.left || y != visible.top)
+    if (x != visible.left || y != double(fScrollTop))
         ScrollToClamped(x, y);
 }
 
@@ -243,7 +243,7 @@ void BTextView::ScrollByKey(char key, int32 modifiers)
     BRect visible = Bounds();
     float page = std::max(LineHeight(), visible.Height() + 1 - LineHeight());
     float x = visible.left;
-    float y = visible.top;
+    double y = double(fScrollTop);
     switch (key) {
     case B_UP_ARROW:
         y -= LineHeight();
@@ -281,6 +281,20 @@ void BTextView::ScrollByKey(char key, int32 modifiers)
     ScrollToClamped(x, y);
 }
 
+// Scrolls by itself rather than through the bars, whose float values lose single lines far down a long
+// log. Three lines or columns a notch, as the bars step.
+bool BTextView::ScrollByWheel(const BMessage* message)
+{
+    float dx = message->GetFloat("be:wheel_delta_x", 0);
+    float dy = message->GetFloat("be:wheel_delta_y", 0);
+    if ((message->GetInt32("modifiers", 0) & B_SHIFT_KEY) != 0 && dx == 0)
+        std::swap(dx, dy);
+    if (dx == 0 && dy == 0)
+        return false;
+    ScrollToClamped(Bounds().left + dx * 3 * CharWidth(), double(fScrollTop) + dy * 3 * LineHeight());
+    return true;
+}
+
 void BTextView::MessageReceived(BMessage* message)
 {
     switch (message->what) {
@@ -289,6 +303,10 @@ void BTextView::MessageReceived(BMessage* message)
         break;
     case B_SELECT_ALL:
         SelectAll();
+        break;
+    case B_MOUSE_WHEEL_CHANGED:
+        if (!ScrollByWheel(message))
+            BView::MessageReceived(message);
         break;
     default:
         BView::MessageReceived(message);

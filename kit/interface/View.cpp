@@ -1,5 +1,6 @@
 #include <View.h>
 
+#include <AppDefs.h>
 #include <Message.h>
 #include <ScrollBar.h>
 #include <Window.h>

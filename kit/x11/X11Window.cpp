@@ -97,7 +97,8 @@ X11Window::~X11Window()
     if (fBuffer != None)
         XFreePixmap(fDisplay, fBuffer);
     XFreeGC(fDisplay, fCopyGC);
-    XDestroyWindow(fDisplay, fWindow);
+    if (!fGone)
+        XDestroyWindow(fDisplay, fWindow);
     std::lock_guard<std::mutex> guard(XftLock());
     XftFontClose(fDisplay, fFont);
     // Xft drops its state for the connection in a close hook.
@@ -193,12 +194,16 @@ void X11Window::SetTitle(const char* title)
 
 void X11Window::Show()
 {
+    if (fGone)
+        return;
     XMapWindow(fDisplay, fWindow);
     XFlush(fDisplay);
 }
 
 void X11Window::Hide()
 {
+    if (fGone)
+        return;
     // Withdrawn, as ICCCM wants it, so that a window manager forgets it rather than iconifies it.
     XWithdrawWindow(fDisplay, fWindow, fScreen);
     XFlush(fDisplay);
@@ -284,6 +289,8 @@ void X11Window::EndPaint(BRect area)
 
 void X11Window::CopyToWindow(int x, int y, int width, int height)
 {
+    if (fGone)
+        return;
     XCopyArea(fDisplay, fBuffer, fWindow, fCopyGC, x, y, unsigned(width), unsigned(height), x, y);
 }
 
@@ -351,6 +358,11 @@ void X11Window::HandleEvent(XEvent& event)
         break;
     case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
+        break;
+    case DestroyNotify:
+        // Another client destroyed the window (xdotool windowclose does): as good as a close.
+        fGone = true;
+        fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
         break;
     default:
         break;

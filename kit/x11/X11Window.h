@@ -77,6 +77,7 @@ private:
     std::unique_ptr<X11DrawTarget> fTarget;
     std::unique_ptr<X11Selections> fSelections;
     Time fLastEventTime = CurrentTime;
+    bool fGone = false; // destroyed by another client
 };
 
 } // namespace kit::x11

@@ -1,4 +1,6 @@
-// The display as tests see it: always there, and never running another instance of anything.
+// The display as tests see it: always there, and running no other application unless a test says so.
+
+#include "HeadlessDisplay.h"
 
 #include <WindowBackend.h>
 
@@ -6,15 +8,36 @@ namespace kit {
 
 namespace {
 
+std::string sFailure;
+std::string sRunning;
+
 class HeadlessDisplay : public DisplayBackend {
 public:
-    bool ActivateRunning(const std::string&) override { return false; }
+    bool ActivateRunning(const std::string& signature) override
+    {
+        return !sRunning.empty() && signature == sRunning;
+    }
 };
 
 } // namespace
 
-std::unique_ptr<DisplayBackend> OpenDisplay(std::string*)
+void headless::FailDisplayWith(std::string error)
 {
+    sFailure = std::move(error);
+}
+
+void headless::PretendRunning(std::string signature)
+{
+    sRunning = std::move(signature);
+}
+
+std::unique_ptr<DisplayBackend> OpenDisplay(std::string* error)
+{
+    if (!sFailure.empty()) {
+        if (error)
+            *error = sFailure;
+        return nullptr;
+    }
     return std::make_unique<HeadlessDisplay>();
 }
 

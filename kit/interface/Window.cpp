@@ -1,0 +1,530 @@
+#include <Window.h>
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <Message.h>
+#include <View.h>
+
+#include "WindowBackend.h"
+#include "WindowIdentity.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// At most about 60 frames a second.
+const bigtime_t kFrameInterval = 16'667;
+// While messages keep coming without the queue ever running dry, the window still draws and reads its
+// connection this often.
+const bigtime_t kBusyPaintInterval = 4 * kFrameInterval;
+// Presses this close in time and place count as one double (triple, ...) click.
+const bigtime_t kMultiClickInterval = 400'000;
+const float kMultiClickDistance = 4;
+
+// Private orders for the window's own thread, for calls made before or outside it.
+enum : uint32 {
+    kMsgShow = 0x5F575348, // '_WSH'
+    kMsgHide = 0x5F574844, // '_WHD'
+    kMsgActivate = 0x5F574156, // '_WAV'
+};
+
+BView* FirstFocusable(BView* view)
+{
+    if (view == nullptr)
+        return nullptr;
+    if (view->AcceptsFocus())
+        return view;
+    for (int32 i = 0; i < view->CountChildren(); i++) {
+        if (BView* found = FirstFocusable(view->ChildAt(i)))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string ProgramName()
+{
+    return kit::AppNameFromSignature(program_invocation_short_name);
+}
+
+} // namespace
+
+namespace kit {
+
+// The backend's way up into the window. Runs on the window's thread, with the window locked.
+class WindowHostAdapter : public WindowHost {
+public:
+    explicit WindowHostAdapter(BWindow* window) : fWindow(window) {}
+
+    void PostEvent(const BMessage& message) override
+    {
+        fWindow->fEventsPosted = true;
+        fWindow->PostMessage(&message);
+    }
+
+    std::string PrimaryText() override
+    {
+        return fWindow->fPrimaryOwner != nullptr ? fWindow->fPrimaryOwner->SelectedText() : std::string();
+    }
+
+    void SelectionLost(Selection which) override
+    {
+        if (which == Selection::Primary)
+            fWindow->fPrimaryOwner = nullptr;
+    }
+
+private:
+    BWindow* fWindow;
+};
+
+} // namespace kit
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspaces)
+    : BLooper(title),
+      fFrame(frame),
+      fTitle(title ? title : ""),
+      fType(type),
+      fFlags(flags),
+      fWorkspaces(workspaces),
+      fApplication(be_app),
+      fHost(std::make_unique<kit::WindowHostAdapter>(this))
+{
+    kit::WindowSpec spec;
+    spec.frame = frame;
+    spec.title = fTitle;
+    spec.type = type;
+    if (fApplication != nullptr) {
+        spec.signature = fApplication->Signature();
+        spec.singleLaunch = fApplication->IsSingleLaunch();
+    }
+    spec.appName = kit::AppNameFromSignature(spec.signature);
+    if (spec.appName.empty())
+        spec.appName = ProgramName();
+    spec.icon = kit::ApplicationIcon();
+
+    std::string error;
+    fBackend = kit::CreateWindowBackend(fHost.get(), spec, &error);
+    if (fBackend == nullptr) {
+        // The application already checked the display; a window that cannot be made is the end of a
+        // desktop program.
+        fprintf(stderr, "%s: cannot create the window \"%s\": %s\n", program_invocation_short_name,
+            fTitle.c_str(), error.c_str());
+        exit(1);
+    }
+
+    fTopView = new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, 0);
+    fTopView->AttachTo(this);
+    if (fApplication != nullptr)
+        fApplication->RegisterWindow(this);
+}
+
+BWindow::~BWindow()
+{
+    fClosing = true;
+    delete fTopView; // detaches every view first, which clears the pointers below
+    fTopView = nullptr;
+    fBackend.reset();
+    if (fApplication != nullptr)
+        fApplication->UnregisterWindow(this);
+}
+
+void BWindow::Show()
+{
+    if (!Lock())
+        return;
+    fShown = true;
+    if (!fStarted) {
+        fStarted = true;
+        fMapPending = true;
+        fInvalid = Bounds();
+        Unlock();
+        Run();
+        return;
+    }
+    if (IsLooperThread())
+        fBackend->Show();
+    else
+        PostMessage(kMsgShow);
+    Unlock();
+}
+
+void BWindow::Hide()
+{
+    if (!Lock())
+        return;
+    fShown = false;
+    fMapPending = false;
+    if (fStarted && IsLooperThread())
+        fBackend->Hide();
+    else if (fStarted)
+        PostMessage(kMsgHide);
+    Unlock();
+}
+
+bool BWindow::IsHidden() const
+{
+    return !fShown;
+}
+
+void BWindow::Activate(bool active)
+{
+    if (!active || !Lock())
+        return;
+    if (fStarted && IsLooperThread())
+        fBackend->Activate();
+    else if (fStarted)
+        PostMessage(kMsgActivate);
+    Unlock();
+}
+
+void BWindow::MapIfPending()
+{
+    if (!fMapPending)
+        return;
+    fMapPending = false;
+    fBackend->Show();
+}
+
+void BWindow::Quit()
+{
+    fClosing = true;
+    if (fApplication != nullptr)
+        fApplication->SetWindowClosing(this, true);
+    if (IsLooperThread())
+        fBackend->Hide(); // gone from the screen at once, even if deleting takes a moment
+    BLooper::Quit();
+}
+
+bool BWindow::QuitRequested()
+{
+    return true;
+}
+
+bool BWindow::IsClosing() const
+{
+    return fClosing;
+}
+
+void BWindow::HandleCloseRequest()
+{
+    fClosing = true;
+    if (fApplication != nullptr)
+        fApplication->SetWindowClosing(this, true);
+    if (QuitRequested()) {
+        Quit();
+        return;
+    }
+    fClosing = false;
+    if (fApplication != nullptr)
+        fApplication->SetWindowClosing(this, false);
+}
+
+void BWindow::DispatchMessage(BMessage* message)
+{
+    MapIfPending();
+    switch (message->what) {
+    case B_QUIT_REQUESTED:
+        HandleCloseRequest();
+        break;
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED:
+        RouteMouse(message);
+        break;
+    case B_MOUSE_WHEEL_CHANGED:
+        RouteWheel(message);
+        break;
+    case B_KEY_DOWN:
+        RouteKey(message);
+        break;
+    case B_WINDOW_RESIZED:
+        HandleResize(message);
+        break;
+    case kit::kMsgWindowMoved:
+    case kMsgShow:
+    case kMsgHide:
+    case kMsgActivate:
+        HandleWindowMessage(message);
+        break;
+    default:
+        BLooper::DispatchMessage(message);
+        break;
+    }
+    KeepUpUnderLoad();
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+    BLooper::MessageReceived(message);
+}
+
+void BWindow::HandleWindowMessage(BMessage* message)
+{
+    switch (message->what) {
+    case kit::kMsgWindowMoved: {
+        BPoint where;
+        if (message->FindPoint("where", &where) == B_OK)
+            fFrame.OffsetTo(where);
+        break;
+    }
+    case kMsgShow:
+        if (fShown)
+            fBackend->Show();
+        break;
+    case kMsgHide:
+        if (!fShown)
+            fBackend->Hide();
+        break;
+    case kMsgActivate:
+        fBackend->Activate();
+        break;
+    }
+}
+
+void BWindow::RouteMouse(BMessage* message)
+{
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK || fTopView == nullptr)
+        return;
+    if (message->what == B_MOUSE_MOVED) {
+        RouteMouseMoved(message, where);
+        return;
+    }
+    int32 buttons = message->GetInt32("buttons", 0);
+    BView* target = fMouseView != nullptr ? fMouseView : fTopView->FindViewAt(where);
+    if (message->what == B_MOUSE_UP) {
+        if (buttons == 0)
+            fMouseView = nullptr;
+        if (target != nullptr)
+            target->MouseUp(target->ConvertFromWindow(where));
+        return;
+    }
+    if (!message->HasField("clicks")) {
+        int64 when = system_time();
+        message->FindInt64("when", &when);
+        bool near = std::fabs(where.x - fLastClickWhere.x) <= kMultiClickDistance
+            && std::fabs(where.y - fLastClickWhere.y) <= kMultiClickDistance;
+        bool again = fClickCount > 0 && buttons == fLastClickButtons && near
+            && when - fLastClickWhen <= kMultiClickInterval;
+        fClickCount = again ? fClickCount + 1 : 1;
+        fLastClickWhere = where;
+        fLastClickWhen = when;
+        fLastClickButtons = buttons;
+        message->AddInt32("clicks", fClickCount);
+    }
+    // The view a button went down in keeps the pointer until every button is up.
+    fMouseView = target;
+    if (target != nullptr)
+        target->MouseDown(target->ConvertFromWindow(where));
+}
+
+void BWindow::RouteMouseMoved(BMessage*, BPoint where)
+{
+    if (fMouseView != nullptr) {
+        BPoint local = fMouseView->ConvertFromWindow(where);
+        uint32 transit = fMouseView->Bounds().Contains(local) ? B_INSIDE_VIEW : B_OUTSIDE_VIEW;
+        fMouseView->MouseMoved(local, transit, nullptr);
+        return;
+    }
+    BView* under = fTopView->FindViewAt(where);
+    if (under != fHoverView) {
+        BView* left = fHoverView;
+        fHoverView = under;
+        if (left != nullptr)
+            left->MouseMoved(left->ConvertFromWindow(where), B_EXITED_VIEW, nullptr);
+        // The exited view may have taken the entered one away with it.
+        if (under != nullptr && fHoverView == under)
+            under->MouseMoved(under->ConvertFromWindow(where), B_ENTERED_VIEW, nullptr);
+        return;
+    }
+    if (under != nullptr)
+        under->MouseMoved(under->ConvertFromWindow(where), B_INSIDE_VIEW, nullptr);
+}
+
+void BWindow::RouteWheel(BMessage* message)
+{
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK || fTopView == nullptr)
+        return;
+    if (BView* under = fTopView->FindViewAt(where))
+        under->MessageReceived(message);
+}
+
+void BWindow::RouteKey(BMessage* message)
+{
+    const char* bytes = message->FindString("bytes");
+    if (bytes == nullptr || *bytes == '\0')
+        return;
+    BView* target = fFocus != nullptr ? fFocus : FirstFocusable(fTopView);
+    if (target != nullptr)
+        target->KeyDown(bytes, int32(strlen(bytes)));
+}
+
+void BWindow::HandleResize(BMessage* message)
+{
+    float width = fFrame.Width();
+    float height = fFrame.Height();
+    message->FindFloat("width", &width);
+    message->FindFloat("height", &height);
+    ApplySize(width, height);
+}
+
+void BWindow::ApplySize(float width, float height)
+{
+    if (width < 0 || height < 0 || (width == fFrame.Width() && height == fFrame.Height()))
+        return;
+    fFrame.right = fFrame.left + width;
+    fFrame.bottom = fFrame.top + height;
+    // The top view covers the content; its children follow it by their resizing modes.
+    fTopView->ResizeTo(width, height);
+    InvalidateRect(Bounds());
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+    fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+    return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+    return fTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+    return fTopView->ChildAt(index);
+}
+
+void BWindow::SetTitle(const char* title)
+{
+    if (!Lock())
+        return;
+    fTitle = title ? title : "";
+    fBackend->SetTitle(fTitle.c_str());
+    Unlock();
+}
+
+void BWindow::MoveTo(BPoint leftTop)
+{
+    if (!Lock())
+        return;
+    fFrame.OffsetTo(leftTop);
+    fBackend->MoveTo(leftTop);
+    Unlock();
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+    if (!Lock())
+        return;
+    ApplySize(width, height);
+    fBackend->ResizeTo(width, height);
+    Unlock();
+}
+
+void BWindow::InvalidateRect(BRect windowRect)
+{
+    // One bounding rectangle: what is already covered adds nothing, and the union of a few scattered
+    // areas is still one paint.
+    fInvalid = fInvalid | (windowRect & Bounds());
+}
+
+void BWindow::SetFocus(BView* view)
+{
+    fFocus = view;
+}
+
+void BWindow::ClaimPrimary(BView* owner)
+{
+    fPrimaryOwner = owner;
+    if (owner != nullptr)
+        fBackend->ClaimPrimary();
+}
+
+void BWindow::SetClipboard(std::string text)
+{
+    fBackend->SetClipboard(std::move(text));
+}
+
+void BWindow::ViewDetached(BView* view)
+{
+    if (fFocus == view)
+        fFocus = nullptr;
+    if (fMouseView == view)
+        fMouseView = nullptr;
+    if (fHoverView == view)
+        fHoverView = nullptr;
+    if (fPrimaryOwner == view)
+        fPrimaryOwner = nullptr;
+}
+
+void BWindow::UpdateIfNeeded()
+{
+    if (fInvalid.IsValid())
+        Paint();
+}
+
+void BWindow::Paint()
+{
+    BRect area = fInvalid & Bounds();
+    fInvalid = BRect();
+    fLastPaint = system_time();
+    if (!area.IsValid() || fTopView == nullptr)
+        return;
+    kit::DrawTarget* target = fBackend->BeginPaint();
+    fTopView->DrawTree(target, area);
+    fBackend->EndPaint(area);
+    fBackend->Flush();
+}
+
+int BWindow::WaitDescriptor() const
+{
+    return fBackend->ConnectionFd();
+}
+
+void BWindow::DescriptorReady()
+{
+    MapIfPending();
+    fLastEventCheck = system_time();
+    fBackend->ProcessEvents();
+}
+
+bigtime_t BWindow::QueueDrained()
+{
+    MapIfPending();
+    // Events Xlib has buffered leave the descriptor quiet: read them before the thread sleeps on it.
+    fEventsPosted = false;
+    fLastEventCheck = system_time();
+    fBackend->ProcessEvents();
+    if (fEventsPosted)
+        return 0;
+    if (!fInvalid.IsValid())
+        return B_INFINITE_TIMEOUT;
+    bigtime_t wait = fLastPaint + kFrameInterval - system_time();
+    if (wait > 0)
+        return wait;
+    Paint();
+    // Painting may have read events into Xlib's buffer too; look once more before sleeping.
+    return 0;
+}
+
+void BWindow::KeepUpUnderLoad()
+{
+    if (IsQuitting())
+        return;
+    bigtime_t now = system_time();
+    if (now - fLastEventCheck >= kFrameInterval) {
+        fLastEventCheck = now;
+        fBackend->ProcessEvents();
+    }
+    if (fInvalid.IsValid() && now - fLastPaint >= kBusyPaintInterval)
+        Paint();
+}

@@ -1,0 +1,246 @@
+#include "RecordingTarget.h"
+
+#include <TextView.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using kit::LineRange;
+using kit::VisibleLines;
+
+namespace {
+
+// Default font metrics before a window: lines 13 pixels high, characters 7 wide.
+const float kLineHeight = 13;
+const float kAdvance = 7;
+
+BTextView* NewTextView(BRect frame = BRect(0, 0, 316, 126))
+{
+    auto* view = new BTextView(frame, "text", frame.OffsetToCopy(B_ORIGIN), B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    view->MakeEditable(false);
+    return view;
+}
+
+void AppendLines(BTextView* view, int64 count, const std::string& prefix = "line ")
+{
+    for (int64 i = 0; i < count; i++) {
+        std::string line = prefix + std::to_string(i) + "\n";
+        view->Insert(view->TextLength(), line.c_str(), int32(line.size()));
+    }
+}
+
+} // namespace
+
+TEST(TextView, DrawsOnlyLinesThatMeetTheUpdateRect)
+{
+    struct Case {
+        const char* why;
+        float top, bottom;
+        int64 lines, first, last;
+    };
+    const Case cases[] = {
+        { "top of the log", 0, 39, 1000, 0, 3 },
+        { "straddles a line edge", 995, 1004, 1000, 99, 100 },
+        { "runs past the end", 9990, 10100, 1000, 999, 999 },
+        { "wholly past the end", 20000, 20100, 1000, 0, -1 },
+        { "above the text", -50, -1, 1000, 0, -1 },
+        { "starts above the text", -50, 5, 1000, 0, 0 },
+        { "one pixel", 10, 10, 1000, 1, 1 },
+        { "empty log", 0, 39, 0, 0, -1 },
+        { "a million lines, far down", 9999990, 10000009, 1000000, 999999, 999999 },
+    };
+    for (const Case& c : cases) {
+        LineRange range = VisibleLines(BRect(0, c.top, 200, c.bottom), 10, c.lines);
+        EXPECT_EQ(range.first, c.first) << c.why;
+        EXPECT_EQ(range.last, c.last) << c.why;
+    }
+}
+
+TEST(TextView, StartsEmptyWithOneLine)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    EXPECT_EQ(view->TextLength(), 0);
+    EXPECT_EQ(view->CountLines(), 1);
+    EXPECT_STREQ(view->Text(), "");
+    EXPECT_FALSE(view->IsEditable());
+}
+
+TEST(TextView, AppendedLinesAreCountedAndReadBack)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    AppendLines(view.get(), 100000);
+    EXPECT_EQ(view->CountLines(), 100001); // the empty line after the last "\n"
+    EXPECT_EQ(view->Line(0), "line 0");
+    EXPECT_EQ(view->Line(99999), "line 99999");
+    EXPECT_EQ(view->Line(100000), "");
+    EXPECT_EQ(view->Line(100001), "");
+    EXPECT_EQ(view->LongestLineLength(), 10);
+    int64 offset = view->OffsetAt(int64(12345));
+    EXPECT_EQ(view->LineAt(offset), 12345);
+    EXPECT_EQ(view->LineAt(offset - 1), 12344); // its "\n" belongs to the line before
+    EXPECT_EQ(std::string(view->Text(), 7), "line 0\n");
+}
+
+TEST(TextView, LinesStraddlingStorageBlocksReadWhole)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    const std::string line(999, 'x'); // 1000 bytes with its "\n": lines cross each 1 MiB boundary
+    for (int i = 0; i < 3000; i++) {
+        view->Insert(view->TextLength(), line.c_str(), int32(line.size()));
+        view->Insert(view->TextLength(), "\n", 1);
+    }
+    for (int64 i = 0; i < 3000; i++)
+        ASSERT_EQ(view->Line(i), line) << i;
+    char buffer[8];
+    view->GetText((1 << 20) - 3, 6, buffer);
+    EXPECT_EQ(std::string(buffer), std::string(view->Text() + (1 << 20) - 3, 6));
+}
+
+TEST(TextView, InsertsAtTheInsertionPointWhichThenStandsAfter)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    view->Insert("first");
+    view->Insert("\n", 1);
+    view->Insert("second\n");
+    EXPECT_STREQ(view->Text(), "first\nsecond\n");
+    int64 start, end;
+    view->GetSelection(&start, &end);
+    EXPECT_EQ(start, view->TextLength());
+    EXPECT_EQ(end, view->TextLength());
+}
+
+TEST(TextView, InsertInTheMiddleKeepsLinesAndSelectionRight)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    view->SetText("alpha\ngamma\n");
+    view->Select(int32(6), int32(11)); // "gamma"
+    view->Insert(int32(6), "beta\n", 5);
+    EXPECT_STREQ(view->Text(), "alpha\nbeta\ngamma\n");
+    EXPECT_EQ(view->CountLines(), 4);
+    EXPECT_EQ(view->Line(1), "beta");
+    EXPECT_EQ(view->Line(2), "gamma");
+    EXPECT_EQ(view->SelectedText(), "gamma");
+
+    view->Insert(int32(0), "a very long first line\n", 23);
+    EXPECT_EQ(view->LongestLineLength(), 22);
+    EXPECT_EQ(view->SelectedText(), "gamma");
+
+    view->Delete(0, 23);
+    EXPECT_STREQ(view->Text(), "alpha\nbeta\ngamma\n");
+    EXPECT_EQ(view->LongestLineLength(), 5);
+    EXPECT_EQ(view->SelectedText(), "gamma");
+}
+
+TEST(TextView, SelectionRules)
+{
+    struct Case {
+        const char* why;
+        int64 start, end, wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        { "ordinary", 2, 5, 2, 5 },
+        { "reversed ends are swapped", 5, 2, 2, 5 },
+        { "clamped to the text", -4, 400, 0, 12 },
+        { "empty is the insertion point", 7, 7, 7, 7 },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<BTextView> view(NewTextView());
+        view->SetText("alpha\ngamma\n");
+        view->Select(c.start, c.end);
+        int64 start, end;
+        view->GetSelection(&start, &end);
+        EXPECT_EQ(start, c.wantStart) << c.why;
+        EXPECT_EQ(end, c.wantEnd) << c.why;
+    }
+}
+
+TEST(TextView, TextAddedAfterASelectionDoesNotJoinIt)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    view->SetText("one\ntwo\n");
+    view->Select(int64(0), int64(8));
+    view->Insert(int64(8), "three\n", 6);
+    EXPECT_EQ(view->SelectedText(), "one\ntwo\n");
+    view->SelectAll();
+    EXPECT_EQ(view->SelectedText(), "one\ntwo\nthree\n");
+}
+
+TEST(TextView, PointsAndOffsetsMapBothWays)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    view->SetText("abc\ndefgh\n");
+    EXPECT_EQ(view->PointAt(6), BPoint(2 * kAdvance, kLineHeight));
+    EXPECT_EQ(view->OffsetAt(BPoint(2 * kAdvance + 1, kLineHeight + 3)), 6);
+    EXPECT_EQ(view->OffsetAt(BPoint(500, 0)), 3); // past the end of a line: its end
+    EXPECT_EQ(view->OffsetAt(BPoint(-5, 5000)), 10); // below the text: the last line
+}
+
+TEST(TextView, DrawsOnlyTheVisibleLinesOfALongLog)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    AppendLines(view.get(), 200000);
+    view->ScrollTo(BPoint(0, 100000 * kLineHeight));
+
+    RecordingTarget target;
+    view->DrawTree(&target, view->Frame());
+    ASSERT_EQ(target.strings.size(), 10u); // 127 pixels: lines 100000 to 100009
+    EXPECT_EQ(target.strings.front().text, "line 100000");
+    EXPECT_EQ(target.strings.front().where, BPoint(0, 10)); // baseline at the ascent, window coordinates
+    EXPECT_EQ(target.strings.back().text, "line 100009");
+}
+
+TEST(TextView, DrawsOnlyTheColumnsInTheUpdate)
+{
+    std::unique_ptr<BTextView> view(NewTextView(BRect(0, 0, 699, 99)));
+    std::string line(1500, 'y');
+    line[50] = 'Z';
+    view->Insert(line.c_str());
+    RecordingTarget target;
+    view->DrawTree(&target, BRect(50 * kAdvance, 0, 50 * kAdvance + 2 * kAdvance - 1, 12));
+    ASSERT_EQ(target.strings.size(), 1u);
+    EXPECT_LE(target.strings[0].text.size(), 5u);
+    EXPECT_EQ(target.strings[0].text[0], 'Z');
+    EXPECT_EQ(target.strings[0].where.x, 50 * kAdvance);
+}
+
+TEST(TextView, HighlightsTheSelection)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    view->SetText("abc\ndefgh\n");
+    view->Select(int64(1), int64(6)); // "bc\nde"
+    RecordingTarget target;
+    view->DrawTree(&target, view->Frame());
+    auto has = [&](BRect rect) {
+        return std::find(target.fills.begin(), target.fills.end(), rect) != target.fills.end();
+    };
+    EXPECT_TRUE(has(BRect(kAdvance, 0, 4 * kAdvance - 1, kLineHeight - 1))) << "b, c and the newline";
+    EXPECT_TRUE(has(BRect(0, kLineHeight, 2 * kAdvance - 1, 2 * kLineHeight - 1))) << "d and e";
+}
+
+TEST(TextView, ResizableTextWidensToTheLongestLine)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    view->MakeResizable(true);
+    view->Insert(std::string(100, 'w').c_str());
+    EXPECT_EQ(view->TextRect().Width() + 1, 101 * kAdvance); // and room for a caret after it
+    view->MakeResizable(false);
+    EXPECT_EQ(view->TextRect().Width(), 316);
+}
+
+TEST(TextView, ScrollToSelectionMovesAsLittleAsNeeded)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    AppendLines(view.get(), 100);
+    view->ScrollToSelection(); // the insertion point at the end, on the empty line 100
+    EXPECT_EQ(view->Bounds().bottom, 101 * kLineHeight - 1);
+
+    view->Select(int64(view->OffsetAt(int64(95))), int64(view->OffsetAt(int64(95))));
+    float top = view->Bounds().top;
+    view->ScrollToSelection(); // already in view
+    EXPECT_EQ(view->Bounds().top, top);
+
+    view->Select(int64(0), int64(0));
+    view->ScrollToSelection();
+    EXPECT_EQ(view->Bounds().top, 0);
+}

@@ -1,0 +1,487 @@
+// BWindow on the headless backend: its loop, painting, input routing, layout and closing, with real
+// threads and no display.
+
+#include <Application.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
+
+#include "HeadlessWindow.h"
+#include "WindowIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using kit::test::HeadlessWindow;
+
+namespace {
+
+const bigtime_t kPatience = 10'000'000;
+const uint32 kMsgSync = FourCC("sync");
+const uint32 kMsgInvalidateRow = FourCC("irow");
+
+// Input a view received, in its own coordinates.
+struct Received {
+    std::string what;
+    BPoint where;
+    uint32 transit = 0;
+    int32 clicks = 0;
+    std::string bytes;
+};
+
+class RecordingView : public BView {
+public:
+    RecordingView(BRect frame, const char* name, uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = 0)
+        : BView(frame, name, mode, flags)
+    {
+    }
+
+    void MouseDown(BPoint where) override
+    {
+        Received event { "down", where };
+        event.clicks = Window()->CurrentMessage()->GetInt32("clicks", 0);
+        fEvents.push_back(event);
+    }
+    void MouseUp(BPoint where) override { fEvents.push_back({ "up", where }); }
+    void MouseMoved(BPoint where, uint32 transit, const BMessage*) override
+    {
+        fEvents.push_back({ "moved", where, transit });
+    }
+    void KeyDown(const char* bytes, int32 length) override
+    {
+        Received event { "key" };
+        event.bytes.assign(bytes, size_t(length));
+        fEvents.push_back(event);
+    }
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what == B_MOUSE_WHEEL_CHANGED) {
+            fEvents.push_back({ "wheel" });
+            return;
+        }
+        BView::MessageReceived(message);
+    }
+    std::string SelectedText() const override { return fSelection; }
+
+    std::vector<Received> fEvents;
+    std::string fSelection;
+};
+
+class FocusableView : public RecordingView {
+public:
+    using RecordingView::RecordingView;
+    bool AcceptsFocus() const override { return true; }
+};
+
+// A window that tells when it has handled everything posted before a sync, and how its close went.
+class TestWindow : public BWindow {
+public:
+    explicit TestWindow(BRect frame = BRect(10, 175, 340, 315))
+        : BWindow(frame, "Test", B_DOCUMENT_WINDOW, 0)
+    {
+    }
+    ~TestWindow() override
+    {
+        if (fDeleted)
+            *fDeleted = true;
+    }
+
+    bool QuitRequested() override
+    {
+        fQuitRequests++;
+        fClosingWhileAsked = IsClosing();
+        return fAllowQuit;
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what == kMsgSync) {
+            std::lock_guard guard(fSyncLock);
+            fSynced = message->GetInt32("n", 0);
+            fSyncChanged.notify_all();
+            return;
+        }
+        if (message->what == kMsgInvalidateRow) {
+            float row = float(message->GetInt32("row", 0) % 100);
+            TopView()->Invalidate(BRect(0, row, 100, row));
+            fRowsInvalidated++;
+            return;
+        }
+        BWindow::MessageReceived(message);
+    }
+
+    // Waits until everything posted so far has been dispatched.
+    bool Sync()
+    {
+        int32 n = ++fSyncSent;
+        BMessage sync(kMsgSync);
+        sync.AddInt32("n", n);
+        PostMessage(&sync);
+        std::unique_lock guard(fSyncLock);
+        return fSyncChanged.wait_for(guard, std::chrono::microseconds(kPatience), [&] { return fSynced >= n; });
+    }
+
+    HeadlessWindow* Headless() const { return HeadlessWindow::Of(this); }
+
+    void Close()
+    {
+        if (Lock())
+            Quit();
+    }
+
+    std::atomic<bool> fAllowQuit { true };
+    std::atomic<int32> fQuitRequests { 0 };
+    std::atomic<bool> fClosingWhileAsked { false };
+    std::atomic<bool>* fDeleted = nullptr;
+    int32 fRowsInvalidated = 0;
+
+private:
+    std::mutex fSyncLock;
+    std::condition_variable fSyncChanged;
+    int32 fSynced = 0;
+    int32 fSyncSent = 0;
+};
+
+BMessage Mouse(uint32 what, BPoint where, int32 buttons, bigtime_t when = 0)
+{
+    BMessage message(what);
+    message.AddPoint("where", where);
+    message.AddInt32("buttons", buttons);
+    message.AddInt64("when", when != 0 ? when : system_time());
+    return message;
+}
+
+BMessage Key(const char* bytes)
+{
+    BMessage message(B_KEY_DOWN);
+    message.AddString("bytes", bytes);
+    return message;
+}
+
+void Post(BWindow* window, const BMessage& message)
+{
+    window->PostMessage(&message);
+}
+
+} // namespace
+
+TEST(Window, FrameIsTheContentAreaAndBoundsStartAtTheOrigin)
+{
+    TestWindow* window = new TestWindow();
+    EXPECT_EQ(window->Frame(), BRect(10, 175, 340, 315));
+    EXPECT_EQ(window->Bounds(), BRect(0, 0, 330, 140));
+    EXPECT_STREQ(window->Title(), "Test");
+    EXPECT_EQ(window->Type(), B_DOCUMENT_WINDOW);
+    ASSERT_NE(window->TopView(), nullptr);
+    EXPECT_EQ(window->TopView()->Frame(), window->Bounds());
+    kit::WindowSpec spec = window->Headless()->Spec();
+    EXPECT_EQ(spec.frame, BRect(10, 175, 340, 315));
+    EXPECT_EQ(spec.title, "Test");
+    EXPECT_EQ(spec.type, int32(B_DOCUMENT_WINDOW));
+    EXPECT_FALSE(window->Headless()->IsShown()) << "not shown before Show";
+    window->Close();
+}
+
+TEST(Window, NamesItselfAfterTheApplicationSignature)
+{
+    struct Case {
+        const char* signature;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "application/x-vnd.zelmorax-Kelvane", "Kelvane" },
+        { "application/x-vnd.Acme", "Acme" },
+        { "application/x-vnd.acme.tool", "Tool" },
+        { "viewer", "Viewer" },
+        { "", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kit::AppNameFromSignature(c.signature), c.name) << c.signature;
+
+    BApplication application("application/x-vnd.test-Probe");
+    TestWindow* window = new TestWindow();
+    kit::WindowSpec spec = window->Headless()->Spec();
+    EXPECT_EQ(spec.appName, "Probe");
+    EXPECT_EQ(spec.signature, "application/x-vnd.test-Probe");
+    EXPECT_EQ(application.CountWindows(), 1);
+    window->Close();
+    EXPECT_EQ(application.CountWindows(), 0);
+}
+
+TEST(Window, MessagesPostedBeforeShowWaitThenRunInOrder)
+{
+    TestWindow* window = new TestWindow();
+    FocusableView* view = new FocusableView(window->Bounds(), "view");
+    window->AddChild(view);
+    for (const char* bytes : { "a", "b", "c" })
+        Post(window, Key(bytes));
+    window->Show();
+    ASSERT_TRUE(window->Headless()->WaitForShown(true, kPatience));
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    ASSERT_EQ(view->fEvents.size(), 3u);
+    EXPECT_EQ(view->fEvents[0].bytes + view->fEvents[1].bytes + view->fEvents[2].bytes, "abc");
+    window->Quit();
+}
+
+TEST(Window, FirstPaintCoversTheWholeWindowThenOnlyWhatWasInvalidated)
+{
+    TestWindow* window = new TestWindow();
+    HeadlessWindow* backend = window->Headless();
+    window->Show();
+    ASSERT_TRUE(backend->WaitForPaintCount(1, kPatience));
+    EXPECT_EQ(backend->PaintedAreas().front(), window->Bounds());
+
+    // Everything invalidated while the window is held is drawn in one paint of the bounding rectangle;
+    // a rectangle already covered adds nothing.
+    ASSERT_TRUE(window->Lock());
+    int32 before = backend->PaintCount();
+    window->TopView()->Invalidate(BRect(10, 10, 20, 20));
+    window->TopView()->Invalidate(BRect(100, 50, 120, 60));
+    window->TopView()->Invalidate(BRect(12, 12, 18, 18));
+    window->TopView()->Invalidate(BRect(500, 500, 600, 600)); // outside the window
+    window->Unlock();
+    ASSERT_TRUE(backend->WaitForPaintCount(before + 1, kPatience));
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(backend->PaintCount(), before + 1);
+    EXPECT_EQ(backend->PaintedAreas().back(), BRect(10, 10, 120, 60));
+    window->Quit();
+}
+
+TEST(Window, AFloodOfInvalidationsCostsFewPaints)
+{
+    TestWindow* window = new TestWindow();
+    HeadlessWindow* backend = window->Headless();
+    window->Show();
+    ASSERT_TRUE(backend->WaitForPaintCount(1, kPatience));
+    const int32 lines = 5000;
+    bigtime_t start = system_time();
+    int32 before = backend->PaintCount();
+    for (int32 i = 0; i < lines; i++) {
+        BMessage message(kMsgInvalidateRow);
+        message.AddInt32("row", i);
+        window->PostMessage(&message);
+    }
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    bigtime_t elapsed = system_time() - start;
+    EXPECT_EQ(window->fRowsInvalidated, lines);
+    // At most one paint per frame interval (about 60 a second), whatever the number of lines.
+    int32 paints = backend->PaintCount() - before;
+    EXPECT_LE(paints, int32(elapsed / 16'000) + 2) << "over " << elapsed << " us";
+    window->Quit();
+}
+
+TEST(Window, MouseGoesToTheViewUnderThePointerAndStaysWithItWhileHeld)
+{
+    TestWindow* window = new TestWindow();
+    RecordingView* left = new RecordingView(BRect(0, 0, 99, 140), "left");
+    RecordingView* right = new RecordingView(BRect(100, 0, 330, 140), "right");
+    RecordingView* inner = new RecordingView(BRect(10, 10, 59, 59), "inner");
+    window->AddChild(left);
+    window->AddChild(right);
+    right->AddChild(inner);
+    window->Show();
+
+    Post(window, Mouse(B_MOUSE_DOWN, BPoint(120, 30), B_PRIMARY_MOUSE_BUTTON));
+    Post(window, Mouse(B_MOUSE_MOVED, BPoint(20, 30), B_PRIMARY_MOUSE_BUTTON)); // over `left`, still held
+    Post(window, Mouse(B_MOUSE_UP, BPoint(20, 30), 0));
+    Post(window, Mouse(B_MOUSE_MOVED, BPoint(21, 30), 0)); // released: now `left` gets it
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    ASSERT_EQ(inner->fEvents.size(), 3u);
+    EXPECT_EQ(inner->fEvents[0].what, "down");
+    EXPECT_EQ(inner->fEvents[0].where, BPoint(10, 20)) << "in the inner view's own coordinates";
+    EXPECT_EQ(inner->fEvents[1].what, "moved");
+    EXPECT_EQ(inner->fEvents[1].transit, B_OUTSIDE_VIEW);
+    EXPECT_EQ(inner->fEvents[2].what, "up");
+    EXPECT_EQ(inner->fEvents[2].where, BPoint(-90, 20));
+    ASSERT_EQ(left->fEvents.size(), 1u);
+    EXPECT_EQ(left->fEvents[0].what, "moved");
+    EXPECT_EQ(left->fEvents[0].transit, B_ENTERED_VIEW);
+    EXPECT_TRUE(right->fEvents.empty());
+    window->Quit();
+}
+
+TEST(Window, CountsDoubleAndTripleClicks)
+{
+    struct Case {
+        const char* why;
+        BPoint where;
+        bigtime_t after; // since the previous press
+        int32 clicks;
+    };
+    const Case cases[] = {
+        { "first press", BPoint(50, 50), 0, 1 },
+        { "soon after, same place", BPoint(51, 50), 100'000, 2 },
+        { "and again", BPoint(50, 52), 100'000, 3 },
+        { "too far away", BPoint(80, 50), 100'000, 1 },
+        { "too late", BPoint(80, 50), 900'000, 1 },
+    };
+    TestWindow* window = new TestWindow();
+    RecordingView* view = new RecordingView(window->Bounds(), "view");
+    window->AddChild(view);
+    window->Show();
+    bigtime_t when = system_time();
+    for (const Case& c : cases) {
+        when += c.after;
+        Post(window, Mouse(B_MOUSE_DOWN, c.where, B_PRIMARY_MOUSE_BUTTON, when));
+        Post(window, Mouse(B_MOUSE_UP, c.where, 0, when + 1));
+    }
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    std::vector<int32> clicks;
+    for (const Received& event : view->fEvents) {
+        if (event.what == "down")
+            clicks.push_back(event.clicks);
+    }
+    ASSERT_EQ(clicks.size(), std::size(cases));
+    for (size_t i = 0; i < clicks.size(); i++)
+        EXPECT_EQ(clicks[i], cases[i].clicks) << cases[i].why;
+    window->Quit();
+}
+
+TEST(Window, KeysGoToTheFocusOrElseTheFirstViewThatTakesIt)
+{
+    TestWindow* window = new TestWindow();
+    RecordingView* plain = new RecordingView(BRect(0, 0, 50, 50), "plain");
+    RecordingView* holder = new RecordingView(BRect(60, 0, 200, 100), "holder");
+    FocusableView* deep = new FocusableView(BRect(0, 0, 20, 20), "deep");
+    FocusableView* later = new FocusableView(BRect(210, 0, 300, 100), "later");
+    window->AddChild(plain);
+    window->AddChild(holder);
+    holder->AddChild(deep);
+    window->AddChild(later);
+    window->Show();
+
+    Post(window, Key("x"));
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    ASSERT_EQ(deep->fEvents.size(), 1u) << "depth first: the child of an earlier view comes first";
+    EXPECT_EQ(deep->fEvents[0].bytes, "x");
+    plain->MakeFocus();
+    window->Unlock();
+
+    const char pageDown[] = { B_PAGE_DOWN, 0 };
+    Post(window, Key(pageDown));
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    ASSERT_EQ(plain->fEvents.size(), 1u) << "the focus takes keys even if it would not take focus itself";
+    EXPECT_EQ(plain->fEvents[0].bytes, pageDown);
+    EXPECT_TRUE(later->fEvents.empty());
+    window->Quit();
+}
+
+TEST(Window, WheelGoesToTheViewUnderThePointer)
+{
+    TestWindow* window = new TestWindow();
+    RecordingView* left = new RecordingView(BRect(0, 0, 99, 140), "left");
+    RecordingView* right = new RecordingView(BRect(100, 0, 330, 140), "right");
+    window->AddChild(left);
+    window->AddChild(right);
+    window->Show();
+    BMessage wheel(B_MOUSE_WHEEL_CHANGED);
+    wheel.AddPoint("where", BPoint(150, 20));
+    wheel.AddFloat("be:wheel_delta_y", 1);
+    Post(window, wheel);
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    ASSERT_EQ(right->fEvents.size(), 1u);
+    EXPECT_EQ(right->fEvents[0].what, "wheel");
+    EXPECT_TRUE(left->fEvents.empty());
+    window->Quit();
+}
+
+TEST(Window, ResizingLaysTheViewsOutAgain)
+{
+    TestWindow* window = new TestWindow();
+    RecordingView* all = new RecordingView(BRect(0, 0, 316, 126), "all", B_FOLLOW_ALL_SIDES);
+    RecordingView* bar = new RecordingView(BRect(317, 0, 330, 126), "bar", B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT);
+    window->AddChild(all);
+    window->AddChild(bar);
+    window->Show();
+    ASSERT_TRUE(window->Headless()->WaitForPaintCount(1, kPatience));
+
+    // As the display reports a resize by the user: 100 wider, 60 taller.
+    BMessage resized(B_WINDOW_RESIZED);
+    resized.AddFloat("width", 430);
+    resized.AddFloat("height", 200);
+    Post(window, resized);
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(window->Frame(), BRect(10, 175, 440, 375));
+    EXPECT_EQ(window->TopView()->Frame(), BRect(0, 0, 430, 200));
+    EXPECT_EQ(all->Frame(), BRect(0, 0, 416, 186));
+    EXPECT_EQ(bar->Frame(), BRect(417, 0, 430, 186));
+    window->Unlock();
+
+    // The program's own resize does the same, and tells the display.
+    window->ResizeTo(330, 140);
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(all->Frame(), BRect(0, 0, 316, 126));
+    EXPECT_EQ(bar->Frame(), BRect(317, 0, 330, 126));
+    EXPECT_EQ(window->Headless()->Spec().frame, BRect(10, 175, 340, 315));
+    window->Quit();
+}
+
+TEST(Window, CloseAsksQuitRequestedOnTheWindowThread)
+{
+    BApplication application("application/x-vnd.test-Probe");
+    std::atomic<bool> deleted { false };
+    TestWindow* window = new TestWindow();
+    window->fDeleted = &deleted;
+    RecordingView* view = new RecordingView(window->Bounds(), "view");
+    window->AddChild(view);
+    window->Show();
+
+    window->fAllowQuit = false;
+    window->PostMessage(B_QUIT_REQUESTED);
+    ASSERT_TRUE(window->Sync());
+    EXPECT_EQ(window->fQuitRequests, 1);
+    EXPECT_TRUE(window->fClosingWhileAsked) << "closing while it decides";
+    EXPECT_FALSE(window->IsClosing()) << "refused: open again";
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(application.CountWindows(), 1);
+
+    window->fAllowQuit = true;
+    window->PostMessage(B_QUIT_REQUESTED);
+    for (bigtime_t end = system_time() + kPatience; application.CountWindows() > 0 && system_time() < end;)
+        std::this_thread::yield();
+    EXPECT_EQ(application.CountWindows(), 0) << "unregistered once deleted";
+    EXPECT_TRUE(deleted);
+}
+
+TEST(Window, PrimaryAsksTheOwningViewAndClipboardKeepsACopy)
+{
+    TestWindow* window = new TestWindow();
+    RecordingView* view = new RecordingView(window->Bounds(), "view");
+    window->AddChild(view);
+    HeadlessWindow* backend = window->Headless();
+    window->Show();
+
+    ASSERT_TRUE(window->Lock());
+    view->fSelection = "first";
+    window->ClaimPrimary(view);
+    EXPECT_TRUE(backend->OwnsPrimary());
+    view->fSelection = "changed later";
+    EXPECT_EQ(backend->PastePrimary(), "changed later") << "asked when pasted, not copied when claimed";
+    std::string copied = "copied text";
+    window->SetClipboard(copied);
+    copied = "edited";
+    EXPECT_EQ(backend->ClipboardText(), "copied text");
+
+    backend->LoseSelection(kit::Selection::Primary);
+    EXPECT_EQ(backend->PastePrimary(), "");
+    window->ClaimPrimary(view);
+    window->RemoveChild(view);
+    EXPECT_EQ(backend->PastePrimary(), "") << "a detached view is forgotten";
+    delete view;
+    window->Quit();
+}
