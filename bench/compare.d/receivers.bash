@@ -81,7 +81,7 @@ start_syslogng() {
     mkdir -p "$dir"
     cat >"$dir/syslog-ng.conf" <<EOF
 @version: 3.38
-options { stats(freq(0)); };
+options { stats-freq(0); };
 source s_bench { udp(ip("127.0.0.1") port($RECV_PORT) so-rcvbuf($RCVBUF) flags(no-parse)); };
 destination d_bench { file("$RECV_FILE" template("\${MSG}\n")); };
 log { source(s_bench); destination(d_bench); };

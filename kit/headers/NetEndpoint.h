@@ -15,6 +15,12 @@
 
 #include <sys/socket.h>
 
+#include <memory>
+
+namespace kit {
+struct DatagramBatch;
+}
+
 class BNetEndpoint {
 public:
     // A socket of the type (SOCK_STREAM or SOCK_DGRAM): IPv6, accepting IPv4 too, or plain IPv4 where this
@@ -45,6 +51,13 @@ public:
     // B_TIMED_OUT after the time-out, B_WOULD_BLOCK when non-blocking and nothing is there.
     // On an endpoint whose set-up failed a blocking receive still waits out its time-out before it fails,
     // so a loop around it does not spin.
+    //
+    // A datagram socket read with flags 0 takes, in one system call, every datagram already waiting (up to
+    // a batch), and hands them out one per call, in order; a datagram still waits no longer than it would.
+    // The batch's slots are as large as the size asked, so a datagram is cut exactly where a direct read
+    // would cut it, as long as the size stays the same from call to call (a larger size takes effect once
+    // the batch in hand is used up). Datagrams in hand are dropped by Close, like those still queued in the
+    // socket.
     int32 ReceiveFrom(void* buffer, size_t size, BNetAddress& from, int flags = 0);
 
     // The address the socket is bound to (after Bind: the port it got); empty when it is not bound.
@@ -61,6 +74,8 @@ private:
     void EnlargeReceiveBuffer();
     status_t ApplyTimeout();
     int32 WaitOutTimeout();
+    int32 ReceiveBatched(void* buffer, size_t size, BNetAddress& from);
+    int32 ReceiveFailed(int error);
 
     int fSocket = -1;
     int fType;
@@ -69,4 +84,5 @@ private:
     bigtime_t fTimeout = B_INFINITE_TIMEOUT;
     status_t fInitStatus = B_NO_INIT;
     status_t fError = B_OK;
+    std::unique_ptr<kit::DatagramBatch> fBatch;
 };

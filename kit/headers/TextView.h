@@ -133,6 +133,7 @@ private:
     double MaxScrollY() const;
     double LineTop(int64 line) const;
     double TextY(float viewY) const;
+    double RoundingSlack() const;
     int64 OffsetAtText(float x, double y) const;
     int32 CurrentModifiers() const;
 

@@ -192,6 +192,15 @@ double BTextView::TextY(float viewY) const
     return double(fScrollTop) + double(viewY - Bounds().top);
 }
 
+// How far a view coordinate near the bounds' top may be off: the spacing of floats there (0 while that is
+// below a pixel, for the first 16 million pixels).
+double BTextView::RoundingSlack() const
+{
+    float top = std::fabs(Bounds().top);
+    float spacing = std::nextafter(top, INFINITY) - top;
+    return spacing < 1 ? 0 : spacing;
+}
+
 double BTextView::LineTop(int64 line) const
 {
     return double(fTextRect.top) + double(line) * LineHeight();
@@ -215,17 +224,18 @@ int64 BTextView::LongestLineLength() const
 
 void BTextView::Select(int32 start, int32 end)
 {
-    SetSelection(start, end);
+    Select(int64(start), int64(end));
 }
 
 void BTextView::Select(int64 start, int64 end)
 {
     SetSelection(start, end);
+    fAnchor = fSelStart;
 }
 
 void BTextView::SelectAll()
 {
-    SetSelection(0, TextLength());
+    Select(int64(0), TextLength());
 }
 
 void BTextView::GetSelection(int32* start, int32* end) const
@@ -426,7 +436,7 @@ void BTextView::FrameResized(float, float)
 
 // --- Drawing ---
 
-// Pads by a line: the float bounds may round a far-down position by a few pixels.
+// Widened by the rounding of the float bounds, which far down a long log is a few pixels.
 void BTextView::InvalidateLines(int64 first, int64 last)
 {
     if (Window() == nullptr || first > last)
@@ -437,9 +447,9 @@ void BTextView::InvalidateLines(int64 first, int64 last)
     double bottom = LineTop(last + 1) - 1 - double(fScrollTop);
     if (bottom < 0 || top >= visibleHeight)
         return;
-    float lineHeight = LineHeight();
-    float relTop = float(std::max(top, 0.0)) - lineHeight;
-    float relBottom = float(std::min(bottom, visibleHeight - 1)) + lineHeight;
+    float slack = float(RoundingSlack());
+    float relTop = float(std::max(top, 0.0)) - slack;
+    float relBottom = float(std::min(bottom, visibleHeight - 1)) + slack;
     Invalidate(BRect(visible.left, visible.top + relTop, visible.right, visible.top + relBottom) & visible);
 }
 
@@ -451,13 +461,14 @@ void BTextView::InvalidateRange(int64 start, int64 end)
 }
 
 // The update rect comes in view coordinates, rounded like the bounds; it is taken relative to the bounds'
-// top and padded by a line, and the lines are placed from the exact scroll offset.
+// top, widened by that rounding, and the lines are placed from the exact scroll offset.
 void BTextView::Draw(BRect updateRect)
 {
     BRect visible = Bounds();
     float lineHeight = LineHeight();
-    double top = TextY(updateRect.top) - fTextRect.top - lineHeight;
-    double bottom = TextY(updateRect.bottom) - fTextRect.top + lineHeight;
+    double slack = RoundingSlack();
+    double top = TextY(updateRect.top) - fTextRect.top - slack;
+    double bottom = TextY(updateRect.bottom) - fTextRect.top + slack;
     kit::LineRange lines = kit::VisibleLines(top, bottom, lineHeight, CountLines());
     for (int64 line = lines.first; line <= lines.last; line++)
         DrawLine(line, updateRect.left, updateRect.right);

@@ -109,8 +109,8 @@ void BTextView::MouseDown(BPoint where)
         offset = CharacterAt(where);
 
     if ((modifiers & B_SHIFT_KEY) != 0 && clicks == 1) {
-        // Extends from the end of the selection away from the click.
-        fAnchor = offset < fSelStart ? fSelEnd : offset > fSelEnd ? fSelStart : fAnchor;
+        // Extends from where the selection was begun, whichever side of it the click lands.
+        fAnchor = std::clamp<int64>(fAnchor, 0, TextLength());
         fDragGranularity = Granularity::Character;
     } else {
         fAnchor = offset;

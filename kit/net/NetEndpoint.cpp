@@ -1,5 +1,7 @@
 #include <NetEndpoint.h>
 
+#include "DatagramBatch.h"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +16,8 @@
 // At about 1 KiB of kernel accounting per small datagram this holds several thousand of them, enough to ride
 // out a burst while the reader is busy. The kernel reports (and grants) twice the figure asked for.
 static const int kForcedReceiveBuffer = 8 << 20;
+// Larger reads go straight to the socket: a batch of slots that size would cost more memory than it saves.
+static const size_t kLargestBatchedRead = 9216;
 
 BNetEndpoint::BNetEndpoint(int type)
     : fType(type)
@@ -25,6 +29,8 @@ BNetEndpoint::~BNetEndpoint()
 {
     Close();
 }
+
+
 
 const char* BNetEndpoint::ErrorStr() const
 {
@@ -164,6 +170,7 @@ void BNetEndpoint::Close()
     if (fSocket >= 0)
         close(fSocket);
     fSocket = -1;
+    fBatch.reset();
     fInitStatus = B_NO_INIT;
 }
 
@@ -171,6 +178,8 @@ int32 BNetEndpoint::ReceiveFrom(void* buffer, size_t size, BNetAddress& from, in
 {
     if (fInitStatus != B_OK)
         return WaitOutTimeout();
+    if (fType == SOCK_DGRAM && flags == 0 && size <= kLargestBatchedRead)
+        return ReceiveBatched(buffer, size, from);
     if (fTimeout == 0)
         flags |= MSG_DONTWAIT;
     if (size > size_t(INT32_MAX))
@@ -178,13 +187,42 @@ int32 BNetEndpoint::ReceiveFrom(void* buffer, size_t size, BNetAddress& from, in
 
     socklen_t length = from.Capacity();
     ssize_t received = recvfrom(fSocket, buffer, size, flags, from.WritableSockAddr(), &length);
-    if (received < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return fNonBlocking || fTimeout == 0 ? B_WOULD_BLOCK : B_TIMED_OUT;
-        return Fail(errno);
-    }
+    if (received < 0)
+        return ReceiveFailed(errno);
     from.SetLength(length);
     return int32(received);
+}
+
+int32 BNetEndpoint::ReceiveFailed(int error)
+{
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        return fNonBlocking || fTimeout == 0 ? B_WOULD_BLOCK : B_TIMED_OUT;
+    return Fail(error);
+}
+
+// A slot holds as much as the largest read asked so far; a smaller read cuts the datagram just as reading
+// that size from the socket would.
+int32 BNetEndpoint::ReceiveBatched(void* buffer, size_t size, BNetAddress& from)
+{
+    if (fBatch == nullptr || (fBatch->Empty() && fBatch->SlotSize() < size))
+        fBatch = std::make_unique<kit::DatagramBatch>(size);
+    if (fBatch->Empty()) {
+        int received = fBatch->Fill(fSocket, fTimeout == 0 ? MSG_DONTWAIT : 0);
+        if (received < 0)
+            return ReceiveFailed(-received);
+        if (received == 0)
+            return ReceiveFailed(EAGAIN);
+    }
+
+    size_t length = fBatch->Length() < size ? fBatch->Length() : size;
+    memcpy(buffer, fBatch->Data(), length);
+    socklen_t senderLength = fBatch->SenderLength();
+    if (senderLength > from.Capacity())
+        senderLength = from.Capacity();
+    memcpy(from.WritableSockAddr(), &fBatch->Sender(), senderLength);
+    from.SetLength(senderLength);
+    fBatch->Advance();
+    return int32(length);
 }
 
 // What a working socket would have done with nothing arriving: wait the time-out, then give up. Without a

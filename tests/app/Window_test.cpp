@@ -74,14 +74,16 @@ protected:
     // Posts a marker line and waits for it, so that everything posted earlier has been handled.
     void Drain()
     {
-        BMessage marker = LogLine("<drained>");
-        fWindow->PostMessage(&marker);
+        std::string marker = "<drained " + std::to_string(++fDrains) + ">\n";
+        BMessage line = LogLine(marker.substr(0, marker.size() - 1).c_str());
+        fWindow->PostMessage(&line);
         ASSERT_TRUE(WaitUntil(fWindow, [&] {
             std::string text = fText->Text();
-            return text.size() >= 11 && text.compare(text.size() - 11, 11, "<drained>\n") == 0;
-        }));
+            return text.size() >= marker.size() && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
+        })) << "the log holds: " << Text();
     }
 
+    int fDrains = 0;
     BApplication* fApplication = nullptr;
     TSyslogWindow* fWindow = nullptr;
     BTextView* fText = nullptr;
@@ -102,7 +104,7 @@ TEST_F(SyslogWindowTest, EachMessageAddsItsTextAndOneNewlineOrNothing)
     fWindow->PostMessage(&empty);
     Drain();
 
-    EXPECT_EQ(Text(), "<13>Dec 22 10:00:00 host tag: text \n\n<drained>\n");
+    EXPECT_EQ(Text(), "<13>Dec 22 10:00:00 host tag: text \n\n<drained 1>\n");
 }
 
 TEST_F(SyslogWindowTest, LinesPostedBeforeShowAppearInOrder)
@@ -118,7 +120,7 @@ TEST_F(SyslogWindowTest, LinesPostedBeforeShowAppearInOrder)
 
     fWindow->Show();
     Drain();
-    EXPECT_EQ(Text(), expected + "<drained>\n");
+    EXPECT_EQ(Text(), expected + "<drained 1>\n");
 }
 
 TEST_F(SyslogWindowTest, LinesGoAtTheEndWhereverThePersonHasClicked)
@@ -144,7 +146,7 @@ TEST_F(SyslogWindowTest, LinesGoAtTheEndWhereverThePersonHasClicked)
     fWindow->PostMessage(&third);
     Drain();
 
-    EXPECT_EQ(Text(), "first\nsecond\n<drained>\nthird\n<drained>\n");
+    EXPECT_EQ(Text(), "first\nsecond\n<drained 1>\nthird\n<drained 2>\n");
     ASSERT_TRUE(fWindow->Lock());
     fText->GetSelection(&start, &end);
     EXPECT_EQ(start, 7);

@@ -78,6 +78,13 @@ public:
     std::atomic<bool> fFinished { false };
 };
 
+// Lock on a looper that may be deleted already. The kit never touches a gone looper, but the sanitizer's
+// type check at a member call site would read the dangling object, so it is left out here.
+__attribute__((no_sanitize("vptr"))) bool LockGoneLooper(BLooper* looper)
+{
+    return looper->Lock();
+}
+
 } // namespace
 
 TEST(Looper, DispatchesWhatWasPostedBeforeRunInOrder)
@@ -285,13 +292,6 @@ private:
     Event* fThreadEnded;
 };
 
-// A member call through a dangling pointer is what this test is about; the kit never touches the object,
-// but the sanitizer's type check at the call site would read it.
-__attribute__((no_sanitize("vptr"))) bool LockGoneLooper(BLooper* looper)
-{
-    return looper->Lock();
-}
-
 } // namespace
 
 TEST(Looper, QuitRequestedEndsTheLooperFromItsOwnThread)
@@ -338,7 +338,7 @@ TEST(Looper, AThreadWaitingInLockIsTurnedAwayWhenTheHolderQuits)
     Event waiting;
     std::thread other([&] {
         waiting.Set();
-        answer = looper->Lock() ? 1 : 0;
+        answer = LockGoneLooper(looper) ? 1 : 0;
     });
     ASSERT_TRUE(waiting.Wait());
     // It may not have reached the lock yet; either way it must come back refused.

@@ -7,7 +7,6 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
-#include "WindowIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kit::test::HeadlessWindow;
@@ -28,9 +28,13 @@ const uint32 kMsgInvalidateRow = FourCC("irow");
 
 // Input a view received, in its own coordinates.
 struct Received {
+    explicit Received(const char* what, BPoint where = B_ORIGIN, uint32 transit = 0)
+        : what(what), where(where), transit(transit)
+    {
+    }
     std::string what;
     BPoint where;
-    uint32 transit = 0;
+    uint32 transit;
     int32 clicks = 0;
     std::string bytes;
 };
@@ -44,25 +48,25 @@ public:
 
     void MouseDown(BPoint where) override
     {
-        Received event { "down", where };
+        Received event("down", where);
         event.clicks = Window()->CurrentMessage()->GetInt32("clicks", 0);
         fEvents.push_back(event);
     }
-    void MouseUp(BPoint where) override { fEvents.push_back({ "up", where }); }
+    void MouseUp(BPoint where) override { fEvents.push_back(Received("up", where)); }
     void MouseMoved(BPoint where, uint32 transit, const BMessage*) override
     {
-        fEvents.push_back({ "moved", where, transit });
+        fEvents.push_back(Received("moved", where, transit));
     }
     void KeyDown(const char* bytes, int32 length) override
     {
-        Received event { "key" };
+        Received event("key");
         event.bytes.assign(bytes, size_t(length));
         fEvents.push_back(event);
     }
     void MessageReceived(BMessage* message) override
     {
         if (message->what == B_MOUSE_WHEEL_CHANGED) {
-            fEvents.push_back({ "wheel" });
+            fEvents.push_back(Received("wheel"));
             return;
         }
         BView::MessageReceived(message);
@@ -201,17 +205,19 @@ TEST(Window, NamesItselfAfterTheApplicationSignature)
         { "viewer", "Viewer" },
         { "", "" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(kit::AppNameFromSignature(c.signature), c.name) << c.signature;
-
-    BApplication application("application/x-vnd.test-Probe");
-    TestWindow* window = new TestWindow();
-    kit::WindowSpec spec = window->Headless()->Spec();
-    EXPECT_EQ(spec.appName, "Probe");
-    EXPECT_EQ(spec.signature, "application/x-vnd.test-Probe");
-    EXPECT_EQ(application.CountWindows(), 1);
-    window->Close();
-    EXPECT_EQ(application.CountWindows(), 0);
+    for (const Case& c : cases) {
+        BApplication application(c.signature);
+        TestWindow* window = new TestWindow();
+        kit::WindowSpec spec = window->Headless()->Spec();
+        if (*c.name != '\0')
+            EXPECT_EQ(spec.appName, c.name) << c.signature;
+        else
+            EXPECT_FALSE(spec.appName.empty()) << "named after the program instead";
+        EXPECT_EQ(spec.signature, c.signature);
+        EXPECT_EQ(application.CountWindows(), 1);
+        window->Close();
+        EXPECT_EQ(application.CountWindows(), 0);
+    }
 }
 
 TEST(Window, MessagesPostedBeforeShowWaitThenRunInOrder)

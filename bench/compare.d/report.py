@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Turns bench/compare's data into one markdown table (medians of the repeats, with their spread), the verdict
+on each target, bench/RESULTS.md and bench/loss.png.
+
+usage: report.py DATA_DIR RESULTS_MD LOSS_PNG
+"""
+import csv
+import statistics
+import sys
+from collections import defaultdict
+from pathlib import Path
+
+LINE_BYTES = 120
+ORDER = ["floor", "recvmmsg", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
+TITLES = {
+    "floor": "floor: recvfrom loop",
+    "recvmmsg": "recvmmsg loop",
+    "kelvane": "Kelvane",
+    "socat": "socat → file",
+    "rsyslog": "rsyslog imudp → file",
+    "syslogng": "syslog-ng udp() → file",
+    "xterm": "xterm ← socat",
+}
+
+
+def rows(path, names):
+    if not path.exists():
+        return []
+    with path.open() as f:
+        return [dict(zip(names, r)) for r in csv.reader(f, delimiter="\t")]
+
+
+def number(text):
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return None
+
+
+def summary(values, scale=1.0, digits=0):
+    """'median (min–max)' of the values, or '—'."""
+    values = [v * scale for v in values if v is not None]
+    if not values:
+        return "—"
+    fmt = f"{{:.{digits}f}}"
+    median = fmt.format(statistics.median(values))
+    if len(values) == 1:
+        return median
+    return f"{median} ({fmt.format(min(values))}–{fmt.format(max(values))})"
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+class Results:
+    def __init__(self, data):
+        self.machine = dict(
+            line.split("=", 1) for line in (data / "machine").read_text().splitlines() if "=" in line
+        )
+        self.settings = dict(kv.split("=", 1) for kv in self.machine.get("count", "").split() if "=" in kv)
+        self.count = self.machine.get("count", "").split()[0]
+        self.trials = rows(data / "trials.tsv",
+                           ["name", "repeat", "asked", "sent", "distinct", "loss", "ok", "cpu", "memory", "rcvbuf"])
+        self.searches = rows(data / "search.tsv", ["name", "repeat", "rate", "top", "how"])
+        self.extras = rows(data / "extras.tsv",
+                           ["repeat", "map", "wakeups", "idle_cpu", "p50_1k", "p99_1k", "settle_1k",
+                            "p50_10k", "p99_10k", "settle_10k", "exit", "status"])
+        self.names = [n for n in ORDER if any(s["name"] == n for s in self.searches)]
+
+    def zero_loss(self, name):
+        return [number(s["rate"]) for s in self.searches if s["name"] == name]
+
+    def limited(self, name):
+        return any(s["how"] == "limited" for s in self.searches if s["name"] == name)
+
+    def best_trials(self, name):
+        """Per repeat, the trial at the highest zero-loss rate."""
+        best = []
+        for s in self.searches:
+            if s["name"] != name or number(s["rate"]) == 0:
+                continue
+            asked = "0" if s["how"] == "limited" else s["rate"]
+            for t in self.trials:
+                if t["name"] == name and t["repeat"] == s["repeat"] and t["asked"] == asked and t["ok"] == "1":
+                    best.append(t)
+                    break
+        return best
+
+    def top_trials(self, name):
+        return [t for t in self.trials if t["name"] == name and t["asked"] == "0"]
+
+    def cpu_per_line(self, name):
+        return [number(t["cpu"]) / int(t["distinct"]) * 1e6 for t in self.best_trials(name) if int(t["distinct"])]
+
+    def memory_per_line(self, name):
+        return [number(t["memory"]) for t in self.best_trials(name) if number(t["memory"]) is not None]
+
+    def extra(self, key):
+        return [number(e[key]) for e in self.extras]
+
+
+def receiver_table(r):
+    floor = median(r.zero_loss("floor"))
+    head = "| Measure | " + " | ".join(TITLES[n] for n in r.names) + " |"
+    rule = "|---|" + "---|" * len(r.names)
+    lines = [head, rule]
+
+    def add(measure, cell):
+        lines.append(f"| {measure} | " + " | ".join(cell(n) for n in r.names) + " |")
+
+    def zero_loss(n):
+        text = summary(r.zero_loss(n), 1e-3, 0)
+        return ("≥ " + text + " (sender's limit)") if r.limited(n) else text
+
+    add("highest zero-loss rate, k lines/s", zero_loss)
+    add("× the floor's", lambda n: "—" if not floor else summary([v / floor for v in r.zero_loss(n)], 1, 2))
+    add("loss at the sender's top rate, %", lambda n: summary([number(t["loss"]) for t in r.top_trials(n)], 100, 2))
+    add("sender's top rate, k lines/s", lambda n: summary([number(t["sent"]) for t in r.top_trials(n)], 1e-3, 0))
+    add("CPU per line at the zero-loss rate, µs", lambda n: summary(r.cpu_per_line(n), 1, 2))
+    add("memory per line held, bytes", lambda n: summary(r.memory_per_line(n), 1, 1)
+        if n in ("kelvane", "xterm") else "—")
+    add("receive buffer (kernel), MiB", lambda n: summary(
+        [number(t["rcvbuf"]) for t in r.trials if t["name"] == n], 1 / 2**20, 0))
+    if r.extras:
+        only = lambda values, digits: (lambda n: summary(values, 1, digits) if n == "kelvane" else "—")
+        add("latency send → window change at 1,000/s, p50 / p99, ms",
+            lambda n: f"{summary(r.extra('p50_1k'), 1, 2)} / {summary(r.extra('p99_1k'), 1, 2)}"
+            if n == "kelvane" else "—")
+        add("latency send → window change at 10,000/s, p50 / p99, ms",
+            lambda n: f"{summary(r.extra('p50_10k'), 1, 2)} / {summary(r.extra('p99_10k'), 1, 2)}"
+            if n == "kelvane" else "—")
+        add("window still changing after the last line (10,000/s), ms", only(r.extra("settle_10k"), 1))
+        add("exec → window mapped, ms", only(r.extra("map"), 1))
+        add("close → exit under flood, ms", only(r.extra("exit"), 1))
+        add("idle wake-ups per second (all threads)", only(r.extra("wakeups"), 1))
+        add("idle CPU, %", only(r.extra("idle_cpu"), 2))
+    return "\n".join(lines)
+
+
+def targets(r):
+    """(met: bool|None, text) for each target; None when it could not be measured."""
+    out = []
+    zl = {n: median(r.zero_loss(n)) for n in r.names}
+    k = zl.get("kelvane")
+
+    def verdict(ok, text):
+        out.append((ok, text))
+
+    if k is None:
+        verdict(None, "Kelvane was not measured: every Kelvane target is open")
+        return out
+    floor = zl.get("floor")
+    if floor:
+        verdict(k >= 0.9 * floor, f"zero-loss rate ≥ 0.9 × the floor's: {k / floor:.2f} × ({k:.0f} vs {floor:.0f}/s)")
+    for other in ("rsyslog", "syslogng", "xterm"):
+        if zl.get(other) is not None:
+            verdict(k > zl[other], f"zero-loss rate above {TITLES[other]}'s: {k:.0f} vs {zl[other]:.0f}/s")
+    if zl.get("recvmmsg"):
+        verdict(k >= zl["recvmmsg"], f"(stretch) zero-loss rate ≥ the recvmmsg loop's: {k / zl['recvmmsg']:.2f} ×")
+    memory = median(r.memory_per_line("kelvane"))
+    limit = 1.1 * LINE_BYTES + 16
+    if memory is None:
+        verdict(None, "memory per line: no trial held all lines")
+    else:
+        verdict(memory <= limit, f"memory per line ≤ 1.1 × {LINE_BYTES} + 16 = {limit:.0f} B: {memory:.1f} B")
+        xterm = median(r.memory_per_line("xterm"))
+        if xterm:
+            verdict(memory < xterm / 2, f"memory per line far below xterm's: {memory:.1f} vs {xterm:.1f} B")
+    if r.extras:
+        p99 = median(r.extra("p99_10k"))
+        settle = median(r.extra("settle_10k"))
+        verdict(p99 is not None and p99 <= 25, f"latency p99 ≤ 25 ms at 10,000 lines/s: {p99} ms")
+        verdict(settle is not None and settle <= 25,
+                f"and the window keeps up (last change ≤ 25 ms after the last line): {settle} ms")
+        mapped = median(r.extra("map"))
+        verdict(mapped <= 150, f"window mapped ≤ 150 ms after exec: {mapped:.1f} ms")
+        exit_ms = median(r.extra("exit"))
+        statuses = sorted({e["status"] for e in r.extras})
+        verdict(exit_ms <= 150 and statuses == ["1"],
+                f"exit ≤ 150 ms after close under flood, status 1: {exit_ms:.1f} ms, status {','.join(statuses)}")
+        wakeups = median(r.extra("wakeups"))
+        verdict(wakeups <= 11, f"idle wake-ups ≤ ~11 per second: {wakeups:.1f}")
+        idle_cpu = median(r.extra("idle_cpu"))
+        verdict(idle_cpu <= 0.5, f"idle CPU ≈ 0 (≤ 0.5 %): {idle_cpu:.2f} %")
+    return out
+
+
+def plot(r, path):
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("report: no matplotlib; loss.png not drawn", file=sys.stderr)
+        return
+    fig, ax = plt.subplots(figsize=(9, 5.5))
+    for name in r.names:
+        points = defaultdict(list)
+        for t in r.trials:
+            if t["name"] == name:
+                points[round(float(t["sent"]), -3)].append(float(t["loss"]) * 100)
+        xs = sorted(points)
+        ax.plot([x / 1000 for x in xs], [statistics.median(points[x]) for x in xs], marker="o", markersize=3,
+                label=TITLES[name])
+    ax.set_xlabel("sending rate, k lines/s (120-byte RFC 3164 lines over loopback)")
+    ax.set_ylabel("lines lost, % (median over repeats)")
+    ax.set_yscale("symlog", linthresh=0.01)
+    ax.set_ylim(bottom=0)
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend()
+    ax.set_title(f"Loss against sending rate, {r.count} lines per trial, "
+                 f"{r.machine.get('cores')} cores, {r.machine.get('kernel')}")
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+
+
+def main():
+    data, results, png = (Path(a) for a in sys.argv[1:4])
+    r = Results(data)
+    table = receiver_table(r)
+    verdicts = targets(r)
+    marks = {True: "met", False: "MISSED", None: "open"}
+    target_lines = [f"- {marks[ok]}: {text}" for ok, text in verdicts]
+    m = r.machine
+    s = r.settings
+    notes = [
+        f"Machine: {m.get('cores')} cores ({m.get('cpu')}), kernel {m.get('kernel')}; run {m.get('date')}.",
+        f"Traffic: {r.count} lines of {LINE_BYTES} bytes per trial (RFC 3164, sequence-numbered), over loopback "
+        f"from one paced sendmmsg sender with {s.get('streams')} source sockets; order is checked per source. "
+        f"Receivers ask for a {int(s.get('rcvbuf', 0)) >> 20} MiB receive buffer where they can; "
+        "the kernel's figure is in the table.",
+        f"Medians of {s.get('repeats')} repeats, spread (min–max) in brackets. A zero-loss rate is the highest "
+        "rate tried at which every line arrived exactly, once, in order; loss at the top rate is with the "
+        "sender unpaced.",
+    ]
+    if m.get("kelvane_status") != "present":
+        notes.append(f"Kelvane was not measured: no program at {m.get('kelvane') or '(none)'}.")
+    if s.get("quick") == "1":
+        notes.append("Quick mode (smoke run): too few lines and repeats for the figures to count.")
+    text = "# Kelvane against the usual ways to watch network syslog\n\n" \
+        "Made by `bench/compare`; every figure below comes from one run on one machine.\n\n" + \
+        "\n".join(notes) + "\n\n" + table + "\n\n## Targets\n\n" + "\n".join(target_lines) + "\n"
+    results.write_text(text)
+    print(table)
+    print()
+    print("\n".join(target_lines))
+    plot(r, png)
+    print(f"\nwrote {results} and {png}")
+
+
+if __name__ == "__main__":
+    main()

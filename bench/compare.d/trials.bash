@@ -1,0 +1,115 @@
+# One trial, the search over rates, and Kelvane's own measures. Sourced by bench/compare; results go to
+# $DATA as tab-separated rows that report.py turns into the table and the plot.
+
+# Rounds a rate to two significant figures, so that the rates tried read well in the data.
+round_rate() {
+    awk -v r="$1" 'BEGIN { if (r < 100) r = 100; p = 10 ^ (int(log(r) / log(10)) - 1); printf "%d", int(r / p + 0.5) * p }'
+}
+
+field() {
+    sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
+}
+
+# trial NAME REPEAT RATE: a fresh receiver, COUNT lines at RATE (0: as fast as the sender goes), checked.
+# Sets TRIAL_OK, TRIAL_RATE (achieved) and TRIAL_LOSS; appends a row to trials.tsv.
+trial() {
+    local name=$1 repeat=$2 rate=$3
+    "start_$name"
+    local rcvbuf rss0=0 rss1=0 ticks0 ticks1 sent
+    rcvbuf=$(udp_rcvbuf "$RECV_PORT")
+    [ -z "$MEM_PID" ] || rss0=$(rss_kb "$MEM_PID")
+    ticks0=$(cpu_ticks "${RECV_PIDS[@]}")
+    sent=$("$BIN/sender" "$RECV_PORT" "$COUNT" "$rate" "$STREAMS")
+    settle 180 "$RECV_FILE" "${RECV_PIDS[@]}" || echo "warning: $name was still busy 180 s after the sender" >&2
+    ticks1=$(cpu_ticks "${RECV_PIDS[@]}")
+    [ -z "$MEM_PID" ] || rss1=$(rss_kb "$MEM_PID")
+    "finish_$name"
+
+    local cpu distinct missing ok memory=-
+    cpu=$(field cpu "$CHECK")
+    [ -n "$cpu" ] || cpu=$(awk -v t=$((ticks1 - ticks0)) -v hz="$CLOCK_TICK" 'BEGIN { printf "%.3f", t / hz }')
+    distinct=$(field distinct "$CHECK")
+    missing=$(field missing "$CHECK")
+    ok=$(field ok "$CHECK")
+    if [ -n "$MEM_PID" ] && [ "${distinct:-0}" -gt 0 ]; then
+        memory=$(awk -v a="$rss0" -v b="$rss1" -v n="$distinct" 'BEGIN { printf "%.1f", (b - a) * 1024 / n }')
+    fi
+    TRIAL_OK=${ok:-0}
+    TRIAL_RATE=$(field rate "$sent")
+    TRIAL_LOSS=$(awk -v m="${missing:-$COUNT}" -v n="$COUNT" 'BEGIN { printf "%.6f", m / n }')
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$rate" "$TRIAL_RATE" "${distinct:-0}" \
+        "$TRIAL_LOSS" "$TRIAL_OK" "$cpu" "$memory" "${rcvbuf:--}" >>"$DATA/trials.tsv"
+    printf '  %-9s #%s  %8s/s asked  %8s/s sent  loss %8.4f%%  %s  cpu %ss%s\n' "$name" "$repeat" \
+        "${rate/#0/max}" "$TRIAL_RATE" "$(awk -v l="$TRIAL_LOSS" 'BEGIN { print l * 100 }')" \
+        "$([ "$TRIAL_OK" = 1 ] && echo zero-loss || echo LOSS)" "$cpu" \
+        "$([ "$memory" = - ] || echo "  mem ${memory} B/line")" >&2
+}
+
+# The highest zero-loss rate: first as fast as the sender goes (the loss at the top rate), then up from 0.9 of
+# what the receiver kept up with there, in steps of at most 15 %, bisecting once a rate fails.
+search_rate() {
+    local name=$1 repeat=$2
+    trial "$name" "$repeat" 0
+    local top=${TRIAL_RATE%.*}
+    local ok_rate=0 fail_rate=$top rate step
+    if [ "$TRIAL_OK" = 1 ]; then
+        printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$top" "$top" limited >>"$DATA/search.tsv"
+        return
+    fi
+    rate=$(round_rate "$(awk -v r="$top" -v l="$TRIAL_LOSS" 'BEGIN { print r * (1 - l) * 0.9 }')")
+    for step in $(seq 1 $((STEPS + 3))); do
+        [ "$step" -le "$STEPS" ] || [ "$ok_rate" -eq 0 ] || break
+        trial "$name" "$repeat" "$rate"
+        if [ "$TRIAL_OK" = 1 ]; then ok_rate=$rate; else fail_rate=$rate; fi
+        if [ "$ok_rate" -eq 0 ]; then
+            rate=$(round_rate $((rate * 6 / 10)))
+        else
+            rate=$(( (ok_rate + fail_rate) / 2 ))
+            [ $rate -le $((ok_rate * 115 / 100)) ] || rate=$((ok_rate * 115 / 100))
+            rate=$(round_rate "$rate")
+        fi
+        [ "$rate" -gt "$ok_rate" ] && [ "$rate" -lt "$fail_rate" ] || break
+    done
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$ok_rate" "$top" searched >>"$DATA/search.tsv"
+}
+
+# latency RATE FIRST_SEQ: prints "p50 p99 settle" in ms from xwatch damage at RATE lines per second.
+latency() {
+    local out
+    out=$("$BIN/xwatch" damage "$WID" 514 "$1" "$LATENCY_SECONDS" "$2")
+    echo "    latency at $1/s: $out" >&2
+    echo "$(field p50_ms "$out") $(field p99_ms "$out") $(field settle_ms "$out")"
+}
+
+# Start, idle, latency, and close under flood, on one fresh Kelvane; a row of extras.tsv.
+kelvane_extras() {
+    local repeat=$1
+    launch_kelvane
+    local map_ms=$MAP_MS
+    settle 10 - "$KELVANE_PID" || true
+    local w0 c0 w1 c1
+    w0=$(wakeups "$KELVANE_PID")
+    c0=$(cpu_ticks "$KELVANE_PID")
+    sleep "$IDLE_SECONDS"
+    w1=$(wakeups "$KELVANE_PID")
+    c1=$(cpu_ticks "$KELVANE_PID")
+    local idle_wakeups idle_cpu
+    idle_wakeups=$(awk -v d=$((w1 - w0)) -v s="$IDLE_SECONDS" 'BEGIN { printf "%.1f", d / s }')
+    idle_cpu=$(awk -v d=$((c1 - c0)) -v s="$IDLE_SECONDS" -v hz="$CLOCK_TICK" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
+
+    local slow fast
+    slow=$(latency 1000 0)
+    fast=$(latency 10000 10000000)
+
+    "$BIN/sender" 514 4000000000 0 "$STREAMS" >/dev/null &
+    local flood=$!
+    PIDS+=($flood)
+    sleep 1
+    close_kelvane
+    stop_pid "$flood"
+
+    echo "    kelvane #$repeat: mapped ${map_ms} ms, idle ${idle_wakeups} wake-ups/s ${idle_cpu}% CPU," \
+        "exit ${EXIT_MS} ms after close under flood (status $EXIT_STATUS)" >&2
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$map_ms" "$idle_wakeups" "$idle_cpu" \
+        "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" >>"$DATA/extras.tsv"
+}

@@ -1,0 +1,38 @@
+#include "DatagramBatch.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace kit {
+
+DatagramBatch::DatagramBatch(size_t slotSize)
+    : fSlotSize(slotSize),
+      fData(new char[kSlots * slotSize])
+{
+    memset(fMessages, 0, sizeof(fMessages));
+    for (unsigned i = 0; i < kSlots; i++) {
+        fVectors[i] = { &fData[i * slotSize], slotSize };
+        fMessages[i].msg_hdr.msg_iov = &fVectors[i];
+        fMessages[i].msg_hdr.msg_iovlen = 1;
+    }
+}
+
+// MSG_WAITFORONE: the first datagram is waited for as by recvfrom (SO_RCVTIMEO applies), the rest are only
+// taken if already there. recvmmsg's own time-out argument is not used: it is checked only between
+// datagrams.
+int DatagramBatch::Fill(int socket, int flags)
+{
+    fCount = 0;
+    fNext = 0;
+    for (unsigned i = 0; i < kSlots; i++) {
+        fMessages[i].msg_hdr.msg_name = &fSenders[i];
+        fMessages[i].msg_hdr.msg_namelen = sizeof(fSenders[i]);
+    }
+    int received = recvmmsg(socket, fMessages, kSlots, flags | MSG_WAITFORONE, nullptr);
+    if (received < 0)
+        return -errno;
+    fCount = unsigned(received);
+    return received;
+}
+
+} // namespace kit

@@ -1,0 +1,497 @@
+// The X11 backend on a real X server (run under tests/with-xvfb), looked at from a second client.
+
+#include "XProbe.h"
+
+#include <Application.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
+#include <WindowBackend.h>
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using xprobe::kPatience;
+using xprobe::XProbe;
+
+namespace {
+
+const rgb_color kRed = make_color(255, 0, 0);
+const rgb_color kBlack = make_color(0, 0, 0);
+
+// The kit's error handlers go in first, so that the probes can hand errors they don't own on to them.
+class KitHandlersFirst : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::string error;
+        kit::OpenDisplay(&error);
+    }
+};
+
+const auto* const kKitHandlersFirst = ::testing::AddGlobalTestEnvironment(new KitHandlersFirst);
+
+// Draws a red block and a string, and records what reaches it.
+class ProbeView : public BView {
+public:
+    explicit ProbeView(BRect frame) : BView(frame, "probe", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
+
+    void Draw(BRect) override
+    {
+        FillRect(BRect(200, 10, 229, 29), kRed);
+        SetHighColor(kBlack);
+        DrawString(fText.c_str(), BPoint(4, 40));
+    }
+
+    void MouseDown(BPoint where) override { Record("down", where); }
+    void KeyDown(const char* bytes, int32 length) override
+    {
+        std::lock_guard guard(fLock);
+        fKeys.push_back({ std::string(bytes, size_t(length)),
+            Window()->CurrentMessage()->GetInt32("modifiers", 0) });
+    }
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what == B_MOUSE_WHEEL_CHANGED) {
+            std::lock_guard guard(fLock);
+            fWheel.push_back(BPoint(message->GetFloat("be:wheel_delta_x", 0),
+                message->GetFloat("be:wheel_delta_y", 0)));
+            return;
+        }
+        BView::MessageReceived(message);
+    }
+    void FrameResized(float width, float height) override
+    {
+        std::lock_guard guard(fLock);
+        fSize = BPoint(width, height);
+    }
+    std::string SelectedText() const override
+    {
+        std::lock_guard guard(fLock);
+        return fSelection;
+    }
+
+    void Record(const char* what, BPoint where)
+    {
+        std::lock_guard guard(fLock);
+        fMouse.push_back(std::string(what) + " " + std::to_string(int(where.x)) + "," + std::to_string(int(where.y)));
+    }
+
+    struct KeyPress {
+        std::string bytes;
+        int32 modifiers;
+    };
+    mutable std::mutex fLock;
+    std::string fText = "MMMMMMMM";
+    std::string fSelection;
+    std::vector<std::string> fMouse;
+    std::vector<KeyPress> fKeys;
+    std::vector<BPoint> fWheel;
+    BPoint fSize;
+};
+
+class ProbeWindow : public BWindow {
+public:
+    explicit ProbeWindow(const char* title) : BWindow(BRect(10, 175, 340, 315), title, B_DOCUMENT_WINDOW, 0)
+    {
+        fView = new ProbeView(Bounds());
+        AddChild(fView);
+    }
+    ~ProbeWindow() override { *fDeleted = true; }
+
+    bool QuitRequested() override
+    {
+        fQuitRequests++;
+        return fAllowQuit;
+    }
+
+    ProbeView* fView;
+    std::atomic<bool> fAllowQuit { false };
+    std::atomic<int32> fQuitRequests { 0 };
+    std::shared_ptr<std::atomic<bool>> fDeleted = std::make_shared<std::atomic<bool>>(false);
+};
+
+// A shown window, the probe that looks at it, and the application they belong to.
+class X11Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fApplication = std::make_unique<BApplication>("application/x-vnd.test-Probe");
+        fTitle = std::string("Probe ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fWindow = new ProbeWindow(fTitle.c_str());
+        fDeleted = fWindow->fDeleted;
+        fWindow->Show();
+        fXWindow = fProbe.WaitForWindow(fTitle);
+        ASSERT_NE(fXWindow, Window(None)) << "the window never showed";
+    }
+
+    void TearDown() override
+    {
+        if (!*fDeleted && fWindow->Lock())
+            fWindow->Quit();
+        fApplication.reset();
+    }
+
+    // Runs `change` on the window with it locked.
+    template <typename Change> void WithWindow(Change change)
+    {
+        ASSERT_TRUE(fWindow->Lock());
+        change();
+        fWindow->Unlock();
+    }
+
+    std::unique_ptr<BApplication> fApplication;
+    std::string fTitle;
+    ProbeWindow* fWindow = nullptr;
+    std::shared_ptr<std::atomic<bool>> fDeleted;
+    XProbe fProbe;
+    Window fXWindow = None;
+};
+
+std::string BigText(size_t size)
+{
+    std::string text;
+    text.reserve(size);
+    for (size_t line = 0; text.size() < size; line++)
+        text += "line " + std::to_string(line) + " of a selection larger than any one request\n";
+    text.resize(size);
+    return text;
+}
+
+} // namespace
+
+TEST_F(X11Window, MapsAtItsFrameWithTheWindowManagerProperties)
+{
+    Display* display = fProbe.display();
+    Window root;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    ASSERT_TRUE(XGetGeometry(display, fXWindow, &root, &x, &y, &width, &height, &border, &depth));
+    EXPECT_EQ(width, 331u);
+    EXPECT_EQ(height, 141u);
+    Window child;
+    XTranslateCoordinates(display, fXWindow, root, 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 175);
+
+    Atom type = None;
+    EXPECT_EQ(fProbe.Property(fXWindow, XA_WM_NAME, &type), fTitle);
+    EXPECT_EQ(type, XA_STRING);
+    EXPECT_EQ(fProbe.Property(fXWindow, fProbe.Intern("_NET_WM_NAME"), &type), fTitle);
+    EXPECT_EQ(type, fProbe.Intern("UTF8_STRING"));
+    EXPECT_EQ(fProbe.Property(fXWindow, XA_WM_CLASS), std::string("probe\0Probe\0", 12));
+
+    char host[HOST_NAME_MAX + 1] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(fProbe.Property(fXWindow, XA_WM_CLIENT_MACHINE), host);
+    EXPECT_EQ(fProbe.Property32(fXWindow, fProbe.Intern("_NET_WM_PID")), std::vector<long> { long(getpid()) });
+
+    std::vector<long> protocols = fProbe.Property32(fXWindow, fProbe.Intern("WM_PROTOCOLS"));
+    EXPECT_NE(std::find(protocols.begin(), protocols.end(), long(fProbe.Intern("WM_DELETE_WINDOW"))),
+        protocols.end());
+    EXPECT_EQ(fProbe.Property32(fXWindow, fProbe.Intern("_NET_WM_WINDOW_TYPE")),
+        std::vector<long> { long(fProbe.Intern("_NET_WM_WINDOW_TYPE_NORMAL")) });
+
+    XWMHints* hints = XGetWMHints(display, fXWindow);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_TRUE(hints->flags & InputHint);
+    EXPECT_TRUE(hints->input);
+    XFree(hints);
+
+    XSizeHints sizeHints;
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display, fXWindow, &sizeHints, &supplied));
+    EXPECT_TRUE(sizeHints.flags & USPosition);
+    EXPECT_TRUE(sizeHints.flags & PPosition);
+    EXPECT_EQ(sizeHints.x, 10);
+    EXPECT_EQ(sizeHints.y, 175);
+    EXPECT_EQ(sizeHints.width, 331);
+    EXPECT_EQ(sizeHints.height, 141);
+}
+
+TEST_F(X11Window, DrawingShowsUpAsPixels)
+{
+    // The red block sits at 200..229, 10..29; the string's glyphs somewhere on the row of baseline 40.
+    EXPECT_TRUE(fProbe.WaitFor([&] { return fProbe.Pixel(fXWindow, 215, 20) == 0xFF0000; }))
+        << std::hex << fProbe.Pixel(fXWindow, 215, 20);
+    EXPECT_EQ(fProbe.Pixel(fXWindow, 199, 20), 0xFFFFFFu) << "inclusive edges, nothing beyond";
+    EXPECT_EQ(fProbe.Pixel(fXWindow, 229, 29), 0xFF0000u);
+    EXPECT_EQ(fProbe.Pixel(fXWindow, 230, 30), 0xFFFFFFu);
+
+    auto darkPixels = [&](int left, int right) {
+        int dark = 0;
+        for (int x = left; x < right; x++) {
+            for (int y = 28; y <= 42; y++) {
+                if ((fProbe.Pixel(fXWindow, x, y) & 0xFF) < 0x80)
+                    dark++;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(darkPixels(4, 60), 20) << "the string's glyphs";
+
+    // New text is drawn after an invalidation, and only once the window gets to it.
+    WithWindow([&] {
+        fWindow->fView->fText = "";
+        fWindow->fView->Invalidate();
+    });
+    EXPECT_TRUE(fProbe.WaitFor([&] { return darkPixels(4, 60) == 0; }));
+}
+
+TEST_F(X11Window, ClipboardOfSeveralMegabytesIsReadBackWhole)
+{
+    const std::string text = BigText(5 * 1024 * 1024 + 123);
+    WithWindow([&] { fWindow->SetClipboard(text); });
+    Atom clipboard = fProbe.Intern("CLIPBOARD");
+    Atom utf8 = fProbe.Intern("UTF8_STRING");
+
+    std::string pasted;
+    Atom type = None;
+    ASSERT_TRUE(fProbe.ReadSelection(clipboard, utf8, &pasted, &type));
+    EXPECT_EQ(type, utf8);
+    EXPECT_EQ(pasted.size(), text.size());
+    EXPECT_TRUE(pasted == text);
+
+    for (const char* target : { "STRING", "TEXT" }) {
+        ASSERT_TRUE(fProbe.ReadSelection(clipboard, fProbe.Intern(target), &pasted)) << target;
+        EXPECT_TRUE(pasted == text) << target;
+    }
+}
+
+TEST_F(X11Window, ClipboardAnswersTargetsAndRefusesWhatItCannotGive)
+{
+    WithWindow([&] { fWindow->SetClipboard("small"); });
+    Atom clipboard = fProbe.Intern("CLIPBOARD");
+    std::string pasted;
+    ASSERT_TRUE(fProbe.ReadSelection(clipboard, fProbe.Intern("UTF8_STRING"), &pasted));
+    EXPECT_EQ(pasted, "small");
+
+    Display* display = fProbe.display();
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Atom property = fProbe.Intern("XPROBE_TARGETS");
+    XConvertSelection(display, clipboard, fProbe.Intern("TARGETS"), property, window, CurrentTime);
+    XEvent event;
+    bool answered = false;
+    ASSERT_TRUE(fProbe.WaitFor([&] {
+        answered = XCheckTypedWindowEvent(display, window, SelectionNotify, &event);
+        return answered;
+    }));
+    std::vector<long> targets = fProbe.Property32(window, property);
+    for (const char* name : { "TARGETS", "UTF8_STRING", "STRING", "TEXT" })
+        EXPECT_NE(std::find(targets.begin(), targets.end(), long(fProbe.Intern(name))), targets.end()) << name;
+    XDestroyWindow(display, window);
+
+    EXPECT_FALSE(fProbe.ReadSelection(clipboard, fProbe.Intern("image/png"), &pasted));
+}
+
+TEST_F(X11Window, PrimaryIsAskedOfTheOwningViewWhenPasted)
+{
+    const std::string text = BigText(3 * 1024 * 1024);
+    WithWindow([&] {
+        fWindow->fView->fSelection = "not yet";
+        fWindow->ClaimPrimary(fWindow->fView);
+        std::lock_guard guard(fWindow->fView->fLock);
+        fWindow->fView->fSelection = text;
+    });
+    std::string pasted;
+    ASSERT_TRUE(fProbe.ReadSelection(XA_PRIMARY, fProbe.Intern("UTF8_STRING"), &pasted));
+    EXPECT_TRUE(pasted == text);
+}
+
+TEST_F(X11Window, SeveralLargeTransfersAtOnceAndARequestorThatDies)
+{
+    const std::string text = BigText(2 * 1024 * 1024 + 7);
+    WithWindow([&] { fWindow->SetClipboard(text); });
+    Atom clipboard = fProbe.Intern("CLIPBOARD");
+    Atom utf8 = fProbe.Intern("UTF8_STRING");
+
+    // One requestor starts an INCR transfer and vanishes in the middle of it.
+    {
+        XProbe dying;
+        Display* display = dying.display();
+        Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display, window, PropertyChangeMask);
+        Atom property = dying.Intern("XPROBE_DYING");
+        XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
+        XEvent event;
+        ASSERT_TRUE(dying.WaitFor([&] { return XCheckTypedWindowEvent(display, window, SelectionNotify, &event); }));
+        Atom type = None;
+        dying.Property32(window, property, &type);
+        EXPECT_EQ(type, dying.Intern("INCR"));
+        XDeleteProperty(display, window, property); // asks for the first chunk, never reads it
+        XSync(display, False);
+    }
+
+    // Two others paste at the same time, their chunks interleaved.
+    XProbe second;
+    std::string first;
+    std::string other;
+    std::atomic<bool> secondOk { false };
+    std::thread pasting([&] { secondOk = second.ReadSelection(clipboard, utf8, &other); });
+    bool firstOk = fProbe.ReadSelection(clipboard, utf8, &first);
+    pasting.join();
+    ASSERT_TRUE(firstOk);
+    ASSERT_TRUE(secondOk);
+    EXPECT_TRUE(first == text);
+    EXPECT_TRUE(other == text);
+}
+
+TEST_F(X11Window, XclipReadsTheClipboard)
+{
+    const std::string text = BigText(1024 * 1024 + 1);
+    WithWindow([&] { fWindow->SetClipboard(text); });
+    FILE* pipe = popen("timeout 20 xclip -o -selection clipboard -t UTF8_STRING", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string pasted;
+    char buffer[65536];
+    size_t length;
+    while ((length = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        pasted.append(buffer, length);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(pasted.size(), text.size());
+    EXPECT_TRUE(pasted == text);
+}
+
+TEST_F(X11Window, DeleteWindowReachesQuitRequested)
+{
+    fProbe.SendDeleteWindow(fXWindow);
+    ASSERT_TRUE(fProbe.WaitFor([&] { return fWindow->fQuitRequests == 1; }));
+    EXPECT_TRUE(fProbe.IsViewable(fXWindow)) << "refused: still open";
+    EXPECT_FALSE(*fDeleted);
+
+    fWindow->fAllowQuit = true;
+    fProbe.SendDeleteWindow(fXWindow);
+    ASSERT_TRUE(fProbe.WaitFor([&] { return fDeleted->load(); }));
+    EXPECT_EQ(fWindow = nullptr, nullptr);
+    EXPECT_TRUE(fProbe.WaitFor([&] { return !fProbe.Exists(fXWindow); }));
+    EXPECT_TRUE(fProbe.WaitFor([&] { return fApplication->CountWindows() == 0; }));
+}
+
+TEST_F(X11Window, WheelButtonsAndKeysReachTheViews)
+{
+    fProbe.SendButton(fXWindow, 5, 50, 50, 0, true); // down
+    fProbe.SendButton(fXWindow, 5, 50, 50, 0, false);
+    fProbe.SendButton(fXWindow, 4, 50, 50, ShiftMask, true); // shift: sideways, left
+    fProbe.SendButton(fXWindow, 7, 50, 50, 0, true); // horizontal wheel, right
+    fProbe.SendButton(fXWindow, 1, 30, 40, 0, true);
+    fProbe.SendButton(fXWindow, 1, 30, 40, Button1Mask, false);
+    fProbe.SendKey(fXWindow, XK_Next, 0);
+    fProbe.SendKey(fXWindow, XK_a, ControlMask);
+    fProbe.SendKey(fXWindow, XK_End, ControlMask);
+    fProbe.SendKey(fXWindow, XK_x, 0);
+    ProbeView* view = fWindow->fView;
+    auto keys = [&] {
+        std::lock_guard guard(view->fLock);
+        return view->fKeys.size();
+    };
+    ASSERT_TRUE(fProbe.WaitFor([&] { return keys() == 4; })) << keys();
+
+    std::lock_guard guard(view->fLock);
+    ASSERT_EQ(view->fWheel.size(), 3u);
+    EXPECT_EQ(view->fWheel[0], BPoint(0, 1));
+    EXPECT_EQ(view->fWheel[1], BPoint(-1, 0));
+    EXPECT_EQ(view->fWheel[2], BPoint(1, 0));
+    EXPECT_EQ(view->fMouse, std::vector<std::string> { "down 30,40" });
+    EXPECT_EQ(view->fKeys[0].bytes, std::string(1, B_PAGE_DOWN));
+    EXPECT_EQ(view->fKeys[1].bytes, "a");
+    EXPECT_EQ(view->fKeys[1].modifiers, B_CONTROL_KEY | B_COMMAND_KEY);
+    EXPECT_EQ(view->fKeys[2].bytes, std::string(1, B_END));
+    EXPECT_EQ(view->fKeys[3].bytes, "x");
+    EXPECT_EQ(view->fKeys[3].modifiers, 0);
+}
+
+TEST_F(X11Window, ResizingByAnotherClientLaysTheViewsOut)
+{
+    XResizeWindow(fProbe.display(), fXWindow, 431, 201);
+    XFlush(fProbe.display());
+    auto size = [&] {
+        std::lock_guard guard(fWindow->fView->fLock);
+        return fWindow->fView->fSize;
+    };
+    ASSERT_TRUE(fProbe.WaitFor([&] { return size() == BPoint(430, 200); }));
+    WithWindow([&] { EXPECT_EQ(fWindow->Frame(), BRect(10, 175, 440, 375)); });
+    // The new area is painted too: the view's white reaches the far corner.
+    EXPECT_TRUE(fProbe.WaitFor([&] { return fProbe.Pixel(fXWindow, 430, 200) == 0xFFFFFF; }));
+}
+
+namespace {
+
+// Posts nothing anywhere: for backends made without a window.
+class NullHost : public kit::WindowHost {
+public:
+    void PostEvent(const BMessage&) override {}
+    std::string PrimaryText() override { return std::string(); }
+    void SelectionLost(kit::Selection) override {}
+};
+
+} // namespace
+
+TEST(X11Display, ASecondLaunchFindsAndRaisesTheFirst)
+{
+    const std::string signature = "application/x-vnd.test-Launch" + std::to_string(getpid());
+    std::string error;
+    std::unique_ptr<kit::DisplayBackend> display = kit::OpenDisplay(&error);
+    ASSERT_NE(display, nullptr) << error;
+    EXPECT_FALSE(display->ActivateRunning(signature)) << "nothing runs yet";
+
+    NullHost host;
+    kit::WindowSpec spec;
+    spec.frame = BRect(10, 10, 109, 59);
+    spec.title = "Launch probe";
+    spec.signature = signature;
+    spec.singleLaunch = true;
+    std::unique_ptr<kit::WindowBackend> running = kit::CreateWindowBackend(&host, spec, &error);
+    ASSERT_NE(running, nullptr) << error;
+    // Left unmapped: the second launch must bring it up.
+    XProbe probe;
+    EXPECT_TRUE(display->ActivateRunning(signature));
+    EXPECT_NE(probe.WaitForWindow("Launch probe"), Window(None));
+
+    running.reset();
+    EXPECT_TRUE(probe.WaitFor([&] { return !display->ActivateRunning(signature); }))
+        << "a closed window no longer counts";
+}
+
+TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
+{
+    std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    struct Case {
+        const char* display; // null: unset
+        const char* message;
+    };
+    const Case cases[] = {
+        { ":4242", "cannot open display \":4242\"" },
+        { nullptr, "cannot open display (DISPLAY is not set)" },
+        { "", "cannot open display (DISPLAY is not set)" },
+    };
+    for (const Case& c : cases) {
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        std::string error;
+        EXPECT_EQ(kit::OpenDisplay(&error), nullptr) << (c.display ? c.display : "unset");
+        EXPECT_EQ(error, c.message);
+        error.clear();
+        NullHost host;
+        EXPECT_EQ(kit::CreateWindowBackend(&host, kit::WindowSpec(), &error), nullptr);
+        EXPECT_EQ(error, c.message);
+    }
+    setenv("DISPLAY", saved.c_str(), 1);
+}

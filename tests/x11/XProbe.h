@@ -1,0 +1,62 @@
+#pragma once
+
+// Another X client, as a person's tools would be: it finds the kit's windows, reads their properties and
+// pixels, pastes their selections (INCR included), and sends them what a window manager or the server
+// would. Every wait is bounded.
+
+#include <SupportDefs.h>
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xprobe {
+
+const bigtime_t kPatience = 10'000'000;
+
+class XProbe {
+public:
+    XProbe();
+    ~XProbe();
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    Display* display() const { return fDisplay; }
+    Atom Intern(const char* name);
+
+    // Checks `ready` until it holds, reading this connection's events meanwhile; false after `timeout`.
+    bool WaitFor(const std::function<bool()>& ready, bigtime_t timeout = kPatience);
+
+    // The mapped top-level window whose _NET_WM_NAME is `title`, or None.
+    Window FindWindow(const std::string& title);
+    Window WaitForWindow(const std::string& title, bigtime_t timeout = kPatience);
+    bool IsViewable(Window window);
+    bool Exists(Window window);
+
+    // Raw property bytes (format 8) or items (format 32, as longs); empty when missing.
+    std::string Property(Window window, Atom property, Atom* type = nullptr);
+    std::vector<long> Property32(Window window, Atom property, Atom* type = nullptr);
+
+    // The pixel at x, y of the window, as 0xRRGGBB.
+    uint32 Pixel(Window window, int x, int y);
+
+    // Pastes `selection` as `target` into a window of its own, following INCR; false when the owner
+    // refused or did not answer in time.
+    bool ReadSelection(Atom selection, Atom target, std::string* data, Atom* type = nullptr,
+        bigtime_t timeout = kPatience);
+
+    void SendDeleteWindow(Window window);
+    void SendButton(Window window, unsigned int button, int x, int y, unsigned int state, bool press);
+    void SendKey(Window window, unsigned long keysym, unsigned int state);
+
+private:
+    void Pump(bigtime_t wait);
+    bool NextEvent(XEvent* event, bigtime_t deadline, const std::function<bool(const XEvent&)>& wanted);
+
+    Display* fDisplay;
+    std::vector<XEvent> fQueue; // events read while waiting for another kind
+};
+
+} // namespace xprobe
