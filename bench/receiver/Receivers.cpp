@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -51,6 +52,21 @@ void Drain(uint64 sent, const std::function<uint64()>& count)
     }
 }
 
+// Time the thread has spent on a CPU, from the scheduler's own count (nanoseconds, unlike /proc/.../stat).
+double ThreadSeconds(thread_id thread)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/task/%d/schedstat", int(thread));
+    FILE* file = fopen(path, "r");
+    unsigned long long nanoseconds = 0;
+    if (file != nullptr) {
+        if (fscanf(file, "%llu", &nanoseconds) != 1)
+            nanoseconds = 0;
+        fclose(file);
+    }
+    return double(nanoseconds) / 1e9;
+}
+
 } // namespace
 
 TrialResult RunSyslogTrial(const TrialPlan& plan)
@@ -60,8 +76,10 @@ TrialResult RunSyslogTrial(const TrialPlan& plan)
     unsigned short port = syslog->fEndpoint.LocalAddress().Port();
 
     TrialResult result;
+    double cpuBefore = ThreadSeconds(syslog->Thread());
     result.send = SendPaced(port, plan.count, plan.rate, plan.senders);
     Drain(result.send.sent, [&] { return target->fCount.load(std::memory_order_relaxed); });
+    result.receiverSeconds = ThreadSeconds(syslog->Thread()) - cpuBefore;
 
     syslog->fReceiving = false;
     if (syslog->Lock())
@@ -93,8 +111,10 @@ TrialResult RunBareTrial(const TrialPlan& plan)
 
     std::atomic<bool> receiving { true };
     std::atomic<uint64> received { 0 };
+    std::atomic<thread_id> loopThread { -1 };
     SequenceCheck check(plan.senders);
     std::thread loop([&] {
+        loopThread = gettid();
         char buffer[1500];
         sockaddr_storage from;
         while (receiving.load(std::memory_order_relaxed)) {
@@ -108,9 +128,13 @@ TrialResult RunBareTrial(const TrialPlan& plan)
         }
     });
 
+    while (loopThread == -1)
+        std::this_thread::yield();
     TrialResult result;
+    double cpuBefore = ThreadSeconds(loopThread);
     result.send = SendPaced(ntohs(address.sin6_port), plan.count, plan.rate, plan.senders);
     Drain(result.send.sent, [&] { return received.load(std::memory_order_relaxed); });
+    result.receiverSeconds = ThreadSeconds(loopThread) - cpuBefore;
     receiving = false;
     loop.join();
     close(receiver);

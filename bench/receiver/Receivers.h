@@ -10,6 +10,8 @@ struct TrialResult {
     SendResult send;
     uint64 received = 0;
     uint64 outOfOrder = 0;
+    // CPU time of the receiving thread over the trial, in seconds; the target looper's is not counted.
+    double receiverSeconds = 0;
 
     bool Lossless() const { return received == send.sent && outOfOrder == 0; }
 };

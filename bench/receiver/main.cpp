@@ -5,6 +5,8 @@
 //
 // For each receiver it either runs the listed rates or searches: doubling from --start until a trial loses
 // datagrams, then halving the gap between the best lossless rate and the first lossy one three times.
+// Each row also shows the receiving thread's CPU time per datagram received (ns / dgm), a steadier figure
+// than loss on a machine that is busy with other work.
 
 #include "Receivers.h"
 
@@ -85,9 +87,10 @@ bool RunAndPrint(const char* name, Trial trial, TrialPlan plan, double rate)
     double sentRate = result.send.seconds > 0 ? double(result.send.sent) / result.send.seconds : 0;
     double lost = double(result.send.sent - result.received);
     double loss = result.send.sent > 0 ? 100.0 * lost / double(result.send.sent) : 0;
-    printf("| %-8s | %9.0f | %9.0f | %9llu / %-9llu | %7.3f %% | %9llu |\n", name, rate, sentRate,
+    double cpuPerDatagram = result.received > 0 ? 1e9 * result.receiverSeconds / double(result.received) : 0;
+    printf("| %-8s | %9.0f | %9.0f | %9llu / %-9llu | %7.3f %% | %9llu | %8.0f |\n", name, rate, sentRate,
         (unsigned long long)result.received, (unsigned long long)result.send.sent, loss,
-        (unsigned long long)result.outOfOrder);
+        (unsigned long long)result.outOfOrder, cpuPerDatagram);
     fflush(stdout);
     return result.Lossless();
 }
@@ -136,8 +139,8 @@ int main(int argc, char** argv)
     printf("%llu datagrams of ~120 bytes per trial from %u paced senders; receive buffer %d KiB asked "
            "(the kernel doubles it)\n\n",
         (unsigned long long)plan.count, plan.senders, plan.receiveBuffer / 1024);
-    printf("| receiver | asked / s | sent / s  | received / sent       | loss      | reordered |\n");
-    printf("|----------|-----------|-----------|-----------------------|-----------|-----------|\n");
+    printf("| receiver | asked / s | sent / s  | received / sent       | loss      | reordered | ns / dgm |\n");
+    printf("|----------|-----------|-----------|-----------------------|-----------|-----------|----------|\n");
     double bare = options.only != "syslog" ? Search("bare", RunBareTrial, plan, options) : 0;
     double syslog = options.only != "bare" ? Search("TSyslog", RunSyslogTrial, plan, options) : 0;
 

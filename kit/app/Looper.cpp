@@ -5,8 +5,6 @@
 #include <AppDefs.h>
 #include <Message.h>
 
-#include <cerrno>
-#include <climits>
 #include <ctime>
 
 #include <poll.h>
@@ -15,6 +13,9 @@
 using kit::LooperState;
 
 namespace {
+
+// How long a looper whose queue never runs dry may go without looking at its descriptor.
+const bigtime_t kBusyDescriptorInterval = 10000;
 
 // ppoll's form of a QueueDrained time-out; null waits for ever.
 const timespec* ToTimespec(bigtime_t timeout, timespec* storage)
@@ -111,7 +112,8 @@ void BLooper::Loop()
         }
         batch.clear();
         // A queue that never runs dry must not starve the descriptor.
-        CheckDescriptor();
+        if (system_time() - state.lastDescriptorCheck >= kBusyDescriptorInterval)
+            CheckDescriptor();
     }
 }
 
@@ -137,6 +139,7 @@ bool BLooper::Sleep()
     pollfd fds[2] = { { state.wakeFd, POLLIN, 0 }, { descriptor, POLLIN, 0 } };
     timespec storage;
     const int ready = ppoll(fds, descriptor >= 0 ? 2 : 1, ToTimespec(timeout, &storage), nullptr);
+    state.lastDescriptorCheck = system_time();
     if (ready <= 0)
         return !state.terminating;
     // Cleared before the queue is taken again, so a post in between leaves the counter set, not lost.
@@ -154,6 +157,7 @@ bool BLooper::Sleep()
 void BLooper::CheckDescriptor()
 {
     LooperState& state = *fState;
+    state.lastDescriptorCheck = system_time();
     if (state.terminating || state.lock.Acquire() != B_OK)
         return;
     const int descriptor = WaitDescriptor();

@@ -60,6 +60,8 @@ struct LooperState {
     std::thread thread;
     std::atomic<std::thread::id> loopThread {};
     std::atomic<thread_id> loopThreadId { -1 };
+    // The loop's own: when it last looked at the subclass's descriptor.
+    bigtime_t lastDescriptorCheck = 0;
 };
 
 } // namespace kit

@@ -58,6 +58,7 @@ private:
     void Repeat();
     void StepForPress();
     void InvalidateIfShown();
+    void InvalidateIfMoved();
 
     BView* fTarget = nullptr;
     orientation fOrientation;
@@ -71,6 +72,7 @@ private:
     float fGrabOffset = 0; // where in the thumb the pointer took hold
     float fPointerAlong = 0; // the held pointer, along the bar
     bigtime_t fNextRepeat = 0;
+    BRect fShownThumb; // the thumb as last invalidated, to skip repainting a bar that looks the same
 };
 
 namespace kit {

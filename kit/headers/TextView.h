@@ -98,6 +98,7 @@ public:
     void ScrollTo(BPoint where) override;
     bool AcceptsFocus() const override { return fSelectable; }
     void AttachedToWindow() override;
+    void DetachedFromWindow() override;
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;
     void MouseUp(BPoint where) override;
@@ -109,6 +110,7 @@ public:
 private:
     enum class Granularity { Character, Word, Line };
 
+    void RefreshFont();
     void InsertAt(int64 offset, const char* text, int64 length);
     void Changed(int64 firstLine);
     void ShiftSelection(int64 offset, int64 inserted);
@@ -138,6 +140,10 @@ private:
     int32 CurrentModifiers() const;
 
     std::unique_ptr<kit::TextBuffer> fBuffer;
+    // The window's font, read once: every line placed asks for these.
+    float fLineHeight = 0;
+    float fAdvance = 0;
+    float fAscent = 0;
     BRect fTextRect;
     // The vertical scroll offset, exact. Bounds().top holds the same as a float, which can't tell one
     // pixel from the next once a log is a few million lines long; drawing and hit testing use this.
@@ -150,6 +156,17 @@ private:
     bool fEditable = true;
     bool fSelectable = true;
     bool fResizable = false;
+    // What the scroll bars were last set from; text that changes none of it (most inserts of a line
+    // before its newline) leaves them alone.
+    struct BarSource {
+        int64 lines = -1;
+        float width = 0;
+        BRect bounds;
+        const BScrollBar* vertical = nullptr;
+        const BScrollBar* horizontal = nullptr;
+        bool operator==(const BarSource&) const = default;
+    };
+    BarSource fBarSource;
     mutable std::string fFlat; // Text()'s copy, rebuilt after a change
     mutable std::string fScratch; // Line()'s copy of a line that straddles two blocks
     mutable bool fFlatValid = false;

@@ -66,7 +66,7 @@ void BScrollBar::SetValue(float value)
     if (value == fValue)
         return;
     fValue = value;
-    InvalidateIfShown();
+    InvalidateIfMoved();
     ValueChanged(value);
 }
 
@@ -88,7 +88,7 @@ void BScrollBar::TargetScrolled(float value)
     if (value == fValue)
         return;
     fValue = value;
-    InvalidateIfShown();
+    InvalidateIfMoved();
 }
 
 // A range that shrinks under the value moves the value, and with it the target.
@@ -98,7 +98,7 @@ void BScrollBar::SetRange(float min, float max)
         return;
     fMin = min;
     fMax = max;
-    InvalidateIfShown();
+    InvalidateIfMoved();
     float value = Clamped(fValue);
     if (value != fValue) {
         fValue = value;
@@ -120,7 +120,7 @@ void BScrollBar::SetProportion(float proportion)
     if (proportion == fProportion)
         return;
     fProportion = proportion;
-    InvalidateIfShown();
+    InvalidateIfMoved();
 }
 
 void BScrollBar::SetSteps(float smallStep, float largeStep)
@@ -146,6 +146,19 @@ void BScrollBar::InvalidateIfShown()
 {
     if (Window() != nullptr)
         Invalidate();
+}
+
+// A growing log changes the range and proportion with every line while the thumb mostly stays on the
+// same pixels; only a thumb that moves needs painting.
+void BScrollBar::InvalidateIfMoved()
+{
+    if (Window() == nullptr)
+        return;
+    BRect thumb = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion).thumb;
+    if (thumb == fShownThumb)
+        return;
+    fShownThumb = thumb;
+    Invalidate();
 }
 
 float BScrollBar::Along(BPoint point) const

@@ -18,6 +18,8 @@ int64 TextBuffer::LineEnd(int64 line) const
 int64 TextBuffer::LineAt(int64 offset) const
 {
     offset = std::clamp<int64>(offset, 0, fLength);
+    if (offset >= fLineStarts.Back()) // the last line, where a log's insertion point stands
+        return LineCount() - 1;
     return fLineStarts.CountNotGreater(offset) - 1;
 }
 

@@ -28,6 +28,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
     , fBuffer(std::make_unique<kit::TextBuffer>())
     , fTextRect(textRect)
 {
+    RefreshFont();
 }
 
 BTextView::~BTextView() = default;
@@ -180,8 +181,8 @@ int64 BTextView::OffsetAt(BPoint point) const
 
 int64 BTextView::OffsetAtText(float x, double y) const
 {
-    int64 line = std::clamp<int64>(int64(std::floor((y - fTextRect.top) / LineHeight())), 0, CountLines() - 1);
-    float column = std::round((x - fTextRect.left) / CharWidth());
+    int64 line = std::clamp<int64>(int64(std::floor((y - fTextRect.top) / fLineHeight)), 0, CountLines() - 1);
+    float column = std::round((x - fTextRect.left) / fAdvance);
     int64 length = fBuffer->LineLength(line);
     return fBuffer->LineStart(line) + std::clamp<int64>(int64(column), 0, length);
 }
@@ -203,7 +204,7 @@ double BTextView::RoundingSlack() const
 
 double BTextView::LineTop(int64 line) const
 {
-    return double(fTextRect.top) + double(line) * LineHeight();
+    return double(fTextRect.top) + double(line) * fLineHeight;
 }
 
 BPoint BTextView::PointAt(int64 offset, float* height) const
@@ -211,8 +212,8 @@ BPoint BTextView::PointAt(int64 offset, float* height) const
     offset = std::clamp<int64>(offset, 0, TextLength());
     int64 line = LineAt(offset);
     if (height != nullptr)
-        *height = LineHeight();
-    return BPoint(fTextRect.left + float(offset - fBuffer->LineStart(line)) * CharWidth(), float(LineTop(line)));
+        *height = fLineHeight;
+    return BPoint(fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance, float(LineTop(line)));
 }
 
 int64 BTextView::LongestLineLength() const
@@ -322,17 +323,26 @@ float BTextView::TextWidth() const
     float given = fTextRect.Width() + 1;
     if (!fResizable)
         return given;
-    return std::max(given, float(LongestLineLength() + 1) * CharWidth());
+    return std::max(given, float(LongestLineLength() + 1) * fAdvance);
 }
 
 float BTextView::TextHeight() const
 {
-    return float(CountLines()) * LineHeight();
+    return float(CountLines()) * fLineHeight;
 }
 
 float BTextView::LineHeight(int32) const
 {
-    return BView::LineHeight();
+    return fLineHeight;
+}
+
+void BTextView::RefreshFont()
+{
+    font_height font;
+    GetFontHeight(&font);
+    fLineHeight = BView::LineHeight();
+    fAdvance = BView::CharWidth();
+    fAscent = font.ascent;
 }
 
 float BTextView::MaxScrollX() const
@@ -351,19 +361,24 @@ void BTextView::UpdateScrollBars()
 {
     if (Window() == nullptr)
         return;
+    BarSource source { CountLines(), TextWidth(), Bounds().OffsetToCopy(B_ORIGIN), ScrollBar(B_VERTICAL),
+        ScrollBar(B_HORIZONTAL) };
+    if (source == fBarSource)
+        return;
+    fBarSource = source;
     float visibleWidth = Bounds().Width() + 1;
     float visibleHeight = Bounds().Height() + 1;
     if (BScrollBar* bar = ScrollBar(B_VERTICAL)) {
         double extent = LineTop(CountLines());
         bar->SetRange(0, float(MaxScrollY()));
         bar->SetProportion(float(visibleHeight / std::max<double>(visibleHeight, extent)));
-        bar->SetSteps(LineHeight(), std::max(LineHeight(), visibleHeight - LineHeight()));
+        bar->SetSteps(fLineHeight, std::max(fLineHeight, visibleHeight - fLineHeight));
     }
     if (BScrollBar* bar = ScrollBar(B_HORIZONTAL)) {
         float extent = fTextRect.left + TextWidth();
         bar->SetRange(0, MaxScrollX());
         bar->SetProportion(visibleWidth / std::max(visibleWidth, extent));
-        bar->SetSteps(CharWidth(), std::max(CharWidth(), visibleWidth - CharWidth()));
+        bar->SetSteps(fAdvance, std::max(fAdvance, visibleWidth - fAdvance));
     }
 }
 
@@ -406,15 +421,15 @@ void BTextView::ScrollToOffset(int64 offset)
     double top = double(fScrollTop);
     if (lineTop < top)
         top = lineTop;
-    else if (lineTop + LineHeight() > top + visibleHeight)
-        top = lineTop + LineHeight() - visibleHeight;
+    else if (lineTop + fLineHeight > top + visibleHeight)
+        top = lineTop + fLineHeight - visibleHeight;
 
     float x = visible.left;
-    float column = fTextRect.left + float(offset - fBuffer->LineStart(line)) * CharWidth();
+    float column = fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance;
     if (column < visible.left)
         x = column;
-    else if (column + CharWidth() - 1 > visible.right)
-        x = column + CharWidth() - 1 - visible.Width();
+    else if (column + fAdvance - 1 > visible.right)
+        x = column + fAdvance - 1 - visible.Width();
     if (x != visible.left || top != double(fScrollTop))
         ScrollToClamped(x, top);
 }
@@ -426,7 +441,13 @@ void BTextView::ScrollToSelection()
 
 void BTextView::AttachedToWindow()
 {
+    RefreshFont();
     UpdateScrollBars();
+}
+
+void BTextView::DetachedFromWindow()
+{
+    RefreshFont();
 }
 
 void BTextView::FrameResized(float, float)
@@ -465,7 +486,7 @@ void BTextView::InvalidateRange(int64 start, int64 end)
 void BTextView::Draw(BRect updateRect)
 {
     BRect visible = Bounds();
-    float lineHeight = LineHeight();
+    float lineHeight = fLineHeight;
     double slack = RoundingSlack();
     double top = TextY(updateRect.top) - fTextRect.top - slack;
     double bottom = TextY(updateRect.bottom) - fTextRect.top + slack;
@@ -489,8 +510,8 @@ void BTextView::DrawLine(int64 line, float left, float right)
     kit::DrawTarget* target = DrawingTarget();
     if (target == nullptr)
         return;
-    float advance = CharWidth();
-    float lineHeight = LineHeight();
+    float advance = fAdvance;
+    float lineHeight = fLineHeight;
     BRect visible = Bounds();
     BPoint origin = ConvertToWindow(visible.LeftTop());
     float y = origin.y + float(LineTop(line) - double(fScrollTop));
@@ -512,8 +533,6 @@ void BTextView::DrawLine(int64 line, float left, float right)
     if (firstColumn >= lastColumn)
         return;
     std::string_view text = Line(line);
-    font_height font;
-    GetFontHeight(&font);
     target->DrawString(text.data() + firstColumn, int32(lastColumn - firstColumn),
-        BPoint(x + float(firstColumn) * advance, y + font.ascent), kTextColor);
+        BPoint(x + float(firstColumn) * advance, y + fAscent), kTextColor);
 }

@@ -116,8 +116,8 @@ void BTextView::MouseDown(BPoint where)
         fAnchor = offset;
         fDragGranularity = clicks >= 3 ? Granularity::Line : clicks == 2 ? Granularity::Word : Granularity::Character;
     }
-    int64 start;
-    int64 end;
+    int64 start = 0;
+    int64 end = 0;
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
     fDragging = true;
@@ -141,8 +141,8 @@ void BTextView::MouseUp(BPoint where)
 void BTextView::ExtendDrag(BPoint where)
 {
     AutoScrollToward(where);
-    int64 start;
-    int64 end;
+    int64 start = 0;
+    int64 end = 0;
     int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(where) : CharacterAt(where);
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
@@ -152,7 +152,7 @@ void BTextView::ExtendDrag(BPoint where)
 // chosen by what the pointer is on.
 int64 BTextView::CharacterAt(BPoint where) const
 {
-    return OffsetAt(where - BPoint(CharWidth() / 2, 0));
+    return OffsetAt(where - BPoint(fAdvance / 2, 0));
 }
 
 // Dragging past an edge scrolls toward the pointer, a line or a column per move.
@@ -162,13 +162,13 @@ void BTextView::AutoScrollToward(BPoint where)
     float x = visible.left;
     double y = double(fScrollTop);
     if (where.y < visible.top)
-        y -= LineHeight();
+        y -= fLineHeight;
     else if (where.y > visible.bottom)
-        y += LineHeight();
+        y += fLineHeight;
     if (where.x < visible.left)
-        x -= CharWidth();
+        x -= fAdvance;
     else if (where.x > visible.right)
-        x += CharWidth();
+        x += fAdvance;
     if (x != visible.left || y != double(fScrollTop))
         ScrollToClamped(x, y);
 }
@@ -241,21 +241,21 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
 void BTextView::ScrollByKey(char key, int32 modifiers)
 {
     BRect visible = Bounds();
-    float page = std::max(LineHeight(), visible.Height() + 1 - LineHeight());
+    float page = std::max(fLineHeight, visible.Height() + 1 - fLineHeight);
     float x = visible.left;
     double y = double(fScrollTop);
     switch (key) {
     case B_UP_ARROW:
-        y -= LineHeight();
+        y -= fLineHeight;
         break;
     case B_DOWN_ARROW:
-        y += LineHeight();
+        y += fLineHeight;
         break;
     case B_LEFT_ARROW:
-        x -= CharWidth();
+        x -= fAdvance;
         break;
     case B_RIGHT_ARROW:
-        x += CharWidth();
+        x += fAdvance;
         break;
     case B_PAGE_UP:
         y -= page;
@@ -291,7 +291,7 @@ bool BTextView::ScrollByWheel(const BMessage* message)
         std::swap(dx, dy);
     if (dx == 0 && dy == 0)
         return false;
-    ScrollToClamped(Bounds().left + dx * 3 * CharWidth(), double(fScrollTop) + dy * 3 * LineHeight());
+    ScrollToClamped(Bounds().left + dx * 3 * fAdvance, double(fScrollTop) + dy * 3 * fLineHeight);
     return true;
 }
 

@@ -1,5 +1,8 @@
 // The X11 backend on a real X server (run under tests/with-xvfb), looked at from a second client.
 
+// GoogleTest before any X header: Xlib's macros (None, Bool, ...) would break it.
+#include <gtest/gtest.h>
+
 #include "XProbe.h"
 
 #include <Application.h>
@@ -9,9 +12,8 @@
 #include <WindowBackend.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using xprobe::kPatience;
@@ -89,7 +92,7 @@ public:
         fMouse.push_back(std::string(what) + " " + std::to_string(int(where.x)) + "," + std::to_string(int(where.y)));
     }
 
-    struct KeyPress {
+    struct TypedKey {
         std::string bytes;
         int32 modifiers;
     };
@@ -97,7 +100,7 @@ public:
     std::string fText = "MMMMMMMM";
     std::string fSelection;
     std::vector<std::string> fMouse;
-    std::vector<KeyPress> fKeys;
+    std::vector<TypedKey> fKeys;
     std::vector<BPoint> fWheel;
     BPoint fSize;
 };
@@ -372,7 +375,7 @@ TEST_F(X11Window, DeleteWindowReachesQuitRequested)
 {
     fProbe.SendDeleteWindow(fXWindow);
     ASSERT_TRUE(fProbe.WaitFor([&] { return fWindow->fQuitRequests == 1; }));
-    EXPECT_TRUE(fProbe.IsViewable(fXWindow)) << "refused: still open";
+    EXPECT_TRUE(fProbe.IsShown(fXWindow)) << "refused: still open";
     EXPECT_FALSE(*fDeleted);
 
     fWindow->fAllowQuit = true;

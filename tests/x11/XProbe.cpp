@@ -111,7 +111,7 @@ Window XProbe::FindWindow(const std::string& title)
     if (!XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count))
         return None;
     for (unsigned int i = 0; i < count && found == None; i++) {
-        if (Property(children[i], Intern("_NET_WM_NAME")) == title && IsViewable(children[i]))
+        if (Property(children[i], Intern("_NET_WM_NAME")) == title && IsShown(children[i]))
             found = children[i];
     }
     if (children)
@@ -126,7 +126,7 @@ Window XProbe::WaitForWindow(const std::string& title, bigtime_t timeout)
     return window;
 }
 
-bool XProbe::IsViewable(Window window)
+bool XProbe::IsShown(Window window)
 {
     XWindowAttributes attributes;
     return XGetWindowAttributes(fDisplay, window, &attributes) && attributes.map_state == IsViewable;

@@ -32,7 +32,7 @@ public:
     // The mapped top-level window whose _NET_WM_NAME is `title`, or None.
     Window FindWindow(const std::string& title);
     Window WaitForWindow(const std::string& title, bigtime_t timeout = kPatience);
-    bool IsViewable(Window window);
+    bool IsShown(Window window);
     bool Exists(Window window);
 
     // Raw property bytes (format 8) or items (format 32, as longs); empty when missing.

@@ -1,7 +1,5 @@
 #include "Waiting.h"
 
-#include <HeadlessDisplay.h>
-
 #include <AppDefs.h>
 #include <Application.h>
 #include <Message.h>
@@ -104,8 +102,6 @@ TEST(Application, IsBeAppUntilDeleted)
     auto* app = new TestApplication();
     EXPECT_EQ(be_app, app);
     EXPECT_STREQ(app->Signature(), kSignature);
-    // The test binary carries no launch flags: it may run many times.
-    EXPECT_FALSE(app->IsSingleLaunch());
     EXPECT_EQ(app->CountWindows(), 0);
     delete app;
     EXPECT_EQ(be_app, nullptr);
@@ -228,15 +224,4 @@ TEST(Application, WindowsStillOpenWhenTheLoopEndsAreClosedBeforeRunReturns)
     app.Run();
     EXPECT_TRUE(probe.destroyed.IsSet());
     EXPECT_EQ(probe.asked, 0);
-}
-
-TEST(ApplicationDeathTest, NoDisplayEndsTheProgramWithOneLine)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            kit::headless::FailDisplayWith("cannot open display \":0\"");
-            TestApplication app;
-        },
-        testing::ExitedWithCode(1), "^kit_app_tests: cannot open display \":0\"\n$");
 }

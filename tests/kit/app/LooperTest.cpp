@@ -212,6 +212,28 @@ TEST(Looper, LockFromAnotherThreadWaitsForTheDispatchInProgress)
     looper->Quit();
 }
 
+TEST(Looper, AWaiterThatGivesUpLeavesTheLineFree)
+{
+    auto* looper = new RecordingLooper();
+    looper->Run();
+    ASSERT_TRUE(looper->Lock());
+    std::thread impatient([&] { EXPECT_EQ(looper->LockWithTimeout(10000), B_TIMED_OUT); });
+    impatient.join();
+    looper->Unlock();
+
+    // The looper's thread, and then another thread, must still get the lock.
+    looper->PostMessage(kPing);
+    ASSERT_TRUE(looper->WaitForCount(1));
+    std::thread next([&] {
+        ASSERT_TRUE(looper->Lock());
+        looper->Unlock();
+    });
+    next.join();
+    EXPECT_EQ(looper->PostMessage(nullptr), B_BAD_VALUE);
+    ASSERT_TRUE(looper->Lock());
+    looper->Quit();
+}
+
 TEST(Looper, LockGetsInWhileTheLooperKeepsItselfBusy)
 {
     auto* looper = new SelfPostingLooper();
@@ -394,7 +416,13 @@ protected:
     void MessageReceived(BMessage*) override
     {
         fChanged.Update([&] { fMessages++; });
+        if (fBusy)
+            PostMessage(kPing);
     }
+
+public:
+    // Keeps the queue from ever running dry.
+    std::atomic<bool> fBusy { false };
 
 private:
     int fPipe[2] = { -1, -1 };
@@ -411,6 +439,19 @@ TEST(Looper, WakesForItsExtraDescriptor)
     looper->Feed('b');
     looper->PostMessage(kPing);
     EXPECT_TRUE(looper->fChanged.WaitFor([&] { return looper->fRead == "ab" && looper->fMessages == 1; }));
+    ASSERT_TRUE(looper->Lock());
+    looper->Quit();
+}
+
+TEST(Looper, ABusyQueueDoesNotStarveTheDescriptor)
+{
+    auto* looper = new DescriptorLooper();
+    looper->fBusy = true;
+    looper->Run();
+    looper->PostMessage(kPing);
+    EXPECT_TRUE(looper->fChanged.WaitFor([&] { return looper->fMessages > 100; }));
+    looper->Feed('x');
+    EXPECT_TRUE(looper->fChanged.WaitFor([&] { return looper->fRead == "x"; }));
     ASSERT_TRUE(looper->Lock());
     looper->Quit();
 }

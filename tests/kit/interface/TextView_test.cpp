@@ -244,3 +244,27 @@ TEST(TextView, ScrollToSelectionMovesAsLittleAsNeeded)
     view->ScrollToSelection();
     EXPECT_EQ(view->Bounds().top, 0);
 }
+
+// Three million lines are 39 million pixels, where a float can only count in fours: the lines must
+// still land on their own pixel rows, 13 apart.
+TEST(TextView, FarDownALongLogLinesStayOnTheirRows)
+{
+    std::unique_ptr<BTextView> view(NewTextView());
+    const int64 lines = 3000000;
+    std::string text;
+    for (int64 i = 0; i < lines; i++)
+        text += std::to_string(i) + "\n";
+    view->Insert(text.c_str(), int32(text.size()));
+    view->ScrollToSelection(); // to the end
+
+    RecordingTarget target;
+    view->DrawTree(&target, view->Frame());
+    ASSERT_GE(target.strings.size(), 9u);
+    for (size_t i = 1; i < target.strings.size(); i++)
+        EXPECT_EQ(target.strings[i].where.y - target.strings[i - 1].where.y, kLineHeight) << i;
+    // The empty last line fills the bottom row, so the last numbered line sits just above it.
+    EXPECT_EQ(target.strings.back().text, std::to_string(lines - 1));
+    EXPECT_EQ(target.strings.back().where.y, 127 - 2 * kLineHeight + 10);
+    EXPECT_EQ(view->OffsetAt(BPoint(0, view->Bounds().top + 127 - 2 * kLineHeight + 1)),
+        view->OffsetAt(lines - 1));
+}
