@@ -97,8 +97,9 @@ void BLooper::Loop()
 {
     LooperState& state = *fState;
     kit::MessageList batch;
+    kit::MessageList spent;
     while (!state.terminating) {
-        state.TakeAll(batch);
+        state.TakeAll(batch, spent);
         if (batch.empty()) {
             if (!Sleep())
                 break;
@@ -110,6 +111,9 @@ void BLooper::Loop()
             Dispatch(message.get());
             state.lock.Release();
         }
+        // Handed back at the next take, for posts to this looper to copy into.
+        for (auto& message : batch)
+            spent.push_back(std::move(message));
         batch.clear();
         // A queue that never runs dry must not starve the descriptor.
         if (system_time() - state.lastDescriptorCheck >= kBusyDescriptorInterval)
@@ -138,7 +142,10 @@ bool BLooper::Sleep()
 
     pollfd fds[2] = { { state.wakeFd, POLLIN, 0 }, { descriptor, POLLIN, 0 } };
     timespec storage;
+    if (!state.PrepareToSleep())
+        return !state.terminating;
     const int ready = ppoll(fds, descriptor >= 0 ? 2 : 1, ToTimespec(timeout, &storage), nullptr);
+    state.Awake();
     state.lastDescriptorCheck = system_time();
     if (ready <= 0)
         return !state.terminating;
@@ -214,7 +221,7 @@ status_t BLooper::PostMessage(const BMessage* message)
         return B_BAD_VALUE;
     if (fState->terminating)
         return B_NO_INIT;
-    fState->Push(std::make_unique<BMessage>(*message));
+    fState->PushCopy(*message);
     return B_OK;
 }
 

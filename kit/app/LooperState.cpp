@@ -56,7 +56,31 @@ void LooperState::Push(std::unique_ptr<BMessage> message)
         wasEmpty = queue.empty();
         queue.push_back(std::move(message));
     }
-    if (wasEmpty)
+    // Pairs with PrepareToSleep: a thread that raised `sleeping` after this push sees the message in the
+    // queue under the mutex; one that raised it before, this load sees.
+    if (wasEmpty && sleeping.load())
+        Wake();
+}
+
+// One pass under the lock: the lock's cache line moving between the threads costs more than the copy made
+// while holding it, and assigning into a spent message reuses its fields' storage.
+void LooperState::PushCopy(const BMessage& message)
+{
+    bool wasEmpty;
+    {
+        std::lock_guard guard(queueMutex);
+        std::unique_ptr<BMessage> copy;
+        if (spare.empty()) {
+            copy = std::make_unique<BMessage>(message);
+        } else {
+            copy = std::move(spare.back());
+            spare.pop_back();
+            *copy = message;
+        }
+        wasEmpty = queue.empty();
+        queue.push_back(std::move(copy));
+    }
+    if (wasEmpty && sleeping.load())
         Wake();
 }
 
@@ -64,6 +88,30 @@ void LooperState::TakeAll(MessageList& batch)
 {
     std::lock_guard guard(queueMutex);
     batch.swap(queue);
+}
+
+void LooperState::TakeAll(MessageList& batch, MessageList& spent)
+{
+    // Enough to cover the batches a busy poster builds up between two takes; beyond that they are freed.
+    const size_t kSpareMessages = 128;
+    {
+        std::lock_guard guard(queueMutex);
+        batch.swap(queue);
+        if (spare.empty())
+            spare.swap(spent);
+    }
+    if (spent.size() > kSpareMessages)
+        spent.resize(kSpareMessages);
+}
+
+bool LooperState::PrepareToSleep()
+{
+    sleeping = true;
+    std::lock_guard guard(queueMutex);
+    if (queue.empty())
+        return true;
+    sleeping = false;
+    return false;
 }
 
 void LooperState::Wake()

@@ -25,11 +25,21 @@ struct LooperState {
     LooperState();
     ~LooperState();
 
-    // Queues a message; wakes the thread only when the queue was empty, since a non-empty queue means the
-    // thread has a wake-up pending or has not yet taken the batch.
+    // Queues a message. Wakes the thread only when it sleeps (or is about to) and the queue was empty: a
+    // thread that is awake takes the queue again before it sleeps, and a non-empty queue means a wake-up
+    // is already pending.
     void Push(std::unique_ptr<BMessage> message);
+    // Queues a copy of the message, made in one the looper has finished with when there is one: a steady
+    // stream of posts then allocates nothing, and no memory goes back and forth between the threads.
+    void PushCopy(const BMessage& message);
     // Swaps the whole queue into `batch` (which must be empty), keeping both vectors' capacity.
     void TakeAll(MessageList& batch);
+    // The same, handing in the messages the looper is done with (`spent`) for PushCopy to reuse.
+    void TakeAll(MessageList& batch, MessageList& spent);
+    // The looper's thread is about to sleep: from now on a post wakes it. False (and no sleep) when
+    // something was queued since the queue was last taken.
+    bool PrepareToSleep();
+    void Awake() { sleeping = false; }
     void Wake();
     void ClearWake();
 
@@ -46,6 +56,8 @@ struct LooperState {
 
     std::mutex queueMutex;
     MessageList queue;
+    MessageList spare; // spent messages for PushCopy, under queueMutex
+    std::atomic<bool> sleeping { false };
     int wakeFd = -1;
 
     LooperLock lock;

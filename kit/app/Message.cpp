@@ -16,17 +16,25 @@ const BMessage::Field* BMessage::FindField(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
-    for (const Field& field : fFields) {
+    for (int32 index = 0; index < fCount; index++) {
+        const Field& field = FieldAt(index);
         if (field.name == name)
             return &field;
     }
     return nullptr;
 }
 
+void BMessage::MakeEmpty()
+{
+    fCount = 0;
+    fFirst = Field();
+    fMore.Clear();
+}
+
 int32 BMessage::CountValues(const char* name) const
 {
     const Field* field = FindField(name);
-    return field ? int32(field->values.size()) : 0;
+    return field ? field->count : 0;
 }
 
 BMessage::Value* BMessage::Add(const char* name, type_code type, status_t* status)
@@ -36,14 +44,19 @@ BMessage::Value* BMessage::Add(const char* name, type_code type, status_t* statu
         return nullptr;
     }
     Field* field = FindField(name);
-    if (field == nullptr)
-        field = &fFields.emplace_back(Field { name, type, {} });
-    else if (field->type != type) {
+    if (field == nullptr) {
+        field = fCount == 0 ? &fFirst : &fMore.Append();
+        fCount++;
+        field->name = name;
+        field->type = type;
+    } else if (field->type != type) {
         *status = B_BAD_TYPE;
         return nullptr;
     }
     *status = B_OK;
-    return &field->values.emplace_back();
+    Value* value = field->count == 0 ? &field->first : &field->more.Append();
+    field->count++;
+    return value;
 }
 
 const BMessage::Value* BMessage::Find(const char* name, int32 index, type_code type, status_t* status) const
@@ -57,12 +70,12 @@ const BMessage::Value* BMessage::Find(const char* name, int32 index, type_code t
         *status = B_BAD_TYPE;
         return nullptr;
     }
-    if (index < 0 || size_t(index) >= field->values.size()) {
+    if (index < 0 || index >= field->count) {
         *status = B_BAD_INDEX;
         return nullptr;
     }
     *status = B_OK;
-    return &field->values[size_t(index)];
+    return &field->At(index);
 }
 
 status_t BMessage::AddString(const char* name, const char* string)

@@ -5,7 +5,12 @@
 // closed.
 //
 // B_QUIT_REQUESTED asks QuitRequested: the base asks each window that is not already closing to quit, and
-// says yes only when all of them did.
+// says yes only when all of them did. The windows are asked on the application's thread, each with its lock
+// held, and quit there when they agree. A window still open when the loop ends some other way (Quit on the
+// application's thread) is quit without asking before Run returns.
+//
+// Threads: RegisterWindow, UnregisterWindow, SetWindowClosing and CountWindows may be called from any thread
+// and take only the application's window list lock, never the application's looper lock.
 
 #include <Looper.h>
 

@@ -4,14 +4,18 @@
 //
 // Threads:
 //   - PostMessage may be called from any thread, at any time while the looper exists, without holding any
-//     lock. It never blocks and never drops a message: the queue grows as needed.
+//     lock. It never blocks and never drops a message: the queue grows as needed. Once the looper is
+//     quitting it refuses new messages (B_NO_INIT); what is still queued then is deleted with the looper.
 //   - MessageReceived and the other hooks run on the looper's own thread, one message at a time, with the
-//     looper locked.
+//     looper locked. The loop takes the whole queue at once: what a hook posts comes in the next batch.
 //   - Lock is recursive for its holder. From another thread it waits until the looper is between two
-//     dispatches. On a looper that is quitting, or that no longer exists, it returns false.
-//   - Quit, from the looper's thread: the loop ends after the current dispatch and the object deletes itself.
-//     From another thread, which must hold the lock: the thread is ended and joined, the object deleted, and
-//     Quit returns. Either way no thread outlives the object.
+//     dispatches; waiting threads get the lock in the order they asked. On a looper that is quitting, or that
+//     no longer exists, it returns false.
+//   - Quit, from the looper's thread: the loop ends after the current dispatch and the object deletes itself;
+//     the thread ends right after (BApplication::Run waits for such threads before it returns). From another
+//     thread, which should hold the lock (Quit takes it otherwise, and does nothing if that fails): the
+//     thread is ended and joined, the object deleted, and Quit returns. Either way no thread outlives the
+//     object.
 //
 // Subclasses that must wait on something besides the queue (a window waits on its display connection too)
 // override WaitDescriptor, DescriptorReady and QueueDrained.
@@ -70,9 +74,12 @@ public:
     BMessage* CurrentMessage() const { return fCurrentMessage; }
 
 protected:
-    // Another descriptor for the looper's thread to wait on, or -1.
+    // Another descriptor for the looper's thread to wait on, or -1. Asked with the looper locked, each time
+    // the thread is about to sleep.
     virtual int WaitDescriptor() const { return -1; }
-    // WaitDescriptor is readable. Runs on the looper's thread, looper locked.
+    // WaitDescriptor is readable, hung up or in error: the subclass must consume what is there (or stop
+    // naming the descriptor), else the thread wakes again at once. Also asked every few milliseconds while
+    // the queue never runs dry. Runs on the looper's thread, looper locked.
     virtual void DescriptorReady() {}
     // The queue has run dry and the thread is about to sleep. Returns how long it may sleep at most
     // (B_INFINITE_TIMEOUT: until a message or the descriptor wakes it). Runs on the looper's thread, locked.

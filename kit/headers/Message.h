@@ -33,11 +33,11 @@ public:
     BMessage& operator=(BMessage&& other) noexcept = default;
     ~BMessage() = default;
 
-    int32 CountNames() const { return int32(fFields.size()); }
+    int32 CountNames() const { return fCount; }
     bool HasField(const char* name) const { return FindField(name) != nullptr; }
     // The number of values in the field, 0 when it is missing.
     int32 CountValues(const char* name) const;
-    void MakeEmpty() { fFields.clear(); }
+    void MakeEmpty();
 
     // Adding appends a value, creating the field; a field has one type.
     status_t AddString(const char* name, const char* string);
@@ -72,6 +72,37 @@ public:
     bool GetBool(const char* name, bool fallback) const;
 
 private:
+    // Separately allocated items: their addresses never change while they live, and a copy is deep.
+    template <typename T> class OwnedList {
+    public:
+        OwnedList() = default;
+        OwnedList(const OwnedList& other)
+        {
+            fItems.reserve(other.fItems.size());
+            for (const std::unique_ptr<T>& item : other.fItems)
+                fItems.push_back(std::make_unique<T>(*item));
+        }
+        OwnedList& operator=(const OwnedList& other)
+        {
+            if (this != &other) {
+                OwnedList copy(other);
+                fItems.swap(copy.fItems);
+            }
+            return *this;
+        }
+        OwnedList(OwnedList&&) noexcept = default;
+        OwnedList& operator=(OwnedList&&) noexcept = default;
+
+        size_t Size() const { return fItems.size(); }
+        T& operator[](size_t index) { return *fItems[index]; }
+        const T& operator[](size_t index) const { return *fItems[index]; }
+        T& Append() { return *fItems.emplace_back(std::make_unique<T>()); }
+        void Clear() { fItems.clear(); }
+
+    private:
+        std::vector<std::unique_ptr<T>> fItems;
+    };
+
     struct Value {
         std::string string;
         union {
@@ -81,16 +112,28 @@ private:
         };
         Value() : integer(0) {}
     };
+    // The first value lives in the field itself and the first field in the message itself, so that copying
+    // the usual message of one field with one value allocates nothing but that value's text. Values and
+    // fields never move once made: a string handed out stays where it is until it is replaced.
     struct Field {
         std::string name;
-        type_code type;
-        std::vector<Value> values;
+        type_code type = B_STRING_TYPE;
+        int32 count = 0;
+        Value first;
+        OwnedList<Value> more;
+
+        Value& At(int32 index) { return index == 0 ? first : more[size_t(index - 1)]; }
+        const Value& At(int32 index) const { return index == 0 ? first : more[size_t(index - 1)]; }
     };
 
+    Field& FieldAt(int32 index) { return index == 0 ? fFirst : fMore[size_t(index - 1)]; }
+    const Field& FieldAt(int32 index) const { return index == 0 ? fFirst : fMore[size_t(index - 1)]; }
     Field* FindField(const char* name);
     const Field* FindField(const char* name) const;
     Value* Add(const char* name, type_code type, status_t* status);
     const Value* Find(const char* name, int32 index, type_code type, status_t* status) const;
 
-    std::vector<Field> fFields;
+    int32 fCount = 0;
+    Field fFirst;
+    OwnedList<Field> fMore;
 };

@@ -119,10 +119,11 @@ private:
     float TextHeight() const;
     void InvalidateLines(int64 first, int64 last);
     void InvalidateRange(int64 start, int64 end);
-    void SetSelection(int64 start, int64 end);
+    bool SetSelection(int64 start, int64 end); // true when it changed
     void DrawLine(int64 line, float left, float right);
     void ExtendDrag(BPoint where);
-    void AutoScrollToward(BPoint where);
+    bool AutoScrollToward(BPoint where);
+    void ContinueAutoScroll();
     int64 CharacterAt(BPoint where) const;
     int64 WordStart(int64 offset) const;
     int64 WordEnd(int64 offset) const;
@@ -153,6 +154,8 @@ private:
     int64 fAnchor = 0; // the fixed end of a drag or shift-click
     Granularity fDragGranularity = Granularity::Character;
     bool fDragging = false;
+    BPoint fDragPointer; // the dragging pointer, relative to the bounds' left-top
+    bigtime_t fNextAutoScroll = 0;
     bool fEditable = true;
     bool fSelectable = true;
     bool fResizable = false;
@@ -162,6 +165,7 @@ private:
         int64 lines = -1;
         float width = 0;
         BRect bounds;
+        BRect textRect;
         const BScrollBar* vertical = nullptr;
         const BScrollBar* horizontal = nullptr;
         bool operator==(const BarSource&) const = default;

@@ -4,7 +4,6 @@
 #include <Window.h>
 
 #include "TextBuffer.h"
-#include "WindowBackend.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,9 +11,6 @@
 #include <cstring>
 
 namespace {
-
-const rgb_color kTextColor = make_color(0, 0, 0);
-const rgb_color kSelectionColor = make_color(173, 200, 240);
 
 int32 ClampToInt32(int64 value)
 {
@@ -228,10 +224,12 @@ void BTextView::Select(int32 start, int32 end)
     Select(int64(start), int64(end));
 }
 
+// Selecting what is already selected (as the log window does after every line) keeps the anchor, so a
+// shift-click still extends from where the person began.
 void BTextView::Select(int64 start, int64 end)
 {
-    SetSelection(start, end);
-    fAnchor = fSelStart;
+    if (SetSelection(start, end))
+        fAnchor = fSelStart;
 }
 
 void BTextView::SelectAll()
@@ -257,20 +255,21 @@ void BTextView::GetSelection(int64* start, int64* end) const
 
 // Only a change claims PRIMARY: selecting again what is already selected (as a program may after every
 // append) must not take the selection back from another client.
-void BTextView::SetSelection(int64 start, int64 end)
+bool BTextView::SetSelection(int64 start, int64 end)
 {
     start = std::clamp<int64>(start, 0, TextLength());
     end = std::clamp<int64>(end, 0, TextLength());
     if (start > end)
         std::swap(start, end);
     if (start == fSelStart && end == fSelEnd)
-        return;
+        return false;
     InvalidateRange(fSelStart, fSelEnd);
     fSelStart = start;
     fSelEnd = end;
     InvalidateRange(fSelStart, fSelEnd);
     if (start < end && Window() != nullptr)
         Window()->ClaimPrimary(this);
+    return true;
 }
 
 std::string BTextView::SelectedText() const
@@ -282,257 +281,4 @@ void BTextView::Copy()
 {
     if (fSelStart < fSelEnd && Window() != nullptr)
         Window()->SetClipboard(SelectedText());
-}
-
-// --- Layout and scrolling ---
-
-void BTextView::MakeEditable(bool editable)
-{
-    fEditable = editable;
-}
-
-void BTextView::MakeSelectable(bool selectable)
-{
-    fSelectable = selectable;
-    if (!selectable)
-        SetSelection(fSelEnd, fSelEnd);
-}
-
-void BTextView::MakeResizable(bool resizable, BView*)
-{
-    fResizable = resizable;
-    UpdateScrollBars();
-}
-
-void BTextView::SetTextRect(BRect rect)
-{
-    fTextRect = rect;
-    UpdateScrollBars();
-    Invalidate();
-}
-
-BRect BTextView::TextRect() const
-{
-    return BRect(fTextRect.left, fTextRect.top, fTextRect.left + TextWidth() - 1,
-        std::max(fTextRect.bottom, fTextRect.top + TextHeight() - 1));
-}
-
-// Wide enough for the longest line and a caret after it.
-float BTextView::TextWidth() const
-{
-    float given = fTextRect.Width() + 1;
-    if (!fResizable)
-        return given;
-    return std::max(given, float(LongestLineLength() + 1) * fAdvance);
-}
-
-float BTextView::TextHeight() const
-{
-    return float(CountLines()) * fLineHeight;
-}
-
-float BTextView::LineHeight(int32) const
-{
-    return fLineHeight;
-}
-
-void BTextView::RefreshFont()
-{
-    font_height font;
-    GetFontHeight(&font);
-    fLineHeight = BView::LineHeight();
-    fAdvance = BView::CharWidth();
-    fAscent = font.ascent;
-}
-
-float BTextView::MaxScrollX() const
-{
-    return std::max(0.0f, fTextRect.left + TextWidth() - (Bounds().Width() + 1));
-}
-
-double BTextView::MaxScrollY() const
-{
-    return std::max(0.0, LineTop(CountLines()) - (Bounds().Height() + 1));
-}
-
-// Constant time: everything comes from counts the buffer keeps up to date. Before the view is attached
-// the ranges its creator gave stand.
-void BTextView::UpdateScrollBars()
-{
-    if (Window() == nullptr)
-        return;
-    BarSource source { CountLines(), TextWidth(), Bounds().OffsetToCopy(B_ORIGIN), ScrollBar(B_VERTICAL),
-        ScrollBar(B_HORIZONTAL) };
-    if (source == fBarSource)
-        return;
-    fBarSource = source;
-    float visibleWidth = Bounds().Width() + 1;
-    float visibleHeight = Bounds().Height() + 1;
-    if (BScrollBar* bar = ScrollBar(B_VERTICAL)) {
-        double extent = LineTop(CountLines());
-        bar->SetRange(0, float(MaxScrollY()));
-        bar->SetProportion(float(visibleHeight / std::max<double>(visibleHeight, extent)));
-        bar->SetSteps(fLineHeight, std::max(fLineHeight, visibleHeight - fLineHeight));
-    }
-    if (BScrollBar* bar = ScrollBar(B_HORIZONTAL)) {
-        float extent = fTextRect.left + TextWidth();
-        bar->SetRange(0, MaxScrollX());
-        bar->SetProportion(visibleWidth / std::max(visibleWidth, extent));
-        bar->SetSteps(fAdvance, std::max(fAdvance, visibleWidth - fAdvance));
-    }
-}
-
-void BTextView::ScrollTo(BPoint where)
-{
-    int64 top = std::llround(where.y);
-    bool moved = top != fScrollTop;
-    fScrollTop = top;
-    if (where == Bounds().LeftTop()) {
-        if (moved)
-            Invalidate();
-        return;
-    }
-    BView::ScrollTo(where);
-}
-
-// Scrolls to an exact offset: the float handed on to the base and the scroll bars may round it.
-void BTextView::ScrollToClamped(float x, double top)
-{
-    x = std::clamp(std::round(x), 0.0f, MaxScrollX());
-    int64 exactTop = std::llround(std::clamp(std::round(top), 0.0, MaxScrollY()));
-    bool moved = exactTop != fScrollTop;
-    fScrollTop = exactTop;
-    BPoint where(x, float(exactTop));
-    if (where == Bounds().LeftTop()) {
-        if (moved)
-            Invalidate();
-        return;
-    }
-    BView::ScrollTo(where);
-}
-
-void BTextView::ScrollToOffset(int64 offset)
-{
-    BRect visible = Bounds();
-    double visibleHeight = visible.Height() + 1;
-    offset = std::clamp<int64>(offset, 0, TextLength());
-    int64 line = LineAt(offset);
-    double lineTop = LineTop(line);
-    double top = double(fScrollTop);
-    if (lineTop < top)
-        top = lineTop;
-    else if (lineTop + fLineHeight > top + visibleHeight)
-        top = lineTop + fLineHeight - visibleHeight;
-
-    float x = visible.left;
-    float column = fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance;
-    if (column < visible.left)
-        x = column;
-    else if (column + fAdvance - 1 > visible.right)
-        x = column + fAdvance - 1 - visible.Width();
-    if (x != visible.left || top != double(fScrollTop))
-        ScrollToClamped(x, top);
-}
-
-void BTextView::ScrollToSelection()
-{
-    ScrollToOffset(fSelEnd);
-}
-
-void BTextView::AttachedToWindow()
-{
-    RefreshFont();
-    UpdateScrollBars();
-}
-
-void BTextView::DetachedFromWindow()
-{
-    RefreshFont();
-}
-
-void BTextView::FrameResized(float, float)
-{
-    UpdateScrollBars();
-}
-
-// --- Drawing ---
-
-// Widened by the rounding of the float bounds, which far down a long log is a few pixels.
-void BTextView::InvalidateLines(int64 first, int64 last)
-{
-    if (Window() == nullptr || first > last)
-        return;
-    BRect visible = Bounds();
-    double visibleHeight = visible.Height() + 1;
-    double top = LineTop(first) - double(fScrollTop);
-    double bottom = LineTop(last + 1) - 1 - double(fScrollTop);
-    if (bottom < 0 || top >= visibleHeight)
-        return;
-    float slack = float(RoundingSlack());
-    float relTop = float(std::max(top, 0.0)) - slack;
-    float relBottom = float(std::min(bottom, visibleHeight - 1)) + slack;
-    Invalidate(BRect(visible.left, visible.top + relTop, visible.right, visible.top + relBottom) & visible);
-}
-
-void BTextView::InvalidateRange(int64 start, int64 end)
-{
-    if (Window() == nullptr || start >= end)
-        return;
-    InvalidateLines(LineAt(start), LineAt(end));
-}
-
-// The update rect comes in view coordinates, rounded like the bounds; it is taken relative to the bounds'
-// top, widened by that rounding, and the lines are placed from the exact scroll offset.
-void BTextView::Draw(BRect updateRect)
-{
-    BRect visible = Bounds();
-    float lineHeight = fLineHeight;
-    double slack = RoundingSlack();
-    double top = TextY(updateRect.top) - fTextRect.top - slack;
-    double bottom = TextY(updateRect.bottom) - fTextRect.top + slack;
-    kit::LineRange lines = kit::VisibleLines(top, bottom, lineHeight, CountLines());
-    for (int64 line = lines.first; line <= lines.last; line++)
-        DrawLine(line, updateRect.left, updateRect.right);
-
-    kit::DrawTarget* target = DrawingTarget();
-    if (target != nullptr && fEditable && fSelStart == fSelEnd && IsFocus()) {
-        BPoint caret = PointAt(fSelEnd);
-        BPoint origin = ConvertToWindow(visible.LeftTop());
-        float y = origin.y + float(LineTop(LineAt(fSelEnd)) - double(fScrollTop));
-        float x = origin.x + caret.x - visible.left;
-        target->StrokeLine(BPoint(x, y), BPoint(x, y + lineHeight - 1), kTextColor);
-    }
-}
-
-// Draws only the columns between `left` and `right`, so a long line costs no more than a short one.
-void BTextView::DrawLine(int64 line, float left, float right)
-{
-    kit::DrawTarget* target = DrawingTarget();
-    if (target == nullptr)
-        return;
-    float advance = fAdvance;
-    float lineHeight = fLineHeight;
-    BRect visible = Bounds();
-    BPoint origin = ConvertToWindow(visible.LeftTop());
-    float y = origin.y + float(LineTop(line) - double(fScrollTop));
-    float x = origin.x + fTextRect.left - visible.left; // where column 0 lands in the window
-    int64 start = fBuffer->LineStart(line);
-    int64 end = fBuffer->LineEnd(line);
-
-    int64 selStart = std::max(fSelStart, start);
-    int64 selEnd = std::min(fSelEnd, end + (line + 1 < CountLines() ? 1 : 0));
-    if (selStart < selEnd) {
-        float x0 = x + float(selStart - start) * advance;
-        float x1 = x + float(selEnd - start) * advance - 1;
-        target->FillRect(BRect(x0, y, x1, y + lineHeight - 1), kSelectionColor);
-    }
-
-    int64 length = end - start;
-    int64 firstColumn = std::clamp<int64>(int64(std::floor((left - fTextRect.left) / advance)), 0, length);
-    int64 lastColumn = std::clamp<int64>(int64(std::ceil((right - fTextRect.left) / advance)) + 1, 0, length);
-    if (firstColumn >= lastColumn)
-        return;
-    std::string_view text = Line(line);
-    target->DrawString(text.data() + firstColumn, int32(lastColumn - firstColumn),
-        BPoint(x + float(firstColumn) * advance, y + fAscent), kTextColor);
 }

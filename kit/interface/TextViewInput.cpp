@@ -15,6 +15,8 @@
 
 namespace {
 
+const bigtime_t kAutoScrollInterval = 50000;
+
 // The key symbol of Home on the display, to tell Ctrl+Home from a Ctrl+A that arrives as byte 0x01.
 const int32 kHomeKeySymbol = 0xFF50;
 
@@ -121,6 +123,7 @@ void BTextView::MouseDown(BPoint where)
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
     fDragging = true;
+    fDragPointer = where - Bounds().LeftTop();
     SetMouseEventMask(B_POINTER_EVENTS);
 }
 
@@ -138,14 +141,35 @@ void BTextView::MouseUp(BPoint where)
     fDragging = false;
 }
 
+// The pointer is kept relative to the visible part: scrolling moves the text under a pointer that stays put.
 void BTextView::ExtendDrag(BPoint where)
 {
-    AutoScrollToward(where);
+    fDragPointer = where - Bounds().LeftTop();
+    if (AutoScrollToward(where)) {
+        fNextAutoScroll = system_time() + kAutoScrollInterval;
+        Invalidate(BRect(Bounds().LeftTop(), Bounds().LeftTop())); // a frame soon, to go on scrolling
+    }
+    BPoint pointer = Bounds().LeftTop() + fDragPointer;
     int64 start = 0;
     int64 end = 0;
-    int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(where) : CharacterAt(where);
+    int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(pointer) : CharacterAt(pointer);
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
+}
+
+// A drag held past an edge goes on scrolling with the pointer still. Like a held scroll-bar arrow, it runs
+// off the window's frames: each paint of the view scrolls once the interval has passed.
+void BTextView::ContinueAutoScroll()
+{
+    if (!fDragging)
+        return;
+    BRect visible = Bounds();
+    if (visible.Contains(visible.LeftTop() + fDragPointer))
+        return;
+    if (system_time() >= fNextAutoScroll)
+        ExtendDrag(visible.LeftTop() + fDragPointer);
+    else
+        Invalidate(BRect(visible.LeftTop(), visible.LeftTop()));
 }
 
 // The character under the point, rather than the nearest gap between characters: words and lines are
@@ -155,8 +179,9 @@ int64 BTextView::CharacterAt(BPoint where) const
     return OffsetAt(where - BPoint(fAdvance / 2, 0));
 }
 
-// Dragging past an edge scrolls toward the pointer, a line or a column per move.
-void BTextView::AutoScrollToward(BPoint where)
+// Dragging past an edge scrolls toward the pointer, a line or a column at a time. False when there is no
+// further to go.
+bool BTextView::AutoScrollToward(BPoint where)
 {
     BRect visible = Bounds();
     float x = visible.left;
@@ -169,8 +194,12 @@ void BTextView::AutoScrollToward(BPoint where)
         x -= fAdvance;
     else if (where.x > visible.right)
         x += fAdvance;
-    if (x != visible.left || y != double(fScrollTop))
-        ScrollToClamped(x, y);
+    if (x == visible.left && y == double(fScrollTop))
+        return false;
+    BPoint before = visible.LeftTop();
+    int64 beforeTop = fScrollTop;
+    ScrollToClamped(x, y);
+    return Bounds().LeftTop() != before || fScrollTop != beforeTop;
 }
 
 // --- Keys ---

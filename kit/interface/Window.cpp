@@ -30,6 +30,7 @@ enum : uint32 {
     kMsgShow = 0x5F575348, // '_WSH'
     kMsgHide = 0x5F574844, // '_WHD'
     kMsgActivate = 0x5F574156, // '_WAV'
+    kMsgWakeUp = 0x5F57574B, // '_WWK': something changed under the lock while the thread slept
 };
 
 BView* FirstFocusable(BView* view)
@@ -249,6 +250,8 @@ void BWindow::DispatchMessage(BMessage* message)
     case kMsgActivate:
         HandleWindowMessage(message);
         break;
+    case kMsgWakeUp:
+        break;
     default:
         BLooper::DispatchMessage(message);
         break;
@@ -434,7 +437,11 @@ void BWindow::InvalidateRect(BRect windowRect)
 {
     // One bounding rectangle: what is already covered adds nothing, and the union of a few scattered
     // areas is still one paint.
+    bool pending = fInvalid.IsValid();
     fInvalid = fInvalid | (windowRect & Bounds());
+    // From another thread holding the lock, the window's thread may be asleep with nothing to paint.
+    if (!pending && fStarted && !IsLooperThread())
+        PostMessage(kMsgWakeUp);
 }
 
 void BWindow::SetFocus(BView* view)

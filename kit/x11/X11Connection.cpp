@@ -32,7 +32,6 @@ int RecordError(Display* display, XErrorEvent* event)
     XGetErrorText(display, event->error_code, text, sizeof text);
     fprintf(stderr, "%s: X error: %s (request %d.%d)\n", program_invocation_short_name, text,
         event->request_code, event->minor_code);
-    if (getenv("KIT_DEBUG_X")) fprintf(stderr, "  display %p type %d serial %lu resource %lx\n", (void*)display, event->type, event->serial, event->resourceid);
     return 0;
 }
 
@@ -83,7 +82,6 @@ Display* OpenConnection(std::string* error)
         return nullptr;
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
-    if (getenv("KIT_DEBUG_X")) fprintf(stderr, "  kit opened %p\n", (void*)display);
     return display;
 }
 

@@ -8,6 +8,7 @@
 #include <Message.h>
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/Xutil.h>
 
 #include <unistd.h>
@@ -435,6 +436,13 @@ std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(WindowHost* host, c
     Display* display = x11::OpenConnection(error);
     if (!display)
         return nullptr;
+    // libXrender and libXft keep per-connection state keyed by the Display pointer, dropped by close
+    // hooks that run newest first. Were Xft's registered first, its hook would call into Xrender after
+    // Xrender had let go, leave a stale entry behind, and the next connection opened at the same address
+    // would inherit it (garbage requests). Registering Xrender first puts its hook last.
+    int renderEvent = 0;
+    int renderError = 0;
+    XRenderQueryExtension(display, &renderEvent, &renderError);
     XftFont* font = x11::OpenMonospaceFont(display, DefaultScreen(display), x11::kFontPoints, error);
     if (!font) {
         XCloseDisplay(display);

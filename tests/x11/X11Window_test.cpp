@@ -49,7 +49,7 @@ const auto* const kKitHandlersFirst = ::testing::AddGlobalTestEnvironment(new Ki
 // Draws a red block and a string, and records what reaches it.
 class ProbeView : public BView {
 public:
-    explicit ProbeView(BRect frame) : BView(frame, "probe", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
+    explicit ProbeView(BRect frame) : BView(frame, "probe", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE) {}
 
     void Draw(BRect) override
     {
@@ -290,10 +290,8 @@ TEST_F(X11Window, ClipboardAnswersTargetsAndRefusesWhatItCannotGive)
     Atom property = fProbe.Intern("XPROBE_TARGETS");
     XConvertSelection(display, clipboard, fProbe.Intern("TARGETS"), property, window, CurrentTime);
     XEvent event;
-    bool answered = false;
-    ASSERT_TRUE(fProbe.WaitFor([&] {
-        answered = XCheckTypedWindowEvent(display, window, SelectionNotify, &event);
-        return answered;
+    ASSERT_TRUE(fProbe.WaitForEvent(&event, [&](const XEvent& e) {
+        return e.type == SelectionNotify && e.xselection.requestor == window;
     }));
     std::vector<long> targets = fProbe.Property32(window, property);
     for (const char* name : { "TARGETS", "UTF8_STRING", "STRING", "TEXT" })
@@ -333,7 +331,9 @@ TEST_F(X11Window, SeveralLargeTransfersAtOnceAndARequestorThatDies)
         Atom property = dying.Intern("XPROBE_DYING");
         XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
         XEvent event;
-        ASSERT_TRUE(dying.WaitFor([&] { return XCheckTypedWindowEvent(display, window, SelectionNotify, &event); }));
+        ASSERT_TRUE(dying.WaitForEvent(&event, [&](const XEvent& e) {
+            return e.type == SelectionNotify && e.xselection.requestor == window;
+        }));
         Atom type = None;
         dying.Property32(window, property, &type);
         EXPECT_EQ(type, dying.Intern("INCR"));
@@ -497,4 +497,34 @@ TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
         EXPECT_EQ(error, c.message);
     }
     setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(X11Font, FollowsXftDpiFromTheResourceDatabase)
+{
+    NullHost host;
+    kit::WindowSpec spec;
+    spec.frame = BRect(0, 0, 99, 99);
+    std::string error;
+    auto metricsNow = [&] {
+        std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, spec, &error);
+        EXPECT_NE(backend, nullptr) << error;
+        return backend ? backend->Font() : kit::FontMetrics();
+    };
+    kit::FontMetrics server = metricsNow();
+    EXPECT_GT(server.advance, 3);
+    EXPECT_GT(server.ascent + server.descent, 8);
+
+    // What xrdb does: the resources live on the root window, read by each new connection.
+    XProbe probe;
+    Display* display = probe.display();
+    std::string resources = "Xft.dpi:\t300\n";
+    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
+    XSync(display, False);
+    kit::FontMetrics scaled = metricsNow();
+    XDeleteProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER);
+    XSync(display, False);
+    // The server says 100 dpi; three times the resolution, about three times the cell.
+    EXPECT_GT(scaled.advance, server.advance * 2.5) << server.advance << " -> " << scaled.advance;
+    EXPECT_LT(scaled.advance, server.advance * 3.5);
 }

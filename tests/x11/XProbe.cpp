@@ -84,6 +84,11 @@ bool XProbe::WaitFor(const std::function<bool()>& ready, bigtime_t timeout)
     return true;
 }
 
+bool XProbe::WaitForEvent(XEvent* event, const std::function<bool(const XEvent&)>& wanted, bigtime_t timeout)
+{
+    return NextEvent(event, system_time() + timeout, wanted);
+}
+
 bool XProbe::NextEvent(XEvent* event, bigtime_t deadline, const std::function<bool(const XEvent&)>& wanted)
 {
     for (;;) {

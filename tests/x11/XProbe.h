@@ -28,6 +28,9 @@ public:
 
     // Checks `ready` until it holds, reading this connection's events meanwhile; false after `timeout`.
     bool WaitFor(const std::function<bool()>& ready, bigtime_t timeout = kPatience);
+    // The next event `wanted` picks, of those received so far or to come within `timeout`.
+    bool WaitForEvent(XEvent* event, const std::function<bool(const XEvent&)>& wanted,
+        bigtime_t timeout = kPatience);
 
     // The mapped top-level window whose _NET_WM_NAME is `title`, or None.
     Window FindWindow(const std::string& title);

@@ -64,6 +64,17 @@ private:
 // Holds its lock inside a dispatch of kHold until the test lets it go.
 class HoldingLooper : public BLooper {
 public:
+    explicit HoldingLooper(Event* destroyed = nullptr)
+        : fDestroyed(destroyed)
+    {
+    }
+    ~HoldingLooper() override
+    {
+        EXPECT_TRUE(fFinished || !fEntered.IsSet());
+        if (fDestroyed)
+            fDestroyed->Set();
+    }
+
     void MessageReceived(BMessage* message) override
     {
         if (message->what != kHold)
@@ -76,6 +87,9 @@ public:
     Event fEntered;
     Event fRelease;
     std::atomic<bool> fFinished { false };
+
+private:
+    Event* fDestroyed;
 };
 
 // Lock on a looper that may be deleted already. The kit never touches a gone looper, but the sanitizer's
@@ -263,6 +277,23 @@ TEST(Looper, QuitFromAnotherThreadEndsTheThreadAndDeletesTheLooper)
     // Both already happened when Quit returned.
     EXPECT_TRUE(destroyed.IsSet());
     EXPECT_TRUE(threadEnded.IsSet());
+}
+
+TEST(Looper, QuitWithoutTheLockTakesItFirstAndDropsWhatIsStillQueued)
+{
+    Event destroyed;
+    auto* looper = new HoldingLooper(&destroyed);
+    looper->Run();
+    looper->PostMessage(kHold);
+    for (int i = 0; i < 1000; i++)
+        looper->PostMessage(kPing);
+    ASSERT_TRUE(looper->fEntered.Wait());
+
+    std::thread quitter([&] { looper->Quit(); });
+    // Quit waits for the dispatch in progress, then ends the looper with the rest of its queue.
+    looper->fRelease.Set();
+    quitter.join();
+    EXPECT_TRUE(destroyed.IsSet());
 }
 
 TEST(Looper, QuitOnALooperThatNeverRanDeletesIt)

@@ -116,6 +116,33 @@ TEST(Message, ReplaceStringReusesTheStoredStringsRoom)
     EXPECT_EQ(strlen(storage), 1499u);
 }
 
+TEST(Message, AStringHandedOutStaysPutWhileTheMessageGrows)
+{
+    BMessage message;
+    message.AddString("a", "short");
+    message.AddString("b", "also short");
+    const char* first = message.FindString("a");
+    const char* second = message.FindString("b");
+    for (int32 i = 0; i < 100; i++) {
+        message.AddString("a", "more");
+        message.AddString("b", "more");
+        message.AddInt32(("field" + std::to_string(i)).c_str(), i);
+    }
+    EXPECT_EQ(message.FindString("a"), first);
+    EXPECT_EQ(message.FindString("b"), second);
+    EXPECT_STREQ(first, "short");
+    EXPECT_STREQ(second, "also short");
+    EXPECT_EQ(message.CountNames(), 102);
+    EXPECT_EQ(message.CountValues("a"), 101);
+    EXPECT_STREQ(message.FindString("b", 100), "more");
+    EXPECT_EQ(message.GetInt32("field99", -1), 99);
+
+    BMessage copy(message);
+    EXPECT_EQ(copy.CountNames(), 102);
+    EXPECT_STREQ(copy.FindString("b", 0), "also short");
+    EXPECT_EQ(copy.GetInt32("field42", -1), 42);
+}
+
 TEST(Message, TypedFieldsKeepTheirValuesAndTheirType)
 {
     BMessage message;

@@ -356,3 +356,80 @@ TEST_F(TextViewGestures, DraggingTheThumbScrollsTheText)
     EXPECT_EQ(fWindow->fText->Bounds().top, max);
     fWindow->Unlock();
 }
+
+TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
+{
+    AppendLines(1000);
+    BMessage press(B_MOUSE_DOWN);
+    press.AddPoint("where", BPoint(323, 120)); // the down arrow
+    press.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+    press.AddInt32("clicks", 1);
+    fWindow->PostMessage(&press);
+    ASSERT_TRUE(fWindow->Sync());
+
+    // The held arrow repaints itself every frame and steps once the repeat delay has passed.
+    bigtime_t deadline = system_time() + kPatience;
+    float value = 0;
+    while (value < 4 * kLineHeight && system_time() < deadline) {
+        Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, deadline - system_time());
+        fWindow->Lock();
+        value = fWindow->fVertical->Value();
+        fWindow->Unlock();
+    }
+    EXPECT_GE(value, 4 * kLineHeight);
+
+    BMessage release(B_MOUSE_UP);
+    release.AddPoint("where", BPoint(323, 120));
+    release.AddInt32("buttons", 0);
+    fWindow->PostMessage(&release);
+    ASSERT_TRUE(fWindow->Sync());
+    fWindow->Lock();
+    value = fWindow->fVertical->Value();
+    EXPECT_EQ(fWindow->fText->Bounds().top, value);
+    fWindow->Unlock();
+    int32 paints = Headless()->PaintCount();
+    EXPECT_FALSE(Headless()->WaitForPaintCount(paints + 2, 200000)) << "released: the bar stops asking to be painted";
+    fWindow->Lock();
+    EXPECT_EQ(fWindow->fVertical->Value(), value);
+    fWindow->Unlock();
+}
+
+TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
+{
+    AppendLines(1000);
+    BMessage press(B_MOUSE_DOWN);
+    press.AddPoint("where", Cell(0, 0));
+    press.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+    press.AddInt32("clicks", 1);
+    fWindow->PostMessage(&press);
+    BMessage moved(B_MOUSE_MOVED);
+    moved.AddPoint("where", BPoint(20, 200)); // below the window, button still down
+    moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+    fWindow->PostMessage(&moved);
+    ASSERT_TRUE(fWindow->Sync());
+
+    bigtime_t deadline = system_time() + kPatience;
+    float top = 0;
+    while (top < 5 * kLineHeight && system_time() < deadline) {
+        Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, deadline - system_time());
+        fWindow->Lock();
+        top = fWindow->fText->Bounds().top;
+        fWindow->Unlock();
+    }
+    EXPECT_GE(top, 5 * kLineHeight);
+
+    BMessage release(B_MOUSE_UP);
+    release.AddPoint("where", BPoint(20, 200));
+    release.AddInt32("buttons", 0);
+    fWindow->PostMessage(&release);
+    ASSERT_TRUE(fWindow->Sync());
+    fWindow->Lock();
+    int64 start, end;
+    fWindow->fText->GetSelection(&start, &end);
+    EXPECT_EQ(start, 0);
+    // To the line under the pointer, wherever the scrolling left it.
+    BPoint pointer(20, fWindow->fText->Bounds().top + 200);
+    EXPECT_EQ(fWindow->fText->LineAt(end), fWindow->fText->LineAt(fWindow->fText->OffsetAt(pointer)));
+    EXPECT_GE(fWindow->fText->LineAt(end), 5 + 200 / int64(kLineHeight));
+    fWindow->Unlock();
+}

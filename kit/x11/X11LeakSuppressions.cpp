@@ -1,0 +1,7 @@
+// LeakSanitizer asks this for the leaks it should not report. fontconfig's configuration parser loses a
+// block or two once per process (inside FcInit, reached through Xft); nothing the kit can free.
+
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
