@@ -24,8 +24,8 @@ struct DatagramBatch;
 class BNetEndpoint {
 public:
     // A socket of the type (SOCK_STREAM or SOCK_DGRAM): IPv6, accepting IPv4 too, or plain IPv4 where this
-    // system has no IPv6. Its receive buffer is made as large as the system allows, so that bursts wait in
-    // it rather than being dropped.
+    // system has no IPv6. A datagram socket's receive buffer is made as large as the system allows, so that
+    // bursts wait in it rather than being dropped.
     explicit BNetEndpoint(int type = SOCK_STREAM);
     ~BNetEndpoint();
 

@@ -9,9 +9,9 @@
 // The thumb's length shows the proportion (visible part / whole, 0 to 1) with a minimum size, so that it can
 // always be grabbed; the arrows step by the small step and the trough pages by the large one.
 //
-// An arrow held down keeps stepping. The bar has no timer of its own: while an arrow is held it keeps the
-// arrow invalid, and each frame the window paints (at most about 60 a second) steps once the repeat delay
-// has passed.
+// An arrow (or the trough) held down keeps stepping. The bar has no timer of its own: while held it keeps
+// itself invalid, and each frame the window paints (at most about 60 a second) steps once the repeat delay
+// has passed. A B_PULSE message sent to the bar does the same.
 //
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 
@@ -47,6 +47,9 @@ public:
 
     // Kit internal: the target scrolled to `value`. The bar shows it and does not scroll the target back.
     void TargetScrolled(float value);
+    // Kit internal: the target's extent or visible size changed. Sets the range (from 0), proportion and
+    // steps at once, painting the bar only if its thumb moved.
+    void TargetChanged(float max, float proportion, float smallStep, float largeStep);
     // Kit internal: the wheel turned by `steps` notches over the bar or its target.
     void ScrollByWheel(float steps);
 

@@ -14,9 +14,14 @@
 // follow the text as it grows and the view as it is resized, once the view is attached to a window.
 //
 // Not editable (MakeEditable(false)), nothing typed changes the text but it stays selectable: a click
-// places the insertion point, a drag selects, a double click selects a word, a triple click a line, a
-// shift-click extends. Ctrl+A selects all, Ctrl+C copies to the clipboard, and a selection is offered as
-// PRIMARY.
+// places the insertion point, a drag selects (and, held past an edge, scrolls on by itself), a double click
+// selects a word, a triple click a line, a shift-click extends. Ctrl+A selects all, Ctrl+C copies to the
+// clipboard, and a selection is offered as PRIMARY. The arrows and Page Up/Down scroll; Ctrl+Home and
+// Ctrl+End scroll to the top or the bottom and put the insertion point there; the wheel scrolls three
+// lines a notch, sideways with shift.
+//
+// The vertical scroll offset is kept exactly besides the float bounds: ten million lines are more pixels
+// than a float counts one by one, and lines must still land on their own rows.
 //
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 
@@ -159,18 +164,17 @@ private:
     bool fEditable = true;
     bool fSelectable = true;
     bool fResizable = false;
-    // What the scroll bars were last set from; text that changes none of it (most inserts of a line
-    // before its newline) leaves them alone.
+    // What each scroll bar was last set from: the extent along it, the visible size, where the text
+    // starts, and the bar. Text that changes none of it (most inserts) leaves the bar alone.
     struct BarSource {
-        int64 lines = -1;
-        float width = 0;
-        BRect bounds;
-        BRect textRect;
-        const BScrollBar* vertical = nullptr;
-        const BScrollBar* horizontal = nullptr;
+        double extent = -1;
+        float visible = 0;
+        float start = 0;
+        const BScrollBar* bar = nullptr;
         bool operator==(const BarSource&) const = default;
     };
-    BarSource fBarSource;
+    BarSource fVerticalSource;
+    BarSource fHorizontalSource;
     mutable std::string fFlat; // Text()'s copy, rebuilt after a change
     mutable std::string fScratch; // Line()'s copy of a line that straddles two blocks
     mutable bool fFlatValid = false;

@@ -42,7 +42,10 @@ public:
     BWindow* Window() const { return fWindow; }
 
     BRect Frame() const { return fFrame; }
-    BRect Bounds() const;
+    BRect Bounds() const
+    {
+        return BRect(fScroll.x, fScroll.y, fScroll.x + fFrame.Width(), fScroll.y + fFrame.Height());
+    }
     uint32 ResizingMode() const { return fResizingMode; }
     void SetResizingMode(uint32 mode) { fResizingMode = mode; }
     uint32 Flags() const { return fFlags; }
@@ -134,6 +137,7 @@ protected:
 
 private:
     BRect VisibleInWindow() const;
+    BRect ClipToWindow(BRect rect) const;
     BPoint OriginInWindow() const;
 
     BRect fFrame;

@@ -106,6 +106,21 @@ void BScrollBar::SetRange(float min, float max)
     }
 }
 
+void BScrollBar::TargetChanged(float max, float proportion, float smallStep, float largeStep)
+{
+    fMin = 0;
+    fMax = max;
+    fProportion = std::clamp(proportion, 0.0f, 1.0f);
+    fSmallStep = smallStep;
+    fLargeStep = largeStep;
+    float value = Clamped(fValue);
+    if (value != fValue) {
+        fValue = value;
+        ValueChanged(value);
+    }
+    InvalidateIfMoved();
+}
+
 void BScrollBar::GetRange(float* min, float* max) const
 {
     if (min != nullptr)

@@ -85,24 +85,23 @@ void BTextView::UpdateScrollBars()
 {
     if (Window() == nullptr)
         return;
-    BarSource source { CountLines(), TextWidth(), Bounds().OffsetToCopy(B_ORIGIN), fTextRect,
-        ScrollBar(B_VERTICAL), ScrollBar(B_HORIZONTAL) };
-    if (source == fBarSource)
-        return;
-    fBarSource = source;
     float visibleWidth = Bounds().Width() + 1;
     float visibleHeight = Bounds().Height() + 1;
-    if (BScrollBar* bar = ScrollBar(B_VERTICAL)) {
-        double extent = LineTop(CountLines());
-        bar->SetRange(0, float(MaxScrollY()));
-        bar->SetProportion(float(visibleHeight / std::max<double>(visibleHeight, extent)));
-        bar->SetSteps(fLineHeight, std::max(fLineHeight, visibleHeight - fLineHeight));
+    BScrollBar* vertical = ScrollBar(B_VERTICAL);
+    BarSource verticalSource { LineTop(CountLines()), visibleHeight, fTextRect.top, vertical };
+    if (vertical != nullptr && verticalSource != fVerticalSource) {
+        fVerticalSource = verticalSource;
+        double extent = verticalSource.extent;
+        vertical->TargetChanged(float(MaxScrollY()), float(visibleHeight / std::max<double>(visibleHeight, extent)),
+            fLineHeight, std::max(fLineHeight, visibleHeight - fLineHeight));
     }
-    if (BScrollBar* bar = ScrollBar(B_HORIZONTAL)) {
-        float extent = fTextRect.left + TextWidth();
-        bar->SetRange(0, MaxScrollX());
-        bar->SetProportion(visibleWidth / std::max(visibleWidth, extent));
-        bar->SetSteps(fAdvance, std::max(fAdvance, visibleWidth - fAdvance));
+    BScrollBar* horizontal = ScrollBar(B_HORIZONTAL);
+    BarSource horizontalSource { fTextRect.left + TextWidth(), visibleWidth, fTextRect.left, horizontal };
+    if (horizontal != nullptr && horizontalSource != fHorizontalSource) {
+        fHorizontalSource = horizontalSource;
+        float extent = float(horizontalSource.extent);
+        horizontal->TargetChanged(MaxScrollX(), visibleWidth / std::max(visibleWidth, extent), fAdvance,
+            std::max(fAdvance, visibleWidth - fAdvance));
     }
 }
 

@@ -92,11 +92,6 @@ BView* BView::ChildAt(int32 index) const
     return fChildren[size_t(index)];
 }
 
-BRect BView::Bounds() const
-{
-    return BRect(fScroll.x, fScroll.y, fScroll.x + fFrame.Width(), fScroll.y + fFrame.Height());
-}
-
 void BView::MoveTo(BPoint leftTop)
 {
     if (leftTop == fFrame.LeftTop())
@@ -221,15 +216,26 @@ BPoint BView::OriginInWindow() const
 
 BRect BView::VisibleInWindow() const
 {
-    BRect visible = ConvertToWindow(Bounds());
-    return fParent != nullptr ? visible & fParent->VisibleInWindow() : visible;
+    return ClipToWindow(Bounds());
+}
+
+// One walk up the parents, clipping to each: a text view invalidates a line for every line it is given.
+BRect BView::ClipToWindow(BRect rect) const
+{
+    const BView* view = this;
+    rect = rect & view->Bounds();
+    while (view->fParent != nullptr) {
+        rect = view->ConvertToParent(rect) & view->fParent->Bounds();
+        view = view->fParent;
+    }
+    return view->ConvertToParent(rect);
 }
 
 void BView::Invalidate(BRect rect)
 {
     if (fWindow == nullptr || !rect.IsValid())
         return;
-    BRect area = ConvertToWindow(rect) & VisibleInWindow();
+    BRect area = ClipToWindow(rect);
     if (area.IsValid())
         fWindow->InvalidateRect(area);
 }

@@ -51,7 +51,7 @@ wait_for() {
 
 start_display() {
     exec 3>"$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
     exec 3>&-
     wait_for 20 test -s "$WORK/displayfd" || fail "Xvfb did not start"

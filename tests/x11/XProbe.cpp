@@ -108,16 +108,24 @@ bool XProbe::NextEvent(XEvent* event, bigtime_t deadline, const std::function<bo
 
 Window XProbe::FindWindow(const std::string& title)
 {
+    return FindBelow(DefaultRootWindow(fDisplay), title, 4);
+}
+
+// Depth first: a window manager puts a client a level or two below its frame.
+Window XProbe::FindBelow(Window parent, const std::string& title, int depth)
+{
     Window root;
-    Window parent;
+    Window up;
     Window* children = nullptr;
     unsigned int count = 0;
     Window found = None;
-    if (!XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count))
+    if (depth == 0 || !XQueryTree(fDisplay, parent, &root, &up, &children, &count))
         return None;
     for (unsigned int i = 0; i < count && found == None; i++) {
         if (Property(children[i], Intern("_NET_WM_NAME")) == title && IsShown(children[i]))
             found = children[i];
+        else
+            found = FindBelow(children[i], title, depth - 1);
     }
     if (children)
         XFree(children);

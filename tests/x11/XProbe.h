@@ -32,7 +32,7 @@ public:
     bool WaitForEvent(XEvent* event, const std::function<bool(const XEvent&)>& wanted,
         bigtime_t timeout = kPatience);
 
-    // The mapped top-level window whose _NET_WM_NAME is `title`, or None.
+    // The mapped client window whose _NET_WM_NAME is `title` (below a window manager's frame too), or None.
     Window FindWindow(const std::string& title);
     Window WaitForWindow(const std::string& title, bigtime_t timeout = kPatience);
     bool IsShown(Window window);
@@ -56,6 +56,7 @@ public:
 
 private:
     void Pump(bigtime_t wait);
+    Window FindBelow(Window parent, const std::string& title, int depth);
     bool NextEvent(XEvent* event, bigtime_t deadline, const std::function<bool(const XEvent&)>& wanted);
 
     Display* fDisplay;

@@ -1,0 +1,144 @@
+// The window under a real window manager (openbox, when installed): placement by the content area, the
+// manager's close, and activation by a second launch.
+
+#include <gtest/gtest.h>
+
+#include "XProbe.h"
+
+#include <Window.h>
+#include <WindowBackend.h>
+
+#include <X11/Xatom.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+extern char** environ;
+
+using xprobe::XProbe;
+
+namespace {
+
+// Runs openbox on the test's display for as long as it lives; the windows go back to the root after.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = { const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr };
+        if (posix_spawnp(&fPid, "openbox", &actions, nullptr, argv, environ) != 0)
+            fPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~WindowManager()
+    {
+        if (fPid > 0) {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+    bool Started() const { return fPid > 0; }
+
+private:
+    pid_t fPid = -1;
+};
+
+class ManagedWindow : public BWindow {
+public:
+    ManagedWindow() : BWindow(BRect(10, 175, 340, 315), "Managed probe", B_DOCUMENT_WINDOW, 0) {}
+    bool QuitRequested() override
+    {
+        fQuitRequests++;
+        return false;
+    }
+    std::atomic<int32> fQuitRequests { 0 };
+};
+
+// True once the manager takes windows in: its _NET_SUPPORTING_WM_CHECK comes up before it does, and a
+// window mapped during its start may be passed over, so map test windows until one is managed.
+bool ManagesWindows(XProbe& probe)
+{
+    Display* display = probe.display();
+    Window root = DefaultRootWindow(display);
+    bigtime_t deadline = system_time() + xprobe::kPatience;
+    if (!probe.WaitFor([&] { return !probe.Property32(root, probe.Intern("_NET_SUPPORTING_WM_CHECK")).empty(); }))
+        return false;
+    while (system_time() < deadline) {
+        Window window = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display, window);
+        bool managed = probe.WaitFor([&] { return !probe.Property32(window, probe.Intern("WM_STATE")).empty(); },
+            500'000);
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        if (managed)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(X11WindowManager, ContentStaysAtTheFrameAndTheManagersCloseAsksQuitRequested)
+{
+    if (system("command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox is not installed";
+    XProbe probe;
+    Display* display = probe.display();
+    Window root = DefaultRootWindow(display);
+    WindowManager manager;
+    ASSERT_TRUE(manager.Started());
+    ASSERT_TRUE(ManagesWindows(probe)) << "openbox did not start";
+
+    ManagedWindow* window = new ManagedWindow();
+    window->Show();
+    Window xwindow = probe.WaitForWindow("Managed probe");
+    ASSERT_NE(xwindow, Window(None));
+    // Managed once the manager has framed it.
+    ASSERT_TRUE(probe.WaitFor([&] { return !probe.Property32(xwindow, probe.Intern("_NET_FRAME_EXTENTS")).empty(); }));
+
+    auto contentAt = [&](int* x, int* y, unsigned int* width, unsigned int* height) {
+        Window unused;
+        int ignored;
+        unsigned int border;
+        unsigned int depth;
+        XGetGeometry(display, xwindow, &unused, &ignored, &ignored, width, height, &border, &depth);
+        XTranslateCoordinates(display, xwindow, root, 0, 0, x, y, &unused);
+    };
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    EXPECT_TRUE(probe.WaitFor([&] {
+        contentAt(&x, &y, &width, &height);
+        return x == 10 && y == 175;
+    })) << "content at " << x << "," << y;
+    EXPECT_EQ(width, 331u);
+    EXPECT_EQ(height, 141u);
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(window->Frame(), BRect(10, 175, 340, 315));
+    window->Unlock();
+
+    // The manager's close button: _NET_CLOSE_WINDOW makes it send WM_DELETE_WINDOW.
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = xwindow;
+    close.xclient.message_type = probe.Intern("_NET_CLOSE_WINDOW");
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = CurrentTime;
+    close.xclient.data.l[1] = 2; // a pager or a person
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &close);
+    XFlush(display);
+    EXPECT_TRUE(probe.WaitFor([&] { return window->fQuitRequests == 1; }));
+
+    if (window->Lock())
+        window->Quit();
+}
