@@ -141,8 +141,19 @@ launch_kelvane() {
     "$BIN/xwatch" launch "$OUT/launch.out" Kelvane -- "$KELVANE" >"$OUT/kelvane.out" 2>"$OUT/kelvane.err" &
     LAUNCH_PID=$!
     PIDS+=($LAUNCH_PID)
-    wait_for 20 grep -q '^pid=' "$OUT/launch.out" ||
+    wait_for 20 grep -q '^pid=' "$OUT/launch.out" || {
+        ps -eo pid,ppid,stat,etime,time,wchan:24,args | grep -E '[k]elvane|[x]watch|[X]vfb|[x]clip|[x]dotool' >&2 || true
+        timeout 5 xdpyinfo >/dev/null 2>&1 && echo "X answers" >&2 || echo "X does not answer within 5 s" >&2
+        ls -l /proc/"$LAUNCH_PID"/fd >&2 2>/dev/null || true
+        cat /proc/"$LAUNCH_PID"/stack >&2 2>/dev/null || true
+        ss -xp 2>/dev/null | grep -c X11 >&2 || true
+        [ -z "${BENCH_DEBUG:-}" ] || gdb -p "$LAUNCH_PID" -batch -ex "thread apply all bt" >&2 2>/dev/null || true
+        local task
+        for task in $(pgrep -P "$LAUNCH_PID"); do
+            grep -H . /proc/"$task"/task/*/wchan /proc/"$task"/task/*/comm >&2 2>/dev/null || true
+        done
         die "Kelvane's window did not appear: $(cat "$OUT/launch.out" "$OUT/kelvane.err" 2>/dev/null)"
+    }
     local line
     line=$(grep '^pid=' "$OUT/launch.out")
     KELVANE_PID=$(sed 's/.*pid=\([0-9]*\).*/\1/' <<<"$line")
@@ -171,9 +182,32 @@ close_kelvane() {
     EXIT_MS=$(awk -v a="$sent" -v b="$ended" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
 }
 
+# A transfer that makes no progress for 15 s is nudged with a pointer move over the window (an X event for it
+# to wake on) and, if that doesn't help, asked for again; both are counted in copy_stalls, since a person
+# would see them as a paste that hangs.
 copy_kelvane_log() {
     xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID" 2>/dev/null || true
     xdotool key --clearmodifiers ctrl+a ctrl+c
     wait_for 60 xclip -o -selection clipboard -t TARGETS || echo "warning: Kelvane never offered the clipboard" >&2
-    timeout 300 xclip -o -selection clipboard >"$1" 2>/dev/null || true
+    local attempt
+    for attempt in 1 2 3; do
+        timeout 300 xclip -o -selection clipboard >"$1" 2>/dev/null &
+        local paste=$!
+        if ! wait_for 15 pid_gone "$paste"; then
+            xdotool mousemove --window "$WID" 20 20 2>/dev/null || true
+            if wait_for 15 pid_gone "$paste"; then
+                echo "paste stalled; a pointer move over the window got it going" >>"$DATA/copy_stalls"
+            else
+                echo "paste stalled; asked again" >>"$DATA/copy_stalls"
+                stop_pid "$paste"
+                continue
+            fi
+        fi
+        wait "$paste" 2>/dev/null && [ -s "$1" ] && return 0
+    done
+    echo "warning: could not read Kelvane's log back through the clipboard" >&2
+}
+
+pid_gone() {
+    ! kill -0 "$1" 2>/dev/null
 }

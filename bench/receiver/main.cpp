@@ -1,10 +1,12 @@
 // bench_receiver: how fast the syslog receiver can take datagrams without losing any, against the floor of
 // a bare recvfrom loop measured in the same run on the same traffic.
 //
-//   bench_receiver [--count N] [--senders K] [--rates R1,R2,...] [--start R] [--max R] [--only bare|syslog]
+//   bench_receiver [--count N] [--senders K] [--rates R1,R2,...] [--start R] [--max R] [--repeat K]
+//                  [--only bare|syslog]
 //
-// For each receiver it either runs the listed rates or searches: doubling from --start until a trial loses
-// datagrams, then halving the gap between the best lossless rate and the first lossy one three times.
+// For each receiver it either runs the listed rates or searches: doubling from --start until a rate loses
+// datagrams, then halving the gap between the best lossless rate and the first lossy one three times. With
+// --repeat K each rate is run K times and counts as lossless when most runs were.
 // Each row also shows the receiving thread's CPU time per datagram received (ns / dgm), a steadier figure
 // than loss on a machine that is busy with other work.
 
@@ -26,11 +28,13 @@ struct Options {
     double start = 100000;
     double max = 6400000;
     std::string only; // one receiver alone, for profiling
+    unsigned repeats = 1;
 };
 
 [[noreturn]] void Usage(const char* program)
 {
-    fprintf(stderr, "usage: %s [--count N] [--senders K] [--rates R1,R2,...] [--start R] [--max R] [--only bare|syslog]\n",
+    fprintf(stderr, "usage: %s [--count N] [--senders K] [--rates R1,R2,...] [--start R] [--max R] [--repeat K] "
+                    "[--only bare|syslog]\n",
         program);
     exit(2);
 }
@@ -69,10 +73,12 @@ Options Parse(int argc, char** argv)
             options.rates = ParseRates(value);
         else if (name == "--only")
             options.only = value;
+        else if (name == "--repeat")
+            options.repeats = unsigned(atoi(value));
         else
             Usage(argv[0]);
     }
-    if (options.count == 0 || options.senders == 0 || options.start <= 0)
+    if (options.count == 0 || options.senders == 0 || options.start <= 0 || options.repeats == 0)
         Usage(argv[0]);
     return options;
 }
@@ -95,33 +101,70 @@ bool RunAndPrint(const char* name, Trial trial, TrialPlan plan, double rate)
     return result.Lossless();
 }
 
-// The highest rate at which a trial lost nothing.
-double Search(const char* name, Trial trial, const TrialPlan& plan, const Options& options)
+// Looks for the highest rate at which a receiver loses nothing: either the listed rates, or doubling from
+// the start until a rate loses datagrams, then halving the gap between the best lossless rate and the first
+// lossy one three times.
+class RateSearch {
+public:
+    explicit RateSearch(const Options& options)
+        : fRates(options.rates), fRate(options.start), fMax(options.max)
+    {
+    }
+
+    bool Done() const
+    {
+        if (!fRates.empty())
+            return fNext >= fRates.size();
+        return fWorst == 0 ? fRate > fMax : fSteps >= 3;
+    }
+
+    double NextRate() const
+    {
+        if (!fRates.empty())
+            return fRates[fNext];
+        if (fWorst == 0)
+            return fRate;
+        return fBest > 0 ? (fBest + fWorst) / 2 : fWorst / 2;
+    }
+
+    void Record(double rate, bool lossless)
+    {
+        if (lossless && rate > fBest)
+            fBest = rate;
+        if (!fRates.empty()) {
+            fNext++;
+        } else if (fWorst == 0) {
+            if (lossless)
+                fRate *= 2;
+            else
+                fWorst = rate;
+        } else {
+            if (!lossless)
+                fWorst = rate;
+            fSteps++;
+        }
+    }
+
+    double Best() const { return fBest; }
+
+private:
+    std::vector<double> fRates;
+    size_t fNext = 0;
+    double fRate;
+    double fMax;
+    double fBest = 0;
+    double fWorst = 0;
+    int fSteps = 0;
+};
+
+// A rate counts as lossless when most of its repeats lost nothing: one hiccup of a busy machine should not
+// decide it either way.
+bool RunRepeats(const char* name, Trial trial, const TrialPlan& plan, double rate, unsigned repeats)
 {
-    double best = 0;
-    if (!options.rates.empty()) {
-        for (double rate : options.rates) {
-            if (RunAndPrint(name, trial, plan, rate) && rate > best)
-                best = rate;
-        }
-        return best;
-    }
-    double worst = 0;
-    for (double rate = options.start; rate <= options.max; rate *= 2) {
-        if (!RunAndPrint(name, trial, plan, rate)) {
-            worst = rate;
-            break;
-        }
-        best = rate;
-    }
-    for (int step = 0; worst > 0 && step < 3; step++) {
-        double rate = best > 0 ? (best + worst) / 2 : worst / 2;
-        if (RunAndPrint(name, trial, plan, rate))
-            best = rate;
-        else
-            worst = rate;
-    }
-    return best;
+    unsigned lossless = 0;
+    for (unsigned i = 0; i < repeats; i++)
+        lossless += RunAndPrint(name, trial, plan, rate) ? 1 : 0;
+    return 2 * lossless > repeats;
 }
 
 } // namespace
@@ -141,10 +184,24 @@ int main(int argc, char** argv)
         (unsigned long long)plan.count, plan.senders, plan.receiveBuffer / 1024);
     printf("| receiver | asked / s | sent / s  | received / sent       | loss      | reordered | ns / dgm |\n");
     printf("|----------|-----------|-----------|-----------------------|-----------|-----------|----------|\n");
-    double bare = options.only != "syslog" ? Search("bare", RunBareTrial, plan, options) : 0;
-    double syslog = options.only != "bare" ? Search("TSyslog", RunSyslogTrial, plan, options) : 0;
+    // The two searches take turns, rate by rate, so that both meet the same spells of load from the rest
+    // of the machine.
+    RateSearch bare(options);
+    RateSearch syslog(options);
+    const bool runBare = options.only != "syslog";
+    const bool runSyslog = options.only != "bare";
+    while ((runBare && !bare.Done()) || (runSyslog && !syslog.Done())) {
+        if (runBare && !bare.Done()) {
+            double rate = bare.NextRate();
+            bare.Record(rate, RunRepeats("bare", RunBareTrial, plan, rate, options.repeats));
+        }
+        if (runSyslog && !syslog.Done()) {
+            double rate = syslog.NextRate();
+            syslog.Record(rate, RunRepeats("TSyslog", RunSyslogTrial, plan, rate, options.repeats));
+        }
+    }
 
-    printf("\nhighest zero-loss rate: bare loop %.0f/s, TSyslog %.0f/s, ratio %.2f (target >= 0.90)\n", bare,
-        syslog, bare > 0 ? syslog / bare : 0);
+    printf("\nhighest zero-loss rate: bare loop %.0f/s, TSyslog %.0f/s, ratio %.2f (target >= 0.90)\n",
+        bare.Best(), syslog.Best(), bare.Best() > 0 ? syslog.Best() / bare.Best() : 0);
     return 0;
 }

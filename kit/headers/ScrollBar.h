@@ -59,6 +59,7 @@ private:
     float Clamped(float value) const;
     float Along(BPoint point) const;
     void Repeat();
+    void StepBy(float delta);
     void StepForPress();
     void InvalidateIfShown();
     void InvalidateIfMoved();

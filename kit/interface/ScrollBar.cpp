@@ -152,9 +152,19 @@ void BScrollBar::GetSteps(float* smallStep, float* largeStep) const
         *largeStep = fLargeStep;
 }
 
+// Far along a long range a float no longer holds every pixel, and a small step would round back to the
+// value it started from: then it moves by the smallest step a float can make there instead.
+void BScrollBar::StepBy(float delta)
+{
+    float next = fValue + delta;
+    if (delta != 0 && std::round(next) == fValue)
+        next = std::nextafter(fValue, delta > 0 ? INFINITY : -INFINITY);
+    SetValue(next);
+}
+
 void BScrollBar::ScrollByWheel(float steps)
 {
-    SetValue(fValue + steps * kWheelLines * fSmallStep);
+    StepBy(steps * kWheelLines * fSmallStep);
 }
 
 void BScrollBar::InvalidateIfShown()
@@ -229,18 +239,18 @@ void BScrollBar::StepForPress()
     kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
     switch (fPress) {
     case Press::DecrementArrow:
-        SetValue(fValue - fSmallStep);
+        StepBy(-fSmallStep);
         break;
     case Press::IncrementArrow:
-        SetValue(fValue + fSmallStep);
+        StepBy(fSmallStep);
         break;
     case Press::TroughBefore:
         if (parts.thumb.IsValid() && fPointerAlong < Along(parts.thumb.LeftTop()))
-            SetValue(fValue - fLargeStep);
+            StepBy(-fLargeStep);
         break;
     case Press::TroughAfter:
         if (parts.thumb.IsValid() && fPointerAlong > Along(parts.thumb.RightBottom()))
-            SetValue(fValue + fLargeStep);
+            StepBy(fLargeStep);
         break;
     default:
         break;

@@ -104,6 +104,9 @@ void BTextView::MouseDown(BPoint where)
         return;
     MakeFocus(true);
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    // The other buttons leave the selection alone (the middle one pastes elsewhere, and may paste this).
+    if (message != nullptr && (message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON) & B_PRIMARY_MOUSE_BUTTON) == 0)
+        return;
     int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
     int32 modifiers = message != nullptr ? message->GetInt32("modifiers", 0) : 0;
     int64 offset = OffsetAt(where);

@@ -137,7 +137,8 @@ bool X11Selections::Answer(const XSelectionRequestEvent& request, Atom property)
     if (!text)
         return false;
     if (request.target == fAtoms.targets) {
-        Atom targets[] = { fAtoms.targets, fAtoms.timestamp, fAtoms.utf8String, XA_STRING, fAtoms.text };
+        Atom targets[] = { fAtoms.targets, fAtoms.multiple, fAtoms.timestamp, fAtoms.utf8String, XA_STRING,
+            fAtoms.text };
         XChangeProperty(fDisplay, request.requestor, property, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<unsigned char*>(targets), int(sizeof targets / sizeof targets[0]));
         return true;
@@ -148,12 +149,44 @@ bool X11Selections::Answer(const XSelectionRequestEvent& request, Atom property)
             reinterpret_cast<unsigned char*>(&time), 1);
         return true;
     }
+    if (request.target == fAtoms.multiple)
+        return AnswerMultiple(request, property);
     if (request.target == fAtoms.utf8String || request.target == fAtoms.text)
         return SendText(request.requestor, property, fAtoms.utf8String, text);
     if (request.target == XA_STRING)
         return SendText(request.requestor, property, XA_STRING,
             std::make_shared<const std::string>(Utf8ToLatin1(*text)));
     return false;
+}
+
+// MULTIPLE: the requestor's property lists (target, property) pairs; each is answered as a request of its
+// own, and the ones that cannot be get None for a property.
+bool X11Selections::AnswerMultiple(const XSelectionRequestEvent& request, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(fDisplay, request.requestor, property, 0, 1024, False, AnyPropertyType, &type,
+            &format, &count, &after, &data) != Success || data == nullptr)
+        return false;
+    std::vector<long> pairs;
+    if (format == 32)
+        pairs.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + (count & ~1ul));
+    XFree(data);
+    if (pairs.empty())
+        return false;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        XSelectionRequestEvent single = request;
+        single.target = Atom(pairs[i]);
+        single.property = Atom(pairs[i + 1]);
+        if (single.target == fAtoms.multiple || single.property == None || !Answer(single, single.property))
+            pairs[i + 1] = long(None);
+    }
+    XChangeProperty(fDisplay, request.requestor, property, fAtoms.atomPair, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(pairs.data()), int(pairs.size()));
+    return true;
 }
 
 std::shared_ptr<const std::string> X11Selections::TextOf(Atom selection)

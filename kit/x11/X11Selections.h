@@ -3,11 +3,11 @@
 // The window's side of the ICCCM selections: it owns PRIMARY and CLIPBOARD (and, for a single-launch
 // application, its launch selection) and answers other clients' requests for them.
 //
-// Text goes out as UTF8_STRING, STRING (Latin-1) or TEXT; TARGETS and TIMESTAMP are answered too. Text
-// larger than one request can carry goes by INCR: the requestor's property gets the type INCR and the
-// size, and each time the requestor deletes the property the next chunk is written, ending with an empty
-// one. Any number of transfers run at once. A requestor that goes away, or stops reading for a while, has
-// its transfer dropped; its errors are trapped, never fatal.
+// Text goes out as UTF8_STRING, STRING (Latin-1) or TEXT; TARGETS, TIMESTAMP and MULTIPLE are answered
+// too. Text larger than one request can carry goes by INCR: the requestor's property gets the type INCR and
+// the size, and each time the requestor deletes the property the next chunk is written, ending with an
+// empty one. Any number of transfers run at once. A requestor that goes away, or stops reading for a while,
+// has its transfer dropped; its errors are trapped, never fatal.
 //
 // Runs on the thread that owns the connection.
 
@@ -59,6 +59,7 @@ private:
     bool HandlePropertyDeleted(const XPropertyEvent& event);
     bool HandleDestroyed(Window window);
     bool Answer(const XSelectionRequestEvent& request, Atom property);
+    bool AnswerMultiple(const XSelectionRequestEvent& request, Atom property);
     bool SendText(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data);
     void SendNextChunk(Transfer& transfer);
     void Forget(Window requestor, Atom property);

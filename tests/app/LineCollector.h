@@ -6,8 +6,6 @@
 // Create it with new; it runs at once. It is a looper, so it ends with Lock and Quit (see Stop), which
 // deletes it.
 
-#include "Syslog.h"
-
 #include <Looper.h>
 #include <Message.h>
 

@@ -257,6 +257,24 @@ TEST_F(X11Window, DrawingShowsUpAsPixels)
     EXPECT_TRUE(fProbe.WaitFor([&] { return darkPixels(4, 60) == 0; }));
 }
 
+TEST_F(X11Window, CoveredPartsComeBackFromTheBackBuffer)
+{
+    ASSERT_TRUE(fProbe.WaitFor([&] { return fProbe.Pixel(fXWindow, 215, 20) == 0xFF0000; }));
+    Display* display = fProbe.display();
+    // A black window over the red block, then gone again: the server has kept nothing of what it hid.
+    Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 150, 150, 200, 100, 0, 0, 0);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    ASSERT_TRUE(fProbe.WaitFor([&] { return fProbe.IsShown(cover); }));
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    EXPECT_TRUE(fProbe.WaitFor([&] { return fProbe.Pixel(fXWindow, 215, 20) == 0xFF0000; }));
+    EXPECT_EQ(fProbe.Pixel(fXWindow, 250, 20), 0xFFFFFFu);
+}
+
 TEST_F(X11Window, ClipboardOfSeveralMegabytesIsReadBackWhole)
 {
     const std::string text = BigText(5 * 1024 * 1024 + 123);
@@ -294,11 +312,58 @@ TEST_F(X11Window, ClipboardAnswersTargetsAndRefusesWhatItCannotGive)
         return e.type == SelectionNotify && e.xselection.requestor == window;
     }));
     std::vector<long> targets = fProbe.Property32(window, property);
-    for (const char* name : { "TARGETS", "UTF8_STRING", "STRING", "TEXT" })
+    for (const char* name : { "TARGETS", "MULTIPLE", "UTF8_STRING", "STRING", "TEXT" })
         EXPECT_NE(std::find(targets.begin(), targets.end(), long(fProbe.Intern(name))), targets.end()) << name;
     XDestroyWindow(display, window);
 
     EXPECT_FALSE(fProbe.ReadSelection(clipboard, fProbe.Intern("image/png"), &pasted));
+}
+
+TEST_F(X11Window, MultipleAnswersEachPairAndMarksTheRefusedOnes)
+{
+    const std::string text = BigText(600 * 1024);
+    WithWindow([&] { fWindow->SetClipboard(text); });
+    Display* display = fProbe.display();
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    Atom pairs[] = { fProbe.Intern("UTF8_STRING"), fProbe.Intern("XPROBE_ONE"), fProbe.Intern("image/png"),
+        fProbe.Intern("XPROBE_TWO") };
+    Atom request = fProbe.Intern("XPROBE_MULTIPLE");
+    XChangeProperty(display, window, request, fProbe.Intern("ATOM_PAIR"), 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(pairs), 4);
+    XConvertSelection(display, fProbe.Intern("CLIPBOARD"), fProbe.Intern("MULTIPLE"), request, window,
+        CurrentTime);
+    XEvent event;
+    ASSERT_TRUE(fProbe.WaitForEvent(&event, [&](const XEvent& e) {
+        return e.type == SelectionNotify && e.xselection.requestor == window;
+    }));
+    EXPECT_EQ(event.xselection.property, request);
+    std::vector<long> answered = fProbe.Property32(window, request);
+    ASSERT_EQ(answered.size(), 4u);
+    EXPECT_EQ(answered[1], long(pairs[1]));
+    EXPECT_EQ(answered[3], long(None)) << "refused";
+
+    // The large one comes by INCR on its own property.
+    Atom type = None;
+    fProbe.Property32(window, pairs[1], &type);
+    ASSERT_EQ(type, fProbe.Intern("INCR"));
+    XDeleteProperty(display, window, pairs[1]);
+    std::string pasted;
+    for (;;) {
+        ASSERT_TRUE(fProbe.WaitForEvent(&event, [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == pairs[1]
+                && e.xproperty.state == PropertyNewValue;
+        }));
+        std::string chunk = fProbe.Property(window, pairs[1], &type);
+        if (type == None)
+            continue;
+        XDeleteProperty(display, window, pairs[1]);
+        if (chunk.empty())
+            break;
+        pasted += chunk;
+    }
+    EXPECT_TRUE(pasted == text);
+    XDestroyWindow(display, window);
 }
 
 TEST_F(X11Window, PrimaryIsAskedOfTheOwningViewWhenPasted)

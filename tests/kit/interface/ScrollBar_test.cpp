@@ -173,3 +173,20 @@ TEST(ScrollBar, EitherSideMayGoFirst)
     target->ScrollTo(BPoint(0, 10));
     delete target;
 }
+
+// At 300 million a float counts in 32s: a 13-pixel step would round back to where it started.
+TEST(ScrollBar, ArrowsStillStepFarAlongAHugeRange)
+{
+    BView target(BRect(0, 0, 99, 113), "t", B_FOLLOW_NONE, 0);
+    BScrollBar bar(BRect(0, 0, 13, 113), "v", &target, 0, 4e8f, B_VERTICAL);
+    bar.SetSteps(13, 100);
+    bar.SetValue(3e8f);
+    bar.MouseDown(BPoint(6, 105));
+    bar.MouseUp(BPoint(6, 105));
+    EXPECT_GT(bar.Value(), 3e8f);
+    bar.MouseDown(BPoint(6, 5));
+    bar.MouseUp(BPoint(6, 5));
+    bar.MouseDown(BPoint(6, 5));
+    bar.MouseUp(BPoint(6, 5));
+    EXPECT_LT(bar.Value(), 3e8f);
+}

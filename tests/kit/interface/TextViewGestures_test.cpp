@@ -247,6 +247,21 @@ TEST_F(TextViewGestures, CopiesASelectionOfSeveralMegabytes)
     EXPECT_EQ(copied.substr(copied.size() - 4), "xxx\n");
 }
 
+TEST_F(TextViewGestures, OnlyThePrimaryButtonSelects)
+{
+    Click(Cell(7, 0), 2);
+    BMessage middle(B_MOUSE_DOWN);
+    middle.AddPoint("where", Cell(3, 1));
+    middle.AddInt32("buttons", B_TERTIARY_MOUSE_BUTTON);
+    middle.AddInt32("clicks", 1);
+    fWindow->PostMessage(&middle);
+    BMessage release(B_MOUSE_UP);
+    release.AddPoint("where", Cell(3, 1));
+    release.AddInt32("buttons", 0);
+    fWindow->PostMessage(&release);
+    EXPECT_EQ(Selection(), "beta");
+}
+
 TEST_F(TextViewGestures, TypingChangesNothing)
 {
     Click(Cell(0, 0));
@@ -388,7 +403,7 @@ TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
     EXPECT_EQ(fWindow->fText->Bounds().top, value);
     fWindow->Unlock();
     int32 paints = Headless()->PaintCount();
-    EXPECT_FALSE(Headless()->WaitForPaintCount(paints + 2, 200000)) << "released: the bar stops asking to be painted";
+    EXPECT_FALSE(Headless()->WaitForPaintCount(paints + 4, 200000)) << "released: the bar stops asking to be painted";
     fWindow->Lock();
     EXPECT_EQ(fWindow->fVertical->Value(), value);
     fWindow->Unlock();
@@ -432,4 +447,32 @@ TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
     EXPECT_EQ(fWindow->fText->LineAt(end), fWindow->fText->LineAt(fWindow->fText->OffsetAt(pointer)));
     EXPECT_GE(fWindow->fText->LineAt(end), 5 + 200 / int64(kLineHeight));
     fWindow->Unlock();
+}
+
+// Lines appended out of sight cost no painting: nothing of the text is invalidated and the bar's thumb,
+// already at its smallest and at the top, looks the same.
+TEST_F(TextViewGestures, LinesAppendedOutOfSightPaintNothing)
+{
+    const BRect marker(329, 139, 329, 139); // the free corner: what a paint covers beyond it came from the lines
+    // Paints the marker and returns the paint count from before: everything invalid until now is painted.
+    auto paintMarker = [&] {
+        fWindow->Lock();
+        int32 paints = Headless()->PaintCount();
+        fWindow->InvalidateRect(marker);
+        fWindow->Unlock();
+        EXPECT_TRUE(Headless()->WaitForPaintCount(paints + 1, kPatience));
+        return paints;
+    };
+    AppendLines(1000);
+    Key(std::string(1, B_HOME), B_CONTROL_KEY);
+    ASSERT_TRUE(fWindow->Sync());
+    paintMarker();
+
+    int32 paints = Headless()->PaintCount();
+    AppendLines(2000);
+    paintMarker();
+    std::vector<BRect> areas = Headless()->PaintedAreas();
+    ASSERT_GT(areas.size(), size_t(paints));
+    for (size_t i = size_t(paints); i < areas.size(); i++)
+        EXPECT_EQ(areas[i], marker) << i;
 }
