@@ -147,7 +147,8 @@ launch_kelvane() {
         ls -l /proc/"$LAUNCH_PID"/fd >&2 2>/dev/null || true
         cat /proc/"$LAUNCH_PID"/stack >&2 2>/dev/null || true
         ss -xp 2>/dev/null | grep -c X11 >&2 || true
-        [ -z "${BENCH_DEBUG:-}" ] || gdb -p "$LAUNCH_PID" -batch -ex "thread apply all bt" >&2 2>/dev/null || true
+        echo "launch pid $LAUNCH_PID" >&2
+        [ -z "${BENCH_DEBUG:-}" ] || sleep 200
         local task
         for task in $(pgrep -P "$LAUNCH_PID"); do
             grep -H . /proc/"$task"/task/*/wchan /proc/"$task"/task/*/comm >&2 2>/dev/null || true

@@ -84,7 +84,10 @@ private:
         }
         OwnedList& operator=(const OwnedList& other)
         {
-            if (this != &other) {
+            // The usual case, a message of one field assigned into a recycled one, needs no new list.
+            if (other.fItems.empty())
+                fItems.clear();
+            else if (this != &other) {
                 OwnedList copy(other);
                 fItems.swap(copy.fItems);
             }

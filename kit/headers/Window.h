@@ -21,8 +21,9 @@
 // lock). Show, Hide, Activate, SetTitle, MoveTo and ResizeTo may be called from any thread: they take the
 // lock themselves.
 //
-// The window names itself after the application (WM_CLASS "kelvane"/"Kelvane" for a signature ending in
-// "-Kelvane": see kit::AppNameFromSignature) and shows the application's 'ICON'/'MICN' 101 as its icon.
+// The window names itself after the application: WM_CLASS is the last word of the signature as instance in
+// lower case and as class with a capital ("application/x-vnd.acme-Viewer": "viewer", "Viewer"). It shows the
+// application's 'ICON' and 'MICN' 101 resources as its icon.
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -33,9 +34,8 @@
 #include <memory>
 #include <string>
 
-class BView;
-
 class BApplication;
+class BView;
 
 namespace kit {
 class WindowBackend;

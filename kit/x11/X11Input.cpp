@@ -152,10 +152,6 @@ bool ButtonMessage(const XButtonEvent& event, BMessage* message)
         case 6: dx = -1; break;
         case 7: dx = 1; break;
         }
-        if ((event.state & ShiftMask) && dx == 0) {
-            dx = dy;
-            dy = 0;
-        }
         *message = BMessage(B_MOUSE_WHEEL_CHANGED);
         message->AddInt64("when", system_time());
         message->AddPoint("where", where);

@@ -15,8 +15,8 @@ int32 ButtonBit(unsigned int button);
 
 // B_KEY_DOWN for a key press; false for keys that type nothing (Shift alone, F-keys, ...).
 bool KeyMessage(XKeyEvent* event, BMessage* message);
-// B_MOUSE_DOWN / B_MOUSE_UP, or B_MOUSE_WHEEL_CHANGED for the wheel's buttons 4 to 7 (Shift turns the
-// vertical wheel sideways); false for a wheel button's release.
+// B_MOUSE_DOWN / B_MOUSE_UP, or B_MOUSE_WHEEL_CHANGED for the wheel's buttons 4 to 7 (4 and 5 vertical, 6
+// and 7 sideways; what Shift does to the wheel is the view's to decide); false for a wheel button's release.
 bool ButtonMessage(const XButtonEvent& event, BMessage* message);
 BMessage MotionMessage(const XMotionEvent& event);
 

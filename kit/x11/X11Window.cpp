@@ -2,10 +2,7 @@
 
 #include "X11Connection.h"
 #include "X11Font.h"
-#include "X11Input.h"
 
-#include <AppDefs.h>
-#include <Message.h>
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrender.h>
@@ -311,121 +308,6 @@ Time X11Window::ClaimTime() const
 {
     // ICCCM asks for the time of the event that caused the claim; the last input event is that.
     return fLastEventTime;
-}
-
-void X11Window::ProcessEvents()
-{
-    // XPending reads what the descriptor has and counts what Xlib already holds; both must be empty
-    // before the thread may sleep on the descriptor again.
-    while (XPending(fDisplay) > 0) {
-        XEvent event;
-        XNextEvent(fDisplay, &event);
-        HandleEvent(event);
-    }
-    fSelections->DropStalled(system_time());
-    XFlush(fDisplay);
-}
-
-void X11Window::HandleEvent(XEvent& event)
-{
-    if (fSelections->HandleEvent(event))
-        return;
-    if (event.xany.window != fWindow && event.type != MappingNotify)
-        return;
-    BMessage message;
-    switch (event.type) {
-    case Expose:
-        CopyToWindow(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
-        break;
-    case ConfigureNotify:
-        HandleConfigure(event.xconfigure);
-        break;
-    case ClientMessage:
-        HandleClientMessage(event.xclient);
-        break;
-    case KeyPress:
-        fLastEventTime = event.xkey.time;
-        if (KeyMessage(&event.xkey, &message))
-            fHost->PostEvent(message);
-        break;
-    case ButtonPress:
-    case ButtonRelease:
-        fLastEventTime = event.xbutton.time;
-        if (ButtonMessage(event.xbutton, &message))
-            fHost->PostEvent(message);
-        break;
-    case MotionNotify:
-        HandleMotion(event);
-        break;
-    case MappingNotify:
-        XRefreshKeyboardMapping(&event.xmapping);
-        break;
-    case DestroyNotify:
-        // Another client destroyed the window (xdotool windowclose does): as good as a close.
-        fGone = true;
-        fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
-        break;
-    default:
-        break;
-    }
-}
-
-void X11Window::HandleMotion(XEvent& event)
-{
-    // Only the latest of a run of motions matters; dragging must not fall behind the pointer.
-    while (XPending(fDisplay) > 0) {
-        XEvent next;
-        XPeekEvent(fDisplay, &next);
-        if (next.type != MotionNotify || next.xmotion.window != fWindow)
-            break;
-        XNextEvent(fDisplay, &event);
-    }
-    fLastEventTime = event.xmotion.time;
-    fHost->PostEvent(MotionMessage(event.xmotion));
-}
-
-void X11Window::HandleConfigure(const XConfigureEvent& event)
-{
-    int left = event.x;
-    int top = event.y;
-    if (!event.send_event) {
-        // A real ConfigureNotify is relative to the parent, which is a window manager's frame once
-        // reparented; only the synthetic ones a window manager sends carry root coordinates.
-        Window child;
-        XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &left, &top, &child);
-    }
-    if (left != fLeft || top != fTop) {
-        fLeft = left;
-        fTop = top;
-        BMessage moved(kit::kMsgWindowMoved);
-        moved.AddInt64("when", system_time());
-        moved.AddPoint("where", BPoint(float(left), float(top)));
-        fHost->PostEvent(moved);
-    }
-    if (event.width != fWidth || event.height != fHeight) {
-        MakeBuffer(event.width, event.height);
-        BMessage resized(B_WINDOW_RESIZED);
-        resized.AddInt64("when", system_time());
-        resized.AddFloat("width", float(event.width - 1));
-        resized.AddFloat("height", float(event.height - 1));
-        fHost->PostEvent(resized);
-    }
-}
-
-void X11Window::HandleClientMessage(const XClientMessageEvent& event)
-{
-    if (event.message_type != fAtoms.wmProtocols || event.format != 32)
-        return;
-    Atom protocol = Atom(event.data.l[0]);
-    if (protocol == fAtoms.wmDeleteWindow) {
-        fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
-    } else if (protocol == fAtoms.netWmPing) {
-        // Answering shows the window manager that the program is alive.
-        XEvent reply;
-        reply.xclient = event;
-        reply.xclient.window = fRoot;
-        XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
-    }
 }
 
 } // namespace kit::x11

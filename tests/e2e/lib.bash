@@ -54,7 +54,7 @@ start_display() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
     exec 3>&-
-    wait_for 20 test -s "$WORK/displayfd" || fail "Xvfb did not start"
+    wait_for 60 test -s "$WORK/displayfd" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$WORK/displayfd")"
 }
 
@@ -84,8 +84,9 @@ send_bytes() {
 
 # Selects the whole log and copies it, as a person would with the keyboard, then reads the CLIPBOARD.
 copy_log() {
-    xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-    xdotool key --clearmodifiers ctrl+a ctrl+c
+    # With no window manager the focus moves at once; --sync would wait for ever if it never did.
+    timeout 5 xdotool windowfocus --sync "$WID" 2>/dev/null || true
+    timeout 5 xdotool key --clearmodifiers ctrl+a ctrl+c
     sleep 0.2
     timeout 20 xclip -o -selection clipboard
 }

@@ -71,6 +71,7 @@ public:
             std::lock_guard guard(fLock);
             fWheel.push_back(BPoint(message->GetFloat("be:wheel_delta_x", 0),
                 message->GetFloat("be:wheel_delta_y", 0)));
+            fWheelModifiers.push_back(message->GetInt32("modifiers", 0));
             return;
         }
         BView::MessageReceived(message);
@@ -102,6 +103,7 @@ public:
     std::vector<std::string> fMouse;
     std::vector<TypedKey> fKeys;
     std::vector<BPoint> fWheel;
+    std::vector<int32> fWheelModifiers;
     BPoint fSize;
 };
 
@@ -455,7 +457,7 @@ TEST_F(X11Window, WheelButtonsAndKeysReachTheViews)
 {
     fProbe.SendButton(fXWindow, 5, 50, 50, 0, true); // down
     fProbe.SendButton(fXWindow, 5, 50, 50, 0, false);
-    fProbe.SendButton(fXWindow, 4, 50, 50, ShiftMask, true); // shift: sideways, left
+    fProbe.SendButton(fXWindow, 4, 50, 50, ShiftMask, true); // up, Shift held: the view's to turn
     fProbe.SendButton(fXWindow, 7, 50, 50, 0, true); // horizontal wheel, right
     fProbe.SendButton(fXWindow, 1, 30, 40, 0, true);
     fProbe.SendButton(fXWindow, 1, 30, 40, Button1Mask, false);
@@ -473,7 +475,8 @@ TEST_F(X11Window, WheelButtonsAndKeysReachTheViews)
     std::lock_guard guard(view->fLock);
     ASSERT_EQ(view->fWheel.size(), 3u);
     EXPECT_EQ(view->fWheel[0], BPoint(0, 1));
-    EXPECT_EQ(view->fWheel[1], BPoint(-1, 0));
+    EXPECT_EQ(view->fWheel[1], BPoint(0, -1));
+    EXPECT_EQ(view->fWheelModifiers[1], B_SHIFT_KEY);
     EXPECT_EQ(view->fWheel[2], BPoint(1, 0));
     EXPECT_EQ(view->fMouse, std::vector<std::string> { "down 30,40" });
     EXPECT_EQ(view->fKeys[0].bytes, std::string(1, B_PAGE_DOWN));
