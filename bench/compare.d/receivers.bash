@@ -141,20 +141,8 @@ launch_kelvane() {
     "$BIN/xwatch" launch "$OUT/launch.out" Kelvane -- "$KELVANE" >"$OUT/kelvane.out" 2>"$OUT/kelvane.err" &
     LAUNCH_PID=$!
     PIDS+=($LAUNCH_PID)
-    wait_for 20 grep -q '^pid=' "$OUT/launch.out" || {
-        ps -eo pid,ppid,stat,etime,time,wchan:24,args | grep -E '[k]elvane|[x]watch|[X]vfb|[x]clip|[x]dotool' >&2 || true
-        timeout 5 xdpyinfo >/dev/null 2>&1 && echo "X answers" >&2 || echo "X does not answer within 5 s" >&2
-        ls -l /proc/"$LAUNCH_PID"/fd >&2 2>/dev/null || true
-        cat /proc/"$LAUNCH_PID"/stack >&2 2>/dev/null || true
-        ss -xp 2>/dev/null | grep -c X11 >&2 || true
-        echo "launch pid $LAUNCH_PID" >&2
-        [ -z "${BENCH_DEBUG:-}" ] || sleep 200
-        local task
-        for task in $(pgrep -P "$LAUNCH_PID"); do
-            grep -H . /proc/"$task"/task/*/wchan /proc/"$task"/task/*/comm >&2 2>/dev/null || true
-        done
-        die "Kelvane's window did not appear: $(cat "$OUT/launch.out" "$OUT/kelvane.err" 2>/dev/null)"
-    }
+    wait_for 20 grep -q '^pid=' "$OUT/launch.out" ||
+        die "Kelvane's window did not appear within 20 s: $(cat "$OUT/launch.out" "$OUT/kelvane.err" 2>/dev/null)"
     local line
     line=$(grep '^pid=' "$OUT/launch.out")
     KELVANE_PID=$(sed 's/.*pid=\([0-9]*\).*/\1/' <<<"$line")

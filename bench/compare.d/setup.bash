@@ -78,12 +78,28 @@ build_kelvane() {
 }
 
 # An Xvfb of our own, with no window manager; X goes through its socket in /tmp, so it serves this
-# namespace as well as any other.
+# namespace as well as any other. The display number is picked at random far above the ones test suites
+# take first (the lowest free one): a suite's server coming and going on "our" number would take the
+# socket with it.
 start_display() {
-    exec 3>"$OUT/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-    PIDS+=($!)
-    exec 3>&-
-    wait_for 20 test -s "$OUT/displayfd" || die "Xvfb did not start: $(cat "$OUT/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$OUT/displayfd")"
+    local number tries
+    for tries in $(seq 1 20); do
+        number=$((300 + RANDOM % 600))
+        [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        PIDS+=($XVFB_PID)
+        export DISPLAY=":$number"
+        if wait_for 20 xdpyinfo; then
+            return 0
+        fi
+        stop_pid "$XVFB_PID"
+    done
+    die "Xvfb did not start: $(cat "$OUT/xvfb.log")"
+}
+
+# Dies when our display's socket has gone (something removed it), rather than measuring a stranger's server.
+check_display() {
+    [ -S "/tmp/.X11-unix/X${DISPLAY#:}" ] && kill -0 "$XVFB_PID" 2>/dev/null ||
+        die "the display $DISPLAY has gone (its socket in /tmp/.X11-unix was removed); run again"
 }

@@ -14,6 +14,7 @@ field() {
 # Sets TRIAL_OK, TRIAL_RATE (achieved) and TRIAL_LOSS; appends a row to trials.tsv.
 trial() {
     local name=$1 repeat=$2 rate=$3
+    check_display
     "start_$name"
     local rcvbuf rss0=0 rss1=0 ticks0 ticks1 sent
     rcvbuf=$(udp_rcvbuf "$RECV_PORT")
@@ -84,6 +85,7 @@ latency() {
 # Start, idle, latency, and close under flood, on one fresh Kelvane; a row of extras.tsv.
 kelvane_extras() {
     local repeat=$1
+    check_display
     launch_kelvane
     local map_ms=$MAP_MS
     settle 10 - "$KELVANE_PID" || true
