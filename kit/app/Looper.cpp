@@ -219,9 +219,12 @@ status_t BLooper::PostMessage(const BMessage* message)
 {
     if (message == nullptr)
         return B_BAD_VALUE;
-    if (fState->terminating)
+    // Held until the post is done: once the message is queued the looper may handle it, quit and delete
+    // itself before PushCopy has finished waking it.
+    std::shared_ptr<LooperState> state = fState;
+    if (state->terminating)
         return B_NO_INIT;
-    fState->PushCopy(*message);
+    state->PushCopy(*message);
     return B_OK;
 }
 

@@ -75,21 +75,21 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
       fApplication(be_app),
       fHost(std::make_unique<kit::WindowHostAdapter>(this))
 {
-    kit::WindowSpec spec;
-    spec.frame = frame;
-    spec.title = fTitle;
-    spec.type = type;
+    kit::WindowSpec setup;
+    setup.frame = frame;
+    setup.title = fTitle;
+    setup.type = type;
     if (fApplication != nullptr) {
-        spec.signature = fApplication->Signature();
-        spec.singleLaunch = fApplication->IsSingleLaunch();
+        setup.signature = fApplication->Signature();
+        setup.singleLaunch = fApplication->IsSingleLaunch();
     }
-    spec.appName = kit::AppNameFromSignature(spec.signature);
-    if (spec.appName.empty())
-        spec.appName = ProgramName();
-    spec.icon = kit::ApplicationIcon();
+    setup.appName = kit::AppNameFromSignature(setup.signature);
+    if (setup.appName.empty())
+        setup.appName = ProgramName();
+    setup.icon = kit::ApplicationIcon();
 
     std::string error;
-    fBackend = kit::CreateWindowBackend(fHost.get(), spec, &error);
+    fBackend = kit::CreateWindowBackend(fHost.get(), setup, &error);
     if (fBackend == nullptr) {
         // The application already checked the display; a window that cannot be made is the end of a
         // desktop program.

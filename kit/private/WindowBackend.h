@@ -116,6 +116,6 @@ public:
 // Provided by the display library (or by a test's stand-in). Null with `error` set when the display cannot
 // be used, e.g. "cannot open display \":0\"".
 std::unique_ptr<DisplayBackend> OpenDisplay(std::string* error);
-std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& spec, std::string* error);
+std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& setup, std::string* error);
 
 } // namespace kit

@@ -35,7 +35,7 @@ int Pixels(float extent)
 
 } // namespace
 
-X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& spec)
+X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& setup)
     : fDisplay(display),
       fScreen(DefaultScreen(display)),
       fRoot(RootWindow(display, fScreen)),
@@ -44,10 +44,10 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
       fVisual(DefaultVisual(display, fScreen)),
       fColormap(DefaultColormap(display, fScreen)),
       fDepth(DefaultDepth(display, fScreen)),
-      fWidth(Pixels(spec.frame.Width())),
-      fHeight(Pixels(spec.frame.Height())),
-      fLeft(Round(spec.frame.left)),
-      fTop(Round(spec.frame.top))
+      fWidth(Pixels(setup.frame.Width())),
+      fHeight(Pixels(setup.frame.Height())),
+      fLeft(Round(setup.frame.left)),
+      fTop(Round(setup.frame.top))
 {
     fAtoms.Intern(display);
     {
@@ -78,10 +78,10 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     fTarget = std::make_unique<X11DrawTarget>(display, fVisual, fColormap, font, fMetrics.advance);
     MakeBuffer(fWidth, fHeight);
 
-    SetProperties(spec);
+    SetProperties(setup);
     fSelections = std::make_unique<X11Selections>(display, fWindow, fAtoms, host);
-    if (spec.singleLaunch && !spec.signature.empty()) {
-        Atom launch = XInternAtom(display, LaunchSelectionName(spec.signature).c_str(), False);
+    if (setup.singleLaunch && !setup.signature.empty()) {
+        Atom launch = XInternAtom(display, LaunchSelectionName(setup.signature).c_str(), False);
         fSelections->SetSilent(launch);
         fSelections->Claim(launch, CurrentTime);
     }
@@ -103,11 +103,11 @@ X11Window::~X11Window()
     XCloseDisplay(fDisplay);
 }
 
-void X11Window::SetProperties(const WindowSpec& spec)
+void X11Window::SetProperties(const WindowSpec& setup)
 {
-    SetTitle(spec.title.c_str());
+    SetTitle(setup.title.c_str());
 
-    std::string className = spec.appName.empty() ? std::string("Kit") : spec.appName;
+    std::string className = setup.appName.empty() ? std::string("Kit") : setup.appName;
     std::string instance = className;
     std::transform(instance.begin(), instance.end(), instance.begin(),
         [](unsigned char c) { return char(std::tolower(c)); });
@@ -144,7 +144,7 @@ void X11Window::SetProperties(const WindowSpec& spec)
     Atom type = fAtoms.netWmWindowTypeNormal;
     XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(&type), 1);
-    SetIcon(spec.icon);
+    SetIcon(setup.icon);
 }
 
 void X11Window::SetSizeHints(int x, int y)
@@ -312,7 +312,7 @@ Time X11Window::ClaimTime() const
 
 } // namespace kit::x11
 
-std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(WindowHost* host, const WindowSpec& spec,
+std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(WindowHost* host, const WindowSpec& setup,
     std::string* error)
 {
     Display* display = x11::OpenConnection(error);
@@ -330,5 +330,5 @@ std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(WindowHost* host, c
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::make_unique<x11::X11Window>(display, font, host, spec);
+    return std::make_unique<x11::X11Window>(display, font, host, setup);
 }

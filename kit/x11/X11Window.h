@@ -22,7 +22,7 @@ namespace kit::x11 {
 
 class X11Window : public kit::WindowBackend {
 public:
-    X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& spec);
+    X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& setup);
     ~X11Window() override;
 
     void SetTitle(const char* title) override;
@@ -46,7 +46,7 @@ public:
     Window XWindow() const { return fWindow; }
 
 private:
-    void SetProperties(const WindowSpec& spec);
+    void SetProperties(const WindowSpec& setup);
     void SetSizeHints(int x, int y);
     void SetIcon(const std::vector<uint32>& icon);
     void MakeBuffer(int width, int height);

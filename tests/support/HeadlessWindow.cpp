@@ -6,9 +6,9 @@
 
 namespace kit {
 
-std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& spec, std::string*)
+std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& setup, std::string*)
 {
-    return std::make_unique<test::HeadlessWindow>(host, spec);
+    return std::make_unique<test::HeadlessWindow>(host, setup);
 }
 
 } // namespace kit
@@ -24,7 +24,7 @@ std::chrono::microseconds Micros(bigtime_t timeout)
 
 } // namespace
 
-HeadlessWindow::HeadlessWindow(WindowHost* host, const WindowSpec& spec) : fHost(host), fSpec(spec)
+HeadlessWindow::HeadlessWindow(WindowHost* host, const WindowSpec& setup) : fHost(host), fSpec(setup)
 {
 }
 
@@ -33,7 +33,7 @@ HeadlessWindow* HeadlessWindow::Of(const BWindow* window)
     return window != nullptr ? dynamic_cast<HeadlessWindow*>(window->Backend()) : nullptr;
 }
 
-WindowSpec HeadlessWindow::Spec() const
+WindowSpec HeadlessWindow::Setup() const
 {
     std::lock_guard guard(fLock);
     return fSpec;

@@ -28,12 +28,12 @@ struct DrawOperation {
 
 class HeadlessWindow : public WindowBackend {
 public:
-    HeadlessWindow(WindowHost* host, const WindowSpec& spec);
+    HeadlessWindow(WindowHost* host, const WindowSpec& setup);
 
     // The headless backend of a window made while this backend is linked.
     static HeadlessWindow* Of(const BWindow* window);
 
-    WindowSpec Spec() const;
+    WindowSpec Setup() const;
     std::string Title() const;
     bool IsShown() const;
     int32 PaintCount() const;

@@ -522,12 +522,12 @@ TEST(X11Display, ASecondLaunchFindsAndRaisesTheFirst)
     EXPECT_FALSE(display->ActivateRunning(signature)) << "nothing runs yet";
 
     NullHost host;
-    kit::WindowSpec spec;
-    spec.frame = BRect(10, 10, 109, 59);
-    spec.title = "Launch probe";
-    spec.signature = signature;
-    spec.singleLaunch = true;
-    std::unique_ptr<kit::WindowBackend> running = kit::CreateWindowBackend(&host, spec, &error);
+    kit::WindowSpec setup;
+    setup.frame = BRect(10, 10, 109, 59);
+    setup.title = "Launch probe";
+    setup.signature = signature;
+    setup.singleLaunch = true;
+    std::unique_ptr<kit::WindowBackend> running = kit::CreateWindowBackend(&host, setup, &error);
     ASSERT_NE(running, nullptr) << error;
     // Left unmapped: the second launch must bring it up.
     XProbe probe;
@@ -570,11 +570,11 @@ TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
 TEST(X11Font, FollowsXftDpiFromTheResourceDatabase)
 {
     NullHost host;
-    kit::WindowSpec spec;
-    spec.frame = BRect(0, 0, 99, 99);
+    kit::WindowSpec setup;
+    setup.frame = BRect(0, 0, 99, 99);
     std::string error;
     auto metricsNow = [&] {
-        std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, spec, &error);
+        std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
         EXPECT_NE(backend, nullptr) << error;
         return backend ? backend->Font() : kit::FontMetrics();
     };

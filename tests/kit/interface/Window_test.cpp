@@ -184,10 +184,10 @@ TEST(Window, FrameIsTheContentAreaAndBoundsStartAtTheOrigin)
     EXPECT_EQ(window->Type(), B_DOCUMENT_WINDOW);
     ASSERT_NE(window->TopView(), nullptr);
     EXPECT_EQ(window->TopView()->Frame(), window->Bounds());
-    kit::WindowSpec spec = window->Headless()->Spec();
-    EXPECT_EQ(spec.frame, BRect(10, 175, 340, 315));
-    EXPECT_EQ(spec.title, "Test");
-    EXPECT_EQ(spec.type, int32(B_DOCUMENT_WINDOW));
+    kit::WindowSpec setup = window->Headless()->Setup();
+    EXPECT_EQ(setup.frame, BRect(10, 175, 340, 315));
+    EXPECT_EQ(setup.title, "Test");
+    EXPECT_EQ(setup.type, int32(B_DOCUMENT_WINDOW));
     EXPECT_FALSE(window->Headless()->IsShown()) << "not shown before Show";
     window->Close();
 }
@@ -208,12 +208,12 @@ TEST(Window, NamesItselfAfterTheApplicationSignature)
     for (const Case& c : cases) {
         BApplication application(c.signature);
         TestWindow* window = new TestWindow();
-        kit::WindowSpec spec = window->Headless()->Spec();
+        kit::WindowSpec setup = window->Headless()->Setup();
         if (*c.name != '\0')
-            EXPECT_EQ(spec.appName, c.name) << c.signature;
+            EXPECT_EQ(setup.appName, c.name) << c.signature;
         else
-            EXPECT_FALSE(spec.appName.empty()) << "named after the program instead";
-        EXPECT_EQ(spec.signature, c.signature);
+            EXPECT_FALSE(setup.appName.empty()) << "named after the program instead";
+        EXPECT_EQ(setup.signature, c.signature);
         EXPECT_EQ(application.CountWindows(), 1);
         window->Close();
         EXPECT_EQ(application.CountWindows(), 0);
@@ -433,7 +433,7 @@ TEST(Window, ResizingLaysTheViewsOutAgain)
     ASSERT_TRUE(window->Lock());
     EXPECT_EQ(all->Frame(), BRect(0, 0, 316, 126));
     EXPECT_EQ(bar->Frame(), BRect(317, 0, 330, 126));
-    EXPECT_EQ(window->Headless()->Spec().frame, BRect(10, 175, 340, 315));
+    EXPECT_EQ(window->Headless()->Setup().frame, BRect(10, 175, 340, 315));
     window->Quit();
 }
 
