@@ -67,6 +67,7 @@ class Results:
         self.extras = rows(data / "extras.tsv",
                            ["repeat", "map", "wakeups", "idle_cpu", "p50_1k", "p99_1k", "settle_1k",
                             "p50_10k", "p99_10k", "settle_10k", "exit", "status"])
+        self.held = rows(data / "memory.tsv", ["repeat", "rate", "lines", "memory"])
         self.names = [n for n in ORDER if any(s["name"] == n for s in self.searches)]
 
     def zero_loss(self, name):
@@ -119,8 +120,12 @@ def receiver_table(r):
     add("loss at the sender's top rate, %", lambda n: summary([number(t["loss"]) for t in r.top_trials(n)], 100, 2))
     add("sender's top rate, k lines/s", lambda n: summary([number(t["sent"]) for t in r.top_trials(n)], 1e-3, 0))
     add("CPU per line at the zero-loss rate, µs", lambda n: summary(r.cpu_per_line(n), 1, 2))
-    add("memory per line held, bytes", lambda n: summary(r.memory_per_line(n), 1, 1)
+    add("memory per line held after the zero-loss trial, bytes", lambda n: summary(r.memory_per_line(n), 1, 1)
         if n in ("kelvane", "xterm") else "—")
+    if r.held:
+        rate = r.held[0]["rate"]
+        add(f"memory per line held, lines sent at {int(rate) // 1000} k/s, bytes",
+            lambda n: summary([number(h["memory"]) for h in r.held], 1, 1) if n == "kelvane" else "—")
     add("receive buffer (kernel), MiB", lambda n: summary(
         [number(t["rcvbuf"]) for t in r.trials if t["name"] == n], 1 / 2**20, 0))
     if r.extras:
@@ -159,12 +164,16 @@ def targets(r):
             verdict(k > zl[other], f"zero-loss rate above {TITLES[other]}'s: {k:.0f} vs {zl[other]:.0f}/s")
     if zl.get("recvmmsg"):
         verdict(k >= zl["recvmmsg"], f"(stretch) zero-loss rate ≥ the recvmmsg loop's: {k / zl['recvmmsg']:.2f} ×")
-    memory = median(r.memory_per_line("kelvane"))
+    at_rate = median(r.memory_per_line("kelvane"))
+    gentle = median([number(h["memory"]) for h in r.held])
+    memory = gentle if gentle is not None else at_rate
     limit = 1.1 * LINE_BYTES + 16
     if memory is None:
         verdict(None, "memory per line: no trial held all lines")
     else:
-        verdict(memory <= limit, f"memory per line ≤ 1.1 × {LINE_BYTES} + 16 = {limit:.0f} B: {memory:.1f} B")
+        also = f"; {at_rate:.1f} B right after the zero-loss trial" if gentle is not None and at_rate else ""
+        verdict(memory <= limit,
+                f"memory per line ≤ 1.1 × {LINE_BYTES} + 16 = {limit:.0f} B: {memory:.1f} B{also}")
         xterm = median(r.memory_per_line("xterm"))
         if xterm:
             verdict(memory < xterm / 2, f"memory per line far below xterm's: {memory:.1f} vs {xterm:.1f} B")

@@ -103,6 +103,8 @@ kelvane_extras() {
     slow=$(latency 1000 0)
     fast=$(latency 10000 10000000)
 
+    held_memory "$repeat"
+
     "$BIN/sender" 514 4000000000 0 "$STREAMS" >/dev/null &
     local flood=$!
     PIDS+=($flood)
@@ -114,4 +116,23 @@ kelvane_extras() {
         "exit ${EXIT_MS} ms after close under flood (status $EXIT_STATUS)" >&2
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$map_ms" "$idle_wakeups" "$idle_cpu" \
         "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" >>"$DATA/extras.tsv"
+}
+
+# Memory per line held, with COUNT lines sent at a pace the window keeps up with, so that the figure is the
+# log's own and not a high-water mark of messages queued for the window. Appends a row to memory.tsv.
+held_memory() {
+    local rss0 rss1 rate=${GENTLE_RATE:-100000}
+    settle 10 - "$KELVANE_PID" || true
+    rss0=$(rss_kb "$KELVANE_PID")
+    "$BIN/sender" 514 "$COUNT" "$rate" "$STREAMS" >/dev/null
+    settle 60 - "$KELVANE_PID" || true
+    rss1=$(rss_kb "$KELVANE_PID")
+    copy_kelvane_log "$OUT/kelvane.log"
+    local check held
+    check=$("$BIN/check" "$COUNT" "$STREAMS" " " "$OUT/kelvane.log")
+    held=$(field distinct "$check")
+    local memory
+    memory=$(awk -v a="$rss0" -v b="$rss1" -v n="${held:-0}" 'BEGIN { if (n > 0) printf "%.1f", (b - a) * 1024 / n; else print "-" }')
+    echo "    kelvane #$1: $held lines held at $rate/s: $memory B/line ($check)" >&2
+    printf '%s\t%s\t%s\t%s\n' "$1" "$rate" "${held:-0}" "$memory" >>"$DATA/memory.tsv"
 }

@@ -131,6 +131,7 @@ private:
     void ApplySize(float width, float height);
     void HandleCloseRequest();
     void KeepUpUnderLoad();
+    void WakeIfCalledFromOutside();
     void Paint();
 
     BRect fFrame;

@@ -315,6 +315,7 @@ void BWindow::SetTitle(const char* title)
         return;
     fTitle = title ? title : "";
     fBackend->SetTitle(fTitle.c_str());
+    WakeIfCalledFromOutside();
     Unlock();
 }
 
@@ -324,6 +325,7 @@ void BWindow::MoveTo(BPoint leftTop)
         return;
     fFrame.OffsetTo(leftTop);
     fBackend->MoveTo(leftTop);
+    WakeIfCalledFromOutside();
     Unlock();
 }
 
@@ -333,6 +335,7 @@ void BWindow::ResizeTo(float width, float height)
         return;
     ApplySize(width, height);
     fBackend->ResizeTo(width, height);
+    WakeIfCalledFromOutside();
     Unlock();
 }
 
@@ -342,8 +345,16 @@ void BWindow::InvalidateRect(BRect windowRect)
     // areas is still one paint.
     bool pending = fInvalid.IsValid();
     fInvalid = fInvalid | (windowRect & Bounds());
-    // From another thread holding the lock, the window's thread may be asleep with nothing to paint.
-    if (!pending && fStarted && !IsLooperThread())
+    if (!pending)
+        WakeIfCalledFromOutside();
+}
+
+// From another thread holding the lock, the window's thread may be asleep with something to do now: an area
+// to paint, or events that a round trip made on that thread read into Xlib's buffer, where they leave the
+// connection quiet.
+void BWindow::WakeIfCalledFromOutside()
+{
+    if (fStarted && !IsLooperThread())
         PostMessage(kMsgWakeUp);
 }
 
@@ -355,13 +366,16 @@ void BWindow::SetFocus(BView* view)
 void BWindow::ClaimPrimary(BView* owner)
 {
     fPrimaryOwner = owner;
-    if (owner != nullptr)
+    if (owner != nullptr) {
         fBackend->ClaimPrimary();
+        WakeIfCalledFromOutside();
+    }
 }
 
 void BWindow::SetClipboard(std::string text)
 {
     fBackend->SetClipboard(std::move(text));
+    WakeIfCalledFromOutside();
 }
 
 void BWindow::ViewDetached(BView* view)
