@@ -49,13 +49,31 @@ wait_for() {
     done
 }
 
+# Several servers starting at once now and then fail to compile their keymap and die at start; another try
+# then succeeds.
 start_display() {
-    exec 3>"$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-    PIDS+=($!)
-    exec 3>&-
-    wait_for 60 test -s "$WORK/displayfd" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+    local attempt pid
+    for attempt in 1 2 3; do
+        : >"$WORK/displayfd"
+        exec 3>"$WORK/displayfd"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+        pid=$!
+        exec 3>&-
+        wait_for 30 display_ready "$pid" || true
+        if [ -s "$WORK/displayfd" ] && kill -0 "$pid" 2>/dev/null; then
+            PIDS+=($pid)
+            export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+}
+
+# The server has said its display number, or has died (then waiting longer is no use).
+display_ready() {
+    [ -s "$WORK/displayfd" ] || ! kill -0 "$1" 2>/dev/null
 }
 
 # Starts the program; KELVANE_PID is its process, WID its window once mapped.

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "XProbe.h"
 
 #include <X11/Xatom.h>
@@ -215,6 +216,8 @@ bool XProbe::ReadSelection(Atom selection, Atom target, std::string* data, Atom*
     bool ok = NextEvent(&event, deadline, [&](const XEvent& e) {
         return e.type == SelectionNotify && e.xselection.requestor == window;
     });
+    if (!ok)
+        fprintf(stderr, "XProbe: no answer to the conversion request\n");
     ok = ok && event.xselection.property != None;
     Atom actualType = None;
     if (ok) {
@@ -227,8 +230,10 @@ bool XProbe::ReadSelection(Atom selection, Atom target, std::string* data, Atom*
                     return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property
                         && e.xproperty.state == PropertyNewValue;
                 });
-                if (!ok)
+                if (!ok) {
+                    fprintf(stderr, "XProbe: no further chunk after %zu bytes\n", data->size());
                     break;
+                }
                 Atom chunkType = None;
                 std::string chunk = Property(window, property, &chunkType);
                 if (chunkType == None)
