@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 using kit::LooperState;
@@ -79,6 +80,10 @@ void BLooper::ThreadMain(BLooper* looper, std::shared_ptr<LooperState> state)
         state->started.notify_all();
         state->started.wait(guard, [&] { return state->threadAssigned; });
     }
+    // Named after the looper, so that top -H, perf and debuggers tell the threads apart (15 bytes at most).
+    std::string name = std::string(looper->Name()).substr(0, 15);
+    if (!name.empty())
+        pthread_setname_np(pthread_self(), name.c_str());
     looper->Loop();
     if (state->deleteWhenDone) {
         LooperState::RetireThread(std::move(state->thread));
