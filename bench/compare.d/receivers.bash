@@ -177,6 +177,7 @@ close_kelvane() {
 copy_kelvane_log() {
     xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID" 2>/dev/null || true
     xdotool key --clearmodifiers ctrl+a ctrl+c
+    echo copy >>"$DATA/copies"
     wait_for 60 xclip -o -selection clipboard -t TARGETS || echo "warning: Kelvane never offered the clipboard" >&2
     local attempt
     for attempt in 1 2 3; do

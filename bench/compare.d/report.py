@@ -244,6 +244,13 @@ def main():
         "rate tried at which every line arrived exactly, once, in order; loss at the top rate is with the "
         "sender unpaced.",
     ]
+    copies = len((data / "copies").read_text().split()) if (data / "copies").exists() else 0
+    stalls = (data / "copy_stalls").read_text().splitlines() if (data / "copy_stalls").exists() else []
+    if copies:
+        nudged = sum("pointer move" in line for line in stalls)
+        notes.append(f"Kelvane's log was read back {copies} times by select-all, copy and paste; "
+                     f"{len(stalls)} pastes stalled for 15 s ({nudged} went on after a pointer move over "
+                     f"the window, {len(stalls) - nudged} had to be asked for again).")
     if m.get("kelvane_status") != "present":
         notes.append(f"Kelvane was not measured: no program at {m.get('kelvane') or '(none)'}.")
     if s.get("quick") == "1":

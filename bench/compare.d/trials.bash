@@ -47,21 +47,26 @@ trial() {
 }
 
 # The highest zero-loss rate: first as fast as the sender goes (the loss at the top rate), then up from 0.9 of
-# what the receiver kept up with there, in steps of at most 15 %, bisecting once a rate fails.
+# what the receiver kept up with there, in steps of at most 15 % until a rate fails, then STEPS - 2 halvings of
+# the gap (at least one). Climbing and falling are bounded too, so a trial count stays small.
 search_rate() {
     local name=$1 repeat=$2
     trial "$name" "$repeat" 0
     local top=${TRIAL_RATE%.*}
-    local ok_rate=0 fail_rate=$top rate step
+    local ok_rate=0 fail_rate=$top rate trials=0 halvings=0 most_halvings=$((STEPS > 3 ? STEPS - 2 : 1))
     if [ "$TRIAL_OK" = 1 ]; then
         printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$top" "$top" limited >>"$DATA/search.tsv"
         return
     fi
     rate=$(round_rate "$(awk -v r="$top" -v l="$TRIAL_LOSS" 'BEGIN { print r * (1 - l) * 0.9 }')")
-    for step in $(seq 1 $((STEPS + 3))); do
-        [ "$step" -le "$STEPS" ] || [ "$ok_rate" -eq 0 ] || break
+    while [ $trials -lt $((STEPS + 8)) ]; do
+        trials=$((trials + 1))
+        local bracketed=0
+        [ "$ok_rate" -gt 0 ] && [ "$fail_rate" -lt "$top" ] && bracketed=1
         trial "$name" "$repeat" "$rate"
+        [ $bracketed -eq 0 ] || halvings=$((halvings + 1))
         if [ "$TRIAL_OK" = 1 ]; then ok_rate=$rate; else fail_rate=$rate; fi
+        [ $halvings -lt $most_halvings ] || break
         if [ "$ok_rate" -eq 0 ]; then
             rate=$(round_rate $((rate * 6 / 10)))
         else
@@ -103,8 +108,6 @@ kelvane_extras() {
     slow=$(latency 1000 0)
     fast=$(latency 10000 10000000)
 
-    held_memory "$repeat"
-
     "$BIN/sender" 514 4000000000 0 "$STREAMS" >/dev/null &
     local flood=$!
     PIDS+=($flood)
@@ -116,12 +119,14 @@ kelvane_extras() {
         "exit ${EXIT_MS} ms after close under flood (status $EXIT_STATUS)" >&2
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$map_ms" "$idle_wakeups" "$idle_cpu" \
         "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" >>"$DATA/extras.tsv"
+    held_memory "$repeat"
 }
 
 # Memory per line held, with COUNT lines sent at a pace the window keeps up with, so that the figure is the
 # log's own and not a high-water mark of messages queued for the window. Appends a row to memory.tsv.
 held_memory() {
     local rss0 rss1 rate=${GENTLE_RATE:-100000}
+    launch_kelvane
     settle 10 - "$KELVANE_PID" || true
     rss0=$(rss_kb "$KELVANE_PID")
     "$BIN/sender" 514 "$COUNT" "$rate" "$STREAMS" >/dev/null
@@ -131,6 +136,7 @@ held_memory() {
     local check held
     check=$("$BIN/check" "$COUNT" "$STREAMS" " " "$OUT/kelvane.log")
     held=$(field distinct "$check")
+    close_kelvane
     local memory
     memory=$(awk -v a="$rss0" -v b="$rss1" -v n="${held:-0}" 'BEGIN { if (n > 0) printf "%.1f", (b - a) * 1024 / n; else print "-" }')
     echo "    kelvane #$1: $held lines held at $rate/s: $memory B/line ($check)" >&2

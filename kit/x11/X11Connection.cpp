@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,10 @@ void InstallHandlersOnce()
         XInitThreads();
         XSetErrorHandler(RecordError);
         XSetIOErrorHandler(ConnectionLost);
+        // A write to a connection the server has just closed would otherwise kill the process with SIGPIPE
+        // before Xlib can say so; ignored, the write fails and ConnectionLost above says what happened.
+        // The program writes to no pipe or stream socket whose reader's end it would want to die of.
+        signal(SIGPIPE, SIG_IGN);
     });
 }
 

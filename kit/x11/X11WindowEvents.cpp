@@ -12,15 +12,18 @@ namespace kit::x11 {
 
 void X11Window::ProcessEvents()
 {
-    // XPending reads what the descriptor has and counts what Xlib already holds; both must be empty
-    // before the thread may sleep on the descriptor again.
+    // Dropping a transfer makes requests and round trips of its own, which may read events: done first,
+    // so that the loop below handles them.
+    fSelections->DropStalled(system_time());
+    // XPending sends what is buffered, reads what the descriptor has and counts what Xlib already holds;
+    // the thread may sleep on the descriptor only once it has said 0 and nothing has touched the
+    // connection since. Even XFlush reads: an event that arrived meanwhile would wait in Xlib's queue,
+    // the descriptor quiet, until something else woke the thread.
     while (XPending(fDisplay) > 0) {
         XEvent event;
         XNextEvent(fDisplay, &event);
         HandleEvent(event);
     }
-    fSelections->DropStalled(system_time());
-    XFlush(fDisplay);
 }
 
 void X11Window::HandleEvent(XEvent& event)

@@ -15,10 +15,13 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -511,7 +514,95 @@ public:
     void SelectionLost(kit::Selection) override {}
 };
 
+// Counts what the backend posts, as the window's queue would receive it.
+class CountingHost : public NullHost {
+public:
+    void PostEvent(const BMessage&) override
+    {
+        std::lock_guard guard(fLock);
+        fPosted++;
+        fChanged.notify_all();
+    }
+    int Posted()
+    {
+        std::lock_guard guard(fLock);
+        return fPosted;
+    }
+    // False when fewer than `count` have come after `timeout`, or once Abandon was called.
+    bool WaitForPosted(int count, bigtime_t timeout)
+    {
+        std::unique_lock guard(fLock);
+        fChanged.wait_for(guard, std::chrono::microseconds(timeout),
+            [&] { return fPosted >= count || fAbandoned; });
+        return fPosted >= count && !fAbandoned;
+    }
+    void Abandon()
+    {
+        std::lock_guard guard(fLock);
+        fAbandoned = true;
+        fChanged.notify_all();
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    int fPosted = 0;
+    bool fAbandoned = false;
+};
+
 } // namespace
+
+// The window's thread sleeps on the connection's descriptor once ProcessEvents returns. An event that
+// its last Xlib call read into the client's queue would wait there unseen, the descriptor quiet, until some
+// later event happened to wake the thread: a paste would stall halfway. Bursts from another client, whose
+// events come in while the backend is busy with those before them, reach that moment now and then.
+TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
+{
+    CountingHost host;
+    kit::WindowSpec setup;
+    setup.frame = BRect(10, 10, 109, 59);
+    setup.title = "Event burst probe";
+    std::string error;
+    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
+    ASSERT_NE(backend, nullptr) << error;
+    backend->Show();
+    XProbe probe;
+    const Window window = probe.WaitForWindow(setup.title);
+    ASSERT_NE(window, Window(None));
+
+    const int kRounds = 500;
+    const int kBurst = 8;
+    std::atomic<int> sent { 0 };
+    std::thread sender([&] {
+        for (int round = 0; round < kRounds; round++) {
+            for (int i = 0; i < kBurst; i++)
+                probe.SendButton(window, 5, 5, 5, 0, true); // a wheel step: one message each
+            // Once the server has answered, the burst is on the backend's descriptor or already read.
+            XSync(probe.display(), False);
+            sent += kBurst;
+            // Each burst ends with an event that nothing comes after to wake the reader.
+            if (!host.WaitForPosted(sent, kPatience))
+                return;
+        }
+    });
+    // What the window's thread does: handle everything, then sleep on the descriptor.
+    const int fd = backend->ConnectionFd();
+    bool stuck = false;
+    while (!stuck) {
+        backend->ProcessEvents();
+        if (host.Posted() == kRounds * kBurst)
+            break;
+        pollfd ready = { fd, POLLIN, 0 };
+        if (poll(&ready, 1, 2000) > 0 || sent == host.Posted())
+            continue;
+        // A delivered burst is unread and the descriptor quiet: Xlib has it, and nothing will wake us.
+        stuck = poll(&ready, 1, 100) == 0;
+    }
+    host.Abandon();
+    sender.join();
+    EXPECT_FALSE(stuck) << "events left in Xlib's queue with the descriptor quiet, after " << host.Posted();
+    EXPECT_EQ(host.Posted(), kRounds * kBurst);
+}
 
 TEST(X11Display, ASecondLaunchFindsAndRaisesTheFirst)
 {
