@@ -181,58 +181,44 @@ const char* BMessage::FindString(const char* name, int32 index) const
     return value ? value->string.c_str() : nullptr;
 }
 
-status_t BMessage::FindString(const char* name, int32 index, const char** string) const
+template <typename T, typename Read>
+status_t BMessage::FindAs(const char* name, int32 index, type_code type, T* out, Read read) const
 {
     status_t status;
-    const Value* value = Find(name, index, B_STRING_TYPE, &status);
-    if (value != nullptr && string != nullptr)
-        *string = value->string.c_str();
+    const Value* stored = Find(name, index, type, &status);
+    if (stored != nullptr && out != nullptr)
+        *out = read(*stored);
     return status;
+}
+
+status_t BMessage::FindString(const char* name, int32 index, const char** string) const
+{
+    return FindAs(name, index, B_STRING_TYPE, string, [](const Value& v) { return v.string.c_str(); });
 }
 
 status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 {
-    status_t status;
-    const Value* stored = Find(name, index, B_INT32_TYPE, &status);
-    if (stored != nullptr && value != nullptr)
-        *value = int32(stored->integer);
-    return status;
+    return FindAs(name, index, B_INT32_TYPE, value, [](const Value& v) { return int32(v.integer); });
 }
 
 status_t BMessage::FindInt64(const char* name, int64* value) const
 {
-    status_t status;
-    const Value* stored = Find(name, 0, B_INT64_TYPE, &status);
-    if (stored != nullptr && value != nullptr)
-        *value = stored->integer;
-    return status;
+    return FindAs(name, 0, B_INT64_TYPE, value, [](const Value& v) { return v.integer; });
 }
 
 status_t BMessage::FindFloat(const char* name, float* value) const
 {
-    status_t status;
-    const Value* stored = Find(name, 0, B_FLOAT_TYPE, &status);
-    if (stored != nullptr && value != nullptr)
-        *value = stored->real;
-    return status;
+    return FindAs(name, 0, B_FLOAT_TYPE, value, [](const Value& v) { return v.real; });
 }
 
 status_t BMessage::FindBool(const char* name, bool* value) const
 {
-    status_t status;
-    const Value* stored = Find(name, 0, B_BOOL_TYPE, &status);
-    if (stored != nullptr && value != nullptr)
-        *value = stored->integer != 0;
-    return status;
+    return FindAs(name, 0, B_BOOL_TYPE, value, [](const Value& v) { return v.integer != 0; });
 }
 
 status_t BMessage::FindPoint(const char* name, BPoint* value) const
 {
-    status_t status;
-    const Value* stored = Find(name, 0, B_POINT_TYPE, &status);
-    if (stored != nullptr && value != nullptr)
-        *value = stored->point;
-    return status;
+    return FindAs(name, 0, B_POINT_TYPE, value, [](const Value& v) { return v.point; });
 }
 
 int32 BMessage::GetInt32(const char* name, int32 fallback) const

@@ -135,6 +135,9 @@ private:
     const Field* FindField(const char* name) const;
     Value* Add(const char* name, type_code type, status_t* status);
     const Value* Find(const char* name, int32 index, type_code type, status_t* status) const;
+    // Finds a value and hands it out through `read`, which turns the stored Value into a T.
+    template <typename T, typename Read>
+    status_t FindAs(const char* name, int32 index, type_code type, T* out, Read read) const;
 
     int32 fCount = 0;
     Field fFirst;
