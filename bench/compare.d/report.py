@@ -235,10 +235,12 @@ def main():
     m = r.machine
     s = r.settings
     notes = [
-        f"Machine: {m.get('cores')} cores ({m.get('cpu')}), kernel {m.get('kernel')}; run {m.get('date')}.",
+        f"Machine: {m.get('cores')} cores ({m.get('cpu')}), kernel {m.get('kernel')}; run {m.get('date')}, "
+        f"load average {m.get('load', '?')} when it began (other work on the machine moves the figures; "
+        "compare the ratios).",
         f"Traffic: {r.count} lines of {LINE_BYTES} bytes per trial (RFC 3164, sequence-numbered), over loopback "
         f"from one paced sendmmsg sender with {s.get('streams')} source sockets; order is checked per source. "
-        f"Receivers ask for a {int(s.get('rcvbuf', 0)) >> 20} MiB receive buffer where they can; "
+        f"Receivers ask for {int(s.get('rcvbuf', 0)) >> 20} MiB of receive buffer where they can; "
         "the kernel's figure is in the table.",
         f"Medians of {s.get('repeats')} repeats, spread (min–max) in brackets. A zero-loss rate is the highest "
         "rate tried at which every line arrived exactly, once, in order; loss at the top rate is with the "

@@ -92,16 +92,21 @@ void LooperState::TakeAll(MessageList& batch)
 
 void LooperState::TakeAll(MessageList& batch, MessageList& spent)
 {
-    // Enough to cover the batches a busy poster builds up between two takes; beyond that they are freed.
-    const size_t kSpareMessages = 128;
+    // Enough to cover what a busy poster posts between two takes, so that posting allocates nothing;
+    // few enough that a burst of long messages doesn't leave much memory held for good.
+    const size_t kSpareMessages = 1024;
     {
         std::lock_guard guard(queueMutex);
         batch.swap(queue);
         if (spare.empty())
             spare.swap(spent);
+        while (!spent.empty() && spare.size() < kSpareMessages) {
+            spare.push_back(std::move(spent.back()));
+            spent.pop_back();
+        }
     }
-    if (spent.size() > kSpareMessages)
-        spent.resize(kSpareMessages);
+    // Freed here, outside the lock, on the thread that took them.
+    spent.clear();
 }
 
 bool LooperState::PrepareToSleep()
