@@ -78,62 +78,50 @@ const BMessage::Value* BMessage::Find(const char* name, int32 index, type_code t
     return &field->At(index);
 }
 
+template <typename Write>
+status_t BMessage::AddAs(const char* name, type_code type, Write write)
+{
+    status_t status;
+    if (Value* value = Add(name, type, &status))
+        write(*value);
+    return status;
+}
+
 status_t BMessage::AddString(const char* name, const char* string)
 {
     if (string == nullptr)
         return B_BAD_VALUE;
-    status_t status;
-    if (Value* value = Add(name, B_STRING_TYPE, &status))
-        value->string = string;
-    return status;
+    return AddAs(name, B_STRING_TYPE, [&](Value& v) { v.string = string; });
 }
 
 status_t BMessage::AddString(const char* name, const std::string& string)
 {
-    status_t status;
-    if (Value* value = Add(name, B_STRING_TYPE, &status))
-        value->string = string;
-    return status;
+    return AddAs(name, B_STRING_TYPE, [&](Value& v) { v.string = string; });
 }
 
 status_t BMessage::AddInt32(const char* name, int32 value)
 {
-    status_t status;
-    if (Value* stored = Add(name, B_INT32_TYPE, &status))
-        stored->integer = value;
-    return status;
+    return AddAs(name, B_INT32_TYPE, [&](Value& v) { v.integer = value; });
 }
 
 status_t BMessage::AddInt64(const char* name, int64 value)
 {
-    status_t status;
-    if (Value* stored = Add(name, B_INT64_TYPE, &status))
-        stored->integer = value;
-    return status;
+    return AddAs(name, B_INT64_TYPE, [&](Value& v) { v.integer = value; });
 }
 
 status_t BMessage::AddFloat(const char* name, float value)
 {
-    status_t status;
-    if (Value* stored = Add(name, B_FLOAT_TYPE, &status))
-        stored->real = value;
-    return status;
+    return AddAs(name, B_FLOAT_TYPE, [&](Value& v) { v.real = value; });
 }
 
 status_t BMessage::AddBool(const char* name, bool value)
 {
-    status_t status;
-    if (Value* stored = Add(name, B_BOOL_TYPE, &status))
-        stored->integer = value ? 1 : 0;
-    return status;
+    return AddAs(name, B_BOOL_TYPE, [&](Value& v) { v.integer = value ? 1 : 0; });
 }
 
 status_t BMessage::AddPoint(const char* name, BPoint value)
 {
-    status_t status;
-    if (Value* stored = Add(name, B_POINT_TYPE, &status))
-        stored->point = value;
-    return status;
+    return AddAs(name, B_POINT_TYPE, [&](Value& v) { v.point = value; });
 }
 
 status_t BMessage::ReplaceString(const char* name, const char* string)

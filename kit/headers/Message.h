@@ -135,6 +135,8 @@ private:
     const Field* FindField(const char* name) const;
     Value* Add(const char* name, type_code type, status_t* status);
     const Value* Find(const char* name, int32 index, type_code type, status_t* status) const;
+    // Adds a value and fills it through `write`.
+    template <typename Write> status_t AddAs(const char* name, type_code type, Write write);
     // Finds a value and hands it out through `read`, which turns the stored Value into a T.
     template <typename T, typename Read>
     status_t FindAs(const char* name, int32 index, type_code type, T* out, Read read) const;
