@@ -13,11 +13,11 @@ static const bigtime_t kReceiveTimeout = 100000;
 // before the start message is dispatched then finds the flag already up and lowers it for good, and the loop
 // ends after its first receive. Raising it on entry to the loop would overwrite such a request.
 TSyslog::TSyslog(BLooper* target, BMessage* message, uint32 port)
-    : BLooper("SyslogLooper", 10, 100),
-      fReceiving(true),
-      fTarget(nullptr),
-      fMessage(nullptr),
-      fEndpoint(SOCK_STREAM)
+    : BLooper("SyslogLooper", 10, 100)
+    , fReceiving(true)
+    , fTarget(nullptr)
+    , fMessage(nullptr)
+    , fEndpoint(SOCK_STREAM)
 {
     BMessage start(MSG_START_RECEIVING);
     fTarget = target != nullptr ? target : be_app;

@@ -133,8 +133,8 @@ bool WritePng(const std::string& path, const Image& image)
 const uint8* LoadIcon(const BResources& resources, const char* type, int size)
 {
     size_t length = 0;
-    const void* data = resources.LoadResource(uint32(type[0]) << 24 | uint32(type[1]) << 16
-            | uint32(type[2]) << 8 | uint32(type[3]), 101, &length);
+    const void* data = resources.LoadResource(
+        uint32(type[0]) << 24 | uint32(type[1]) << 16 | uint32(type[2]) << 8 | uint32(type[3]), 101, &length);
     if (data == nullptr || length != size_t(size) * size) {
         fprintf(stderr, "kelvane-icons: the archive has no %d x %d '%s' 101 icon\n", size, size, type);
         return nullptr;

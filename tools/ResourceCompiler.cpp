@@ -73,10 +73,15 @@ std::string QuotedTwice(const std::string& path)
 std::string CarrierSource(const std::string& archive)
 {
     return std::string("/* Made by kelvane-rc: puts the resource archive into the program as its ")
-        + kit::kResourceSectionName + " section. */\n"
-        "__asm__(\".pushsection " + kit::kResourceSectionName + ",\\\"a\\\",@progbits\\n\"\n"
-        "        \".incbin \\\"" + QuotedTwice(archive) + "\\\"\\n\"\n"
-        "        \".popsection\\n\");\n";
+        + kit::kResourceSectionName
+        + " section. */\n"
+          "__asm__(\".pushsection "
+        + kit::kResourceSectionName
+        + ",\\\"a\\\",@progbits\\n\"\n"
+          "        \".incbin \\\""
+        + QuotedTwice(archive)
+        + "\\\"\\n\"\n"
+          "        \".popsection\\n\");\n";
 }
 
 } // namespace

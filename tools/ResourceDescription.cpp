@@ -35,12 +35,18 @@ std::string ReadEscape(const std::string& line, size_t& at)
         throw SyntaxError("unterminated string");
     char c = line[at++];
     switch (c) {
-    case '\\': return "\\";
-    case '"': return "\"";
-    case 'n': return "\n";
-    case 't': return "\t";
-    case 'r': return "\r";
-    case '0': return std::string(1, '\0');
+    case '\\':
+        return "\\";
+    case '"':
+        return "\"";
+    case 'n':
+        return "\n";
+    case 't':
+        return "\t";
+    case 'r':
+        return "\r";
+    case '0':
+        return std::string(1, '\0');
     case 'x': {
         int high = at < line.size() ? HexValue(line[at]) : -1;
         int low = at + 1 < line.size() ? HexValue(line[at + 1]) : -1;
@@ -49,7 +55,8 @@ std::string ReadEscape(const std::string& line, size_t& at)
         at += 2;
         return std::string(1, char(high * 16 + low));
     }
-    default: throw SyntaxError(std::string("unknown escape \\") + c);
+    default:
+        throw SyntaxError(std::string("unknown escape \\") + c);
     }
 }
 
@@ -119,7 +126,10 @@ void ExpectCount(const std::vector<Token>& tokens, size_t low, size_t high, cons
 
 class Parser {
 public:
-    explicit Parser(std::vector<kit::ResourceEntry>* entries) : fEntries(entries) {}
+    explicit Parser(std::vector<kit::ResourceEntry>* entries)
+        : fEntries(entries)
+    {
+    }
 
     void Line(const std::string& line, int number);
     void Finish();
@@ -218,12 +228,13 @@ void Parser::Resource(const std::vector<Token>& tokens)
     std::string label = kit::TypeCodeString(entry.type) + " " + std::to_string(entry.id);
     auto [id, newId] = fIdLines.emplace(std::make_pair(entry.type, entry.id), fLine);
     if (!newId)
-        throw SyntaxError("duplicate resource " + label + " (first at line " + std::to_string(id->second) + ")");
+        throw SyntaxError(
+            "duplicate resource " + label + " (first at line " + std::to_string(id->second) + ")");
     if (!entry.name.empty()) {
         auto [name, newName] = fNameLines.emplace(std::make_pair(entry.type, entry.name), fLine);
         if (!newName)
-            throw SyntaxError("duplicate name \"" + entry.name + "\" for type " + kit::TypeCodeString(entry.type)
-                + " (first at line " + std::to_string(name->second) + ")");
+            throw SyntaxError("duplicate name \"" + entry.name + "\" for type "
+                + kit::TypeCodeString(entry.type) + " (first at line " + std::to_string(name->second) + ")");
     }
     fResourceLine = fLine;
     fEntries->push_back(std::move(entry));
@@ -251,7 +262,8 @@ void Parser::IconRow(const std::string& line)
     }
     for (char c : row) {
         if (HexValue(c) < 0)
-            throw SyntaxError(std::string("bad hex digit '") + c + "' in icon row " + std::to_string(fIconRows + 1));
+            throw SyntaxError(
+                std::string("bad hex digit '") + c + "' in icon row " + std::to_string(fIconRows + 1));
     }
     if (int64(row.size()) != 2 * fIconSize)
         throw SyntaxError("icon row " + std::to_string(fIconRows + 1) + " has " + std::to_string(row.size())
@@ -267,7 +279,8 @@ void Parser::IconRow(const std::string& line)
 void Parser::IconEnd()
 {
     if (fIconRows != fIconSize)
-        throw SyntaxError("icon has " + std::to_string(fIconRows) + " rows, expected " + std::to_string(fIconSize));
+        throw SyntaxError(
+            "icon has " + std::to_string(fIconRows) + " rows, expected " + std::to_string(fIconSize));
     fIconSize = 0;
 }
 

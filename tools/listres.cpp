@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     }
     resource_info info;
     for (int32 i = 0; resources.GetResourceInfo(i, &info); i++)
-        printf("%s %d %zu %s\n", kit::TypeCodeString(info.type).c_str(), int(info.id), info.size, info.name.c_str());
+        printf("%s %d %zu %s\n", kit::TypeCodeString(info.type).c_str(), int(info.id), info.size,
+            info.name.c_str());
     return fflush(stdout) == 0 ? 0 : 1;
 }

@@ -65,7 +65,8 @@ int main(int argc, char** argv)
             continue;
         }
         FormatLine(expected, (uint64_t)seq);
-        if (memcmp(line, expected, kLineBytes - 1) != 0 || memcmp(line + kLineBytes - 1, suffix, suffixLength) != 0) {
+        if (memcmp(line, expected, kLineBytes - 1) != 0
+            || memcmp(line + kLineBytes - 1, suffix, suffixLength) != 0) {
             bad++;
             continue;
         }

@@ -90,8 +90,8 @@ static void ReceiveBatches(int fd, Tally* t)
     struct iovec iov[kBatch];
     struct mmsghdr msgs[kBatch];
     for (int i = 0; i < kBatch; i++) {
-        iov[i] = (struct iovec){ buffers[i], kBuffer };
-        msgs[i] = (struct mmsghdr){ .msg_hdr = { .msg_iov = &iov[i], .msg_iovlen = 1 } };
+        iov[i] = (struct iovec) { buffers[i], kBuffer };
+        msgs[i] = (struct mmsghdr) { .msg_hdr = { .msg_iov = &iov[i], .msg_iovlen = 1 } };
     }
     while (t->received < t->count) {
         int n = recvmmsg(fd, msgs, kBatch, MSG_WAITFORONE, NULL);
@@ -133,7 +133,8 @@ int main(int argc, char** argv)
 
     struct rusage use;
     getrusage(RUSAGE_SELF, &use);
-    double cpu = use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+    double cpu
+        = use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
     int ok = t.exact == t.count && t.received == t.count && t.disorder == 0;
     printf("lines=%llu distinct=%llu missing=%llu duplicates=%llu disorder=%llu bad=%llu ok=%d cpu=%.3f\n",
         (unsigned long long)t.received, (unsigned long long)t.exact, (unsigned long long)(t.count - t.exact),

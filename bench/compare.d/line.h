@@ -10,8 +10,7 @@
 enum { kLineBytes = 120, kSeqOffset = 45, kSeqDigits = 10 };
 
 static const char kLineHead[] = "<134>Dec 22 01:15:00 web-07 nginx[2817]: seq=";
-static const char kLineTail[] =
-    " GET /api/v1/items?page=3 HTTP/1.1 200 512 \"-\" curl/7.88 rt=0.04";
+static const char kLineTail[] = " GET /api/v1/items?page=3 HTTP/1.1 200 512 \"-\" curl/7.88 rt=0.04";
 
 // Writes line number seq (kLineBytes bytes, ending in '\n', no NUL) into out.
 static inline void FormatLine(char* out, uint64_t seq)

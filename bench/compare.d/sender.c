@@ -99,8 +99,8 @@ static void* Run(void* arg)
     struct iovec iov[kMaxBurst];
     struct mmsghdr msgs[kMaxBurst];
     for (int i = 0; i < kMaxBurst; i++) {
-        iov[i] = (struct iovec){ lines[i], kLineBytes };
-        msgs[i] = (struct mmsghdr){ .msg_hdr = { .msg_iov = &iov[i], .msg_iovlen = 1 } };
+        iov[i] = (struct iovec) { lines[i], kLineBytes };
+        msgs[i] = (struct mmsghdr) { .msg_hdr = { .msg_iov = &iov[i], .msg_iovlen = 1 } };
     }
     uint64_t mine = s->count / s->streams + (s->stream < s->count % s->streams);
     while (s->sent < mine) {
@@ -130,8 +130,12 @@ int main(int argc, char** argv)
     Stream s[64];
     double start = Now() + 0.002;
     for (int k = 0; k < streams; k++) {
-        s[k] = (Stream){ .port = atoi(argv[1]), .count = strtoull(argv[2], NULL, 10), .stream = k,
-            .streams = streams, .rate = atof(argv[3]) / streams, .start = start };
+        s[k] = (Stream) { .port = atoi(argv[1]),
+            .count = strtoull(argv[2], NULL, 10),
+            .stream = k,
+            .streams = streams,
+            .rate = atof(argv[3]) / streams,
+            .start = start };
         pthread_create(&s[k].thread, NULL, Run, &s[k]);
     }
     uint64_t sent = 0, failed = 0;

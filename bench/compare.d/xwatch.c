@@ -254,7 +254,8 @@ static int Latency(int argc, char** argv)
     }
     qsort(latency, matched, sizeof(double), Compare);
     double settle = seen.used ? (seen.at[seen.used - 1] - last) / 1e6 : -1;
-    printf("sent=%zu matched=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f settle_ms=%.3f damage=%zu idle_damage=%zu\n",
+    printf("sent=%zu matched=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f settle_ms=%.3f damage=%zu "
+           "idle_damage=%zu\n",
         sent.used, matched, Percentile(latency, matched, 0.5), Percentile(latency, matched, 0.99),
         matched ? latency[matched - 1] : -1, settle, seen.used, idle.used);
     return 0;

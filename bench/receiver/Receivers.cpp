@@ -22,7 +22,8 @@ namespace {
 class CountingTarget : public BLooper {
 public:
     explicit CountingTarget(unsigned senders)
-        : BLooper("CountingTarget"), fCheck(senders)
+        : BLooper("CountingTarget")
+        , fCheck(senders)
     {
         Run();
     }
@@ -119,8 +120,8 @@ TrialResult RunBareTrial(const TrialPlan& plan)
         sockaddr_storage from;
         while (receiving.load(std::memory_order_relaxed)) {
             socklen_t fromLength = sizeof(from);
-            ssize_t n = recvfrom(receiver, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from),
-                &fromLength);
+            ssize_t n = recvfrom(
+                receiver, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n > 0) {
                 check.See(SequenceOf(buffer, size_t(n)));
                 received.store(check.received, std::memory_order_relaxed);

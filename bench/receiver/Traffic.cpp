@@ -114,9 +114,8 @@ SendResult SendPaced(unsigned short port, uint64 count, double rate, unsigned se
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < senders; k++) {
         uint64 share = count / senders + (k < count % senders ? 1 : 0);
-        threads.emplace_back([&, k, share] {
-            results[k] = SendOneStream(port, share, rate / senders, k, senders);
-        });
+        threads.emplace_back(
+            [&, k, share] { results[k] = SendOneStream(port, share, rate / senders, k, senders); });
     }
     SendResult total;
     for (unsigned k = 0; k < senders; k++) {

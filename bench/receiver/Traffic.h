@@ -28,7 +28,8 @@ int64 SequenceOf(const char* text, size_t length);
 class SequenceCheck {
 public:
     explicit SequenceCheck(unsigned senders = 1)
-        : fSenders(senders), fNext(senders)
+        : fSenders(senders)
+        , fNext(senders)
     {
         for (unsigned k = 0; k < senders; k++)
             fNext[k] = k;

@@ -33,8 +33,9 @@ struct Options {
 
 [[noreturn]] void Usage(const char* program)
 {
-    fprintf(stderr, "usage: %s [--count N] [--senders K] [--rates R1,R2,...] [--start R] [--max R] [--repeat K] "
-                    "[--only bare|syslog]\n",
+    fprintf(stderr,
+        "usage: %s [--count N] [--senders K] [--rates R1,R2,...] [--start R] [--max R] [--repeat K] "
+        "[--only bare|syslog]\n",
         program);
     exit(2);
 }
@@ -107,7 +108,9 @@ bool RunAndPrint(const char* name, Trial trial, TrialPlan plan, double rate)
 class RateSearch {
 public:
     explicit RateSearch(const Options& options)
-        : fRates(options.rates), fRate(options.start), fMax(options.max)
+        : fRates(options.rates)
+        , fRate(options.start)
+        , fMax(options.max)
     {
     }
 
@@ -182,8 +185,10 @@ int main(int argc, char** argv)
     printf("%llu datagrams of ~120 bytes per trial from %u paced senders; receive buffer %d KiB asked "
            "(the kernel doubles it)\n\n",
         (unsigned long long)plan.count, plan.senders, plan.receiveBuffer / 1024);
-    printf("| receiver | asked / s | sent / s  | received / sent       | loss      | reordered | ns / dgm |\n");
-    printf("|----------|-----------|-----------|-----------------------|-----------|-----------|----------|\n");
+    printf(
+        "| receiver | asked / s | sent / s  | received / sent       | loss      | reordered | ns / dgm |\n");
+    printf(
+        "|----------|-----------|-----------|-----------------------|-----------|-----------|----------|\n");
     // The two searches take turns, rate by rate, so that both meet the same spells of load from the rest
     // of the machine.
     RateSearch bare(options);

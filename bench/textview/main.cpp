@@ -59,10 +59,10 @@ struct LogWindow {
         text->MakeResizable(true);
         text->MakeEditable(false);
         window->AddChild(text);
-        window->AddChild(new BScrollBar(BRect(bounds.right - 13, 0, bounds.right, bounds.bottom - 14), "v", text, 0,
-            0, B_VERTICAL));
-        window->AddChild(new BScrollBar(BRect(0, bounds.bottom - 13, bounds.right - 14, bounds.bottom), "h", text,
-            0, 0, B_HORIZONTAL));
+        window->AddChild(new BScrollBar(
+            BRect(bounds.right - 13, 0, bounds.right, bounds.bottom - 14), "v", text, 0, 0, B_VERTICAL));
+        window->AddChild(new BScrollBar(
+            BRect(0, bounds.bottom - 13, bounds.right - 14, bounds.bottom), "h", text, 0, 0, B_HORIZONTAL));
     }
 
     ~LogWindow()
@@ -91,8 +91,10 @@ std::string MakeLine(int64 n)
 {
     char line[160];
     int length = snprintf(line, sizeof line,
-        "<134>Dec 22 01:%02d:%02d host%03d app[%lld]: request %lld served from cache in %lld us, status 200 OK",
-        int(n / 60 % 60), int(n % 60), int(n % 997), (long long)(n % 32768), (long long)n, (long long)(n * 7 % 100000));
+        "<134>Dec 22 01:%02d:%02d host%03d app[%lld]: request %lld served from cache in %lld us, status 200 "
+        "OK",
+        int(n / 60 % 60), int(n % 60), int(n % 997), (long long)(n % 32768), (long long)n,
+        (long long)(n * 7 % 100000));
     std::string text(line, size_t(length));
     text.resize(120, '.');
     return text;
@@ -164,8 +166,8 @@ int main(int argc, char** argv)
         textPerLine, perLine / textPerLine, perLine - textPerLine);
     printf("                            budget 1.1 x text + 16 B = %.1f bytes             %s\n", budget,
         perLine <= budget ? "met" : "MISSED");
-    printf("  frame, %lld lines:         %.2f us (%lld bytes of text drawn)\n", (long long)shortLog, smallFrame * 1e6,
-        (long long)smallBytes);
+    printf("  frame, %lld lines:         %.2f us (%lld bytes of text drawn)\n", (long long)shortLog,
+        smallFrame * 1e6, (long long)smallBytes);
     printf("  frame, %lld lines:    %.2f us (%lld bytes of text drawn)\n", (long long)lines, bigFrame * 1e6,
         (long long)bigBytes);
     printf("  frame ratio:              %.2f x                             target <= 1.5 x: %s\n", ratio,

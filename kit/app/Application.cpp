@@ -98,8 +98,8 @@ bool BApplication::QuitWindow(BLooper* window, bool ask)
 {
     auto isOpen = [this, window] {
         std::lock_guard guard(fWindowsLock);
-        auto found = std::find_if(
-            fWindows.begin(), fWindows.end(), [window](const WindowEntry& entry) { return entry.window == window; });
+        auto found = std::find_if(fWindows.begin(), fWindows.end(),
+            [window](const WindowEntry& entry) { return entry.window == window; });
         return found != fWindows.end() && !found->closing;
     };
     if (!isOpen())

@@ -37,8 +37,8 @@ LooperState::LooperState()
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         // Without it a looper could never be woken; nothing sensible can go on from here.
-        fprintf(stderr, "%s: cannot create a looper's wake-up descriptor: %s\n", program_invocation_short_name,
-            strerror(errno));
+        fprintf(stderr, "%s: cannot create a looper's wake-up descriptor: %s\n",
+            program_invocation_short_name, strerror(errno));
         abort();
     }
 }
@@ -123,15 +123,13 @@ void LooperState::Wake()
 {
     const uint64_t one = 1;
     // EAGAIN means the counter is already far from zero: the thread is awake enough.
-    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
 }
 
 void LooperState::ClearWake()
 {
     uint64_t count;
-    while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) { }
 }
 
 void LooperState::Register(BLooper* looper, std::shared_ptr<LooperState> state)

@@ -78,8 +78,7 @@ const BMessage::Value* BMessage::Find(const char* name, int32 index, type_code t
     return &field->At(index);
 }
 
-template <typename Write>
-status_t BMessage::AddAs(const char* name, type_code type, Write write)
+template <typename Write> status_t BMessage::AddAs(const char* name, type_code type, Write write)
 {
     status_t status;
     if (Value* value = Add(name, type, &status))

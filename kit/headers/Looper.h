@@ -80,7 +80,7 @@ protected:
     // WaitDescriptor is readable, hung up or in error: the subclass must consume what is there (or stop
     // naming the descriptor), else the thread wakes again at once. Also asked every few milliseconds while
     // the queue never runs dry. Runs on the looper's thread, looper locked.
-    virtual void DescriptorReady() {}
+    virtual void DescriptorReady() { }
     // The queue has run dry and the thread is about to sleep. Returns how long it may sleep at most
     // (B_INFINITE_TIMEOUT: until a message or the descriptor wakes it). Runs on the looper's thread, locked.
     virtual bigtime_t QueueDrained() { return B_INFINITE_TIMEOUT; }

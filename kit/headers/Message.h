@@ -113,7 +113,10 @@ private:
             float real;
             BPoint point;
         };
-        Value() : integer(0) {}
+        Value()
+            : integer(0)
+        {
+        }
     };
     // The first value lives in the field itself and the first field in the message itself, so that copying
     // the usual message of one field with one value allocates nothing but that value's text. Values and

@@ -17,11 +17,17 @@ public:
 
     constexpr BRect() = default;
     constexpr BRect(float left, float top, float right, float bottom)
-        : left(left), top(top), right(right), bottom(bottom)
+        : left(left)
+        , top(top)
+        , right(right)
+        , bottom(bottom)
     {
     }
     constexpr BRect(BPoint leftTop, BPoint rightBottom)
-        : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y)
+        : left(leftTop.x)
+        , top(leftTop.y)
+        , right(rightBottom.x)
+        , bottom(rightBottom.y)
     {
     }
 
@@ -44,8 +50,18 @@ public:
         top += dy;
         bottom += dy;
     }
-    constexpr BRect OffsetToCopy(BPoint point) const { BRect copy = *this; copy.OffsetTo(point); return copy; }
-    constexpr BRect OffsetByCopy(float dx, float dy) const { BRect copy = *this; copy.OffsetBy(dx, dy); return copy; }
+    constexpr BRect OffsetToCopy(BPoint point) const
+    {
+        BRect copy = *this;
+        copy.OffsetTo(point);
+        return copy;
+    }
+    constexpr BRect OffsetByCopy(float dx, float dy) const
+    {
+        BRect copy = *this;
+        copy.OffsetBy(dx, dy);
+        return copy;
+    }
     constexpr void InsetBy(float dx, float dy)
     {
         left += dx;
@@ -53,16 +69,25 @@ public:
         top += dy;
         bottom -= dy;
     }
-    constexpr BRect InsetByCopy(float dx, float dy) const { BRect copy = *this; copy.InsetBy(dx, dy); return copy; }
+    constexpr BRect InsetByCopy(float dx, float dy) const
+    {
+        BRect copy = *this;
+        copy.InsetBy(dx, dy);
+        return copy;
+    }
 
-    constexpr bool Contains(BPoint p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+    constexpr bool Contains(BPoint p) const
+    {
+        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+    }
     constexpr bool Contains(const BRect& r) const
     {
         return r.left >= left && r.right <= right && r.top >= top && r.bottom <= bottom;
     }
     constexpr bool Intersects(const BRect& r) const
     {
-        return IsValid() && r.IsValid() && r.left <= right && r.right >= left && r.top <= bottom && r.bottom >= top;
+        return IsValid() && r.IsValid() && r.left <= right && r.right >= left && r.top <= bottom
+            && r.bottom >= top;
     }
     // Intersection; invalid when the two don't meet.
     constexpr BRect operator&(const BRect& r) const

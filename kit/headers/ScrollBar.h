@@ -91,11 +91,11 @@ struct ScrollBarParts {
 
 inline constexpr float kMinThumbLength = 12;
 
-ScrollBarParts LayoutScrollBar(BRect bounds, orientation direction, float min, float max, float value,
-    float proportion);
+ScrollBarParts LayoutScrollBar(
+    BRect bounds, orientation direction, float min, float max, float value, float proportion);
 
 // The value that puts the thumb's leading edge at `thumbStart` (a coordinate along the bar).
-float ScrollBarValueAt(const ScrollBarParts& parts, orientation direction, float min, float max,
-    float thumbStart);
+float ScrollBarValueAt(
+    const ScrollBarParts& parts, orientation direction, float min, float max, float thumbStart);
 
 } // namespace kit

@@ -5,9 +5,9 @@
 // A status_t is B_OK or a negative code. System errors are carried as the negated errno value, so that
 // strerror(-status) names them; the kit's own codes sit far below the errno range.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cerrno>
 
 typedef int8_t int8;
 typedef uint8_t uint8;

@@ -56,7 +56,8 @@ public:
     void ResizeTo(float width, float height);
     void ResizeBy(float dx, float dy);
 
-    // Scrolls the bounds so their left-top is `where`, and keeps the scroll bars that target this view in step.
+    // Scrolls the bounds so their left-top is `where`, and keeps the scroll bars that target this view in
+    // step.
     virtual void ScrollTo(BPoint where);
     void ScrollBy(float dx, float dy);
     BScrollBar* ScrollBar(orientation direction) const;

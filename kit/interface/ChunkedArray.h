@@ -10,8 +10,7 @@
 
 namespace kit {
 
-template <typename T, int kChunkShift = 16>
-class ChunkedArray {
+template <typename T, int kChunkShift = 16> class ChunkedArray {
 public:
     static constexpr int64 kChunkSize = int64(1) << kChunkShift;
 

@@ -28,8 +28,8 @@ uint32 DefaultResizingMode(orientation direction)
 
 } // namespace
 
-BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-    orientation direction)
+BScrollBar::BScrollBar(
+    BRect frame, const char* name, BView* target, float min, float max, orientation direction)
     : BView(frame, name, DefaultResizingMode(direction), B_WILL_DRAW)
     , fOrientation(direction)
     , fMin(min)
@@ -319,7 +319,10 @@ void BScrollBar::Draw(BRect)
     FillRect(parts.trough, kTroughColor);
     if (parts.thumb.IsValid()) {
         bool scrollable = fMax > fMin;
-        FillRect(parts.thumb, fPress == Press::Thumb ? kPressedColor : scrollable ? kThumbColor : kIdleThumbColor);
+        FillRect(parts.thumb,
+            fPress == Press::Thumb ? kPressedColor
+                : scrollable       ? kThumbColor
+                                   : kIdleThumbColor);
         SetHighColor(kEdgeColor);
         StrokeRect(parts.thumb);
     }

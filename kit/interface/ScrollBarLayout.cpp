@@ -32,8 +32,8 @@ Span Along(BRect bounds, orientation direction)
 
 // Each arrow is a square as thick as the bar; a bar too short for two squares splits its length between
 // the arrows and has no trough.
-ScrollBarParts LayoutScrollBar(BRect bounds, orientation direction, float min, float max, float value,
-    float proportion)
+ScrollBarParts LayoutScrollBar(
+    BRect bounds, orientation direction, float min, float max, float value, float proportion)
 {
     ScrollBarParts parts;
     Span along = Along(bounds, direction);
@@ -55,8 +55,8 @@ ScrollBarParts LayoutScrollBar(BRect bounds, orientation direction, float min, f
     return parts;
 }
 
-float ScrollBarValueAt(const ScrollBarParts& parts, orientation direction, float min, float max,
-    float thumbStart)
+float ScrollBarValueAt(
+    const ScrollBarParts& parts, orientation direction, float min, float max, float thumbStart)
 {
     if (!parts.thumb.IsValid() || max <= min)
         return min;

@@ -105,7 +105,8 @@ void BTextView::MouseDown(BPoint where)
     MakeFocus(true);
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
     // The other buttons leave the selection alone (the middle one pastes elsewhere, and may paste this).
-    if (message != nullptr && (message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON) & B_PRIMARY_MOUSE_BUTTON) == 0)
+    if (message != nullptr
+        && (message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON) & B_PRIMARY_MOUSE_BUTTON) == 0)
         return;
     int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
     int32 modifiers = message != nullptr ? message->GetInt32("modifiers", 0) : 0;
@@ -119,7 +120,9 @@ void BTextView::MouseDown(BPoint where)
         fDragGranularity = Granularity::Character;
     } else {
         fAnchor = offset;
-        fDragGranularity = clicks >= 3 ? Granularity::Line : clicks == 2 ? Granularity::Word : Granularity::Character;
+        fDragGranularity = clicks >= 3 ? Granularity::Line
+            : clicks == 2              ? Granularity::Word
+                                       : Granularity::Character;
     }
     int64 start = 0;
     int64 end = 0;
@@ -212,7 +215,8 @@ bool BTextView::HandleShortcut(char key, int32 modifiers)
     bool control = HasControl(modifiers);
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
     int32 symbol = message != nullptr ? message->GetInt32("key", 0) : 0;
-    bool selectAll = (control && (key == 'a' || key == 'A')) || (key == 0x01 && symbol != 0 && symbol != kHomeKeySymbol);
+    bool selectAll
+        = (control && (key == 'a' || key == 'A')) || (key == 0x01 && symbol != 0 && symbol != kHomeKeySymbol);
     bool copy = (control && (key == 'c' || key == 'C')) || key == 0x03;
     if (selectAll && fSelectable) {
         SelectAll();

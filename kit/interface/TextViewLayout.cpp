@@ -92,8 +92,9 @@ void BTextView::UpdateScrollBars()
     if (vertical != nullptr && verticalSource != fVerticalSource) {
         fVerticalSource = verticalSource;
         double extent = verticalSource.extent;
-        vertical->TargetChanged(float(MaxScrollY()), float(visibleHeight / std::max<double>(visibleHeight, extent)),
-            fLineHeight, std::max(fLineHeight, visibleHeight - fLineHeight));
+        vertical->TargetChanged(float(MaxScrollY()),
+            float(visibleHeight / std::max<double>(visibleHeight, extent)), fLineHeight,
+            std::max(fLineHeight, visibleHeight - fLineHeight));
     }
     BScrollBar* horizontal = ScrollBar(B_HORIZONTAL);
     BarSource horizontalSource { fTextRect.left + TextWidth(), visibleWidth, fTextRect.left, horizontal };

@@ -40,7 +40,10 @@ namespace kit {
 // The backend's way up into the window. Runs on the window's thread, with the window locked.
 class WindowHostAdapter : public WindowHost {
 public:
-    explicit WindowHostAdapter(BWindow* window) : fWindow(window) {}
+    explicit WindowHostAdapter(BWindow* window)
+        : fWindow(window)
+    {
+    }
 
     void PostEvent(const BMessage& message) override
     {
@@ -66,14 +69,14 @@ private:
 } // namespace kit
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspaces)
-    : BLooper(title),
-      fFrame(frame),
-      fTitle(title ? title : ""),
-      fType(type),
-      fFlags(flags),
-      fWorkspaces(workspaces),
-      fApplication(be_app),
-      fHost(std::make_unique<kit::WindowHostAdapter>(this))
+    : BLooper(title)
+    , fFrame(frame)
+    , fTitle(title ? title : "")
+    , fType(type)
+    , fFlags(flags)
+    , fWorkspaces(workspaces)
+    , fApplication(be_app)
+    , fHost(std::make_unique<kit::WindowHostAdapter>(this))
 {
     kit::WindowSpec setup;
     setup.frame = frame;

@@ -6,8 +6,8 @@
 namespace kit {
 
 DatagramBatch::DatagramBatch(size_t slotSize)
-    : fSlotSize(slotSize),
-      fData(new char[kSlots * slotSize])
+    : fSlotSize(slotSize)
+    , fData(new char[kSlots * slotSize])
 {
     memset(fMessages, 0, sizeof(fMessages));
     for (unsigned i = 0; i < kSlots; i++) {

@@ -30,8 +30,6 @@ BNetEndpoint::~BNetEndpoint()
     Close();
 }
 
-
-
 const char* BNetEndpoint::ErrorStr() const
 {
     return strstatus(fError);
@@ -239,8 +237,7 @@ int32 BNetEndpoint::WaitOutTimeout()
         until.tv_sec++;
         until.tv_nsec -= 1000000000;
     }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) { }
     return fInitStatus;
 }
 

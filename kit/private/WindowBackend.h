@@ -8,8 +8,8 @@
 //
 // Down: a DrawTarget to paint into, and a WindowBackend for one top-level window.
 // Up:   the backend turns the display's events into messages posted to the window (B_MOUSE_DOWN,
-//       B_KEY_DOWN, B_WINDOW_RESIZED, B_QUIT_REQUESTED for a close, ...) through WindowHost, and asks the host
-//       for the text of a selection when another client wants it.
+//       B_KEY_DOWN, B_WINDOW_RESIZED, B_QUIT_REQUESTED for a close, ...) through WindowHost, and asks the
+//       host for the text of a selection when another client wants it.
 //
 // Threads: a backend is created on the thread that creates its window and used from then on only by the
 // window's thread, with the window locked.
@@ -116,6 +116,7 @@ public:
 // Provided by the display library (or by a test's stand-in). Null with `error` set when the display cannot
 // be used, e.g. "cannot open display \":0\"".
 std::unique_ptr<DisplayBackend> OpenDisplay(std::string* error);
-std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& setup, std::string* error);
+std::unique_ptr<WindowBackend> CreateWindowBackend(
+    WindowHost* host, const WindowSpec& setup, std::string* error);
 
 } // namespace kit

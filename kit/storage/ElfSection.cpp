@@ -26,7 +26,11 @@ const uint32 kExtendedIndex = 0xFFFF;
 
 class ElfFile {
 public:
-    ElfFile(const std::vector<uint8>& bytes, const ElfLayout& layout) : fBytes(bytes), fLayout(layout) {}
+    ElfFile(const std::vector<uint8>& bytes, const ElfLayout& layout)
+        : fBytes(bytes)
+        , fLayout(layout)
+    {
+    }
 
     bool Has(uint64 offset, uint64 length) const
     {
@@ -144,8 +148,8 @@ status_t ReadWholeFile(const char* path, std::vector<uint8>* bytes, std::string*
 
 } // namespace
 
-status_t ReadElfSection(const char* path, const char* sectionName, std::vector<uint8>* contents,
-    std::string* error)
+status_t ReadElfSection(
+    const char* path, const char* sectionName, std::vector<uint8>* contents, std::string* error)
 {
     std::vector<uint8> bytes;
     if (status_t status = ReadWholeFile(path, &bytes, error); status != B_OK)

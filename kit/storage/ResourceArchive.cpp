@@ -68,13 +68,14 @@ bool ReadResourceArchive(const uint8* data, size_t size, std::vector<ResourceSpa
         at = span.offset + span.size;
         for (const ResourceSpan& other : found) {
             if (other.type == span.type && other.id == span.id)
-                return fail("resource archive holds " + TypeCodeString(span.type) + " " + std::to_string(span.id)
-                    + " twice");
+                return fail("resource archive holds " + TypeCodeString(span.type) + " "
+                    + std::to_string(span.id) + " twice");
         }
         found.push_back(std::move(span));
     }
     if (at != size)
-        return fail("resource archive has " + std::to_string(size - at) + " stray bytes after its last entry");
+        return fail(
+            "resource archive has " + std::to_string(size - at) + " stray bytes after its last entry");
     *spans = std::move(found);
     return true;
 }

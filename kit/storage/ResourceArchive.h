@@ -50,7 +50,8 @@ struct ResourceSpan {
 
 // Checks the whole archive before handing out anything: a truncated or damaged one yields false and a
 // description in `error`, never a span past its end.
-bool ReadResourceArchive(const uint8* data, size_t size, std::vector<ResourceSpan>* spans, std::string* error);
+bool ReadResourceArchive(
+    const uint8* data, size_t size, std::vector<ResourceSpan>* spans, std::string* error);
 
 // "'MIMS'" for 0x4D494D53; bytes that aren't printable are shown as '.'.
 std::string TypeCodeString(uint32 type);

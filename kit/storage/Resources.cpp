@@ -51,7 +51,8 @@ status_t BResources::SetToArchive(const void* data, size_t size, std::string* er
         return B_BAD_VALUE;
     fData.assign(bytes, bytes + size);
     for (kit::ResourceSpan& span : spans)
-        fEntries.push_back({ { type_code(span.type), span.id, std::move(span.name), span.size }, span.offset });
+        fEntries.push_back(
+            { { type_code(span.type), span.id, std::move(span.name), span.size }, span.offset });
     return B_OK;
 }
 

@@ -90,7 +90,8 @@ Display* OpenConnection(std::string* error)
     return display;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : fDisplay(display)
+ErrorTrap::ErrorTrap(Display* display)
+    : fDisplay(display)
 {
     if (tTrap.depth++ == 0)
         tTrap.firstError = 0;

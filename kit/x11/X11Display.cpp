@@ -14,7 +14,10 @@ namespace {
 
 class X11Display : public kit::DisplayBackend {
 public:
-    explicit X11Display(Display* display) : fDisplay(display) {}
+    explicit X11Display(Display* display)
+        : fDisplay(display)
+    {
+    }
     ~X11Display() override { XCloseDisplay(fDisplay); }
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;

@@ -36,8 +36,13 @@ unsigned long Place(uint8 component, unsigned long mask)
 
 } // namespace
 
-X11DrawTarget::X11DrawTarget(Display* display, Visual* visual, Colormap colormap, XftFont* font, float advance)
-    : fDisplay(display), fVisual(visual), fColormap(colormap), fFont(font), fAdvance(advance)
+X11DrawTarget::X11DrawTarget(
+    Display* display, Visual* visual, Colormap colormap, XftFont* font, float advance)
+    : fDisplay(display)
+    , fVisual(visual)
+    , fColormap(colormap)
+    , fFont(font)
+    , fAdvance(advance)
 {
     std::lock_guard<std::mutex> guard(XftLock());
     // One glyph per byte, looked up once; a byte the font lacks shows its missing-glyph box.

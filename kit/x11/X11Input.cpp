@@ -3,8 +3,8 @@
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 
-#include <X11/keysym.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <string>
 
@@ -16,32 +16,46 @@ namespace {
 char ControlCode(KeySym key)
 {
     switch (key) {
-    case XK_BackSpace: return B_BACKSPACE;
+    case XK_BackSpace:
+        return B_BACKSPACE;
     case XK_Tab:
     case XK_ISO_Left_Tab:
-    case XK_KP_Tab: return B_TAB;
+    case XK_KP_Tab:
+        return B_TAB;
     case XK_Return:
-    case XK_KP_Enter: return B_ENTER;
-    case XK_Escape: return B_ESCAPE;
+    case XK_KP_Enter:
+        return B_ENTER;
+    case XK_Escape:
+        return B_ESCAPE;
     case XK_Left:
-    case XK_KP_Left: return B_LEFT_ARROW;
+    case XK_KP_Left:
+        return B_LEFT_ARROW;
     case XK_Right:
-    case XK_KP_Right: return B_RIGHT_ARROW;
+    case XK_KP_Right:
+        return B_RIGHT_ARROW;
     case XK_Up:
-    case XK_KP_Up: return B_UP_ARROW;
+    case XK_KP_Up:
+        return B_UP_ARROW;
     case XK_Down:
-    case XK_KP_Down: return B_DOWN_ARROW;
+    case XK_KP_Down:
+        return B_DOWN_ARROW;
     case XK_Home:
-    case XK_KP_Home: return B_HOME;
+    case XK_KP_Home:
+        return B_HOME;
     case XK_End:
-    case XK_KP_End: return B_END;
+    case XK_KP_End:
+        return B_END;
     case XK_Prior:
-    case XK_KP_Prior: return B_PAGE_UP;
+    case XK_KP_Prior:
+        return B_PAGE_UP;
     case XK_Next:
-    case XK_KP_Next: return B_PAGE_DOWN;
+    case XK_KP_Next:
+        return B_PAGE_DOWN;
     case XK_Delete:
-    case XK_KP_Delete: return B_DELETE;
-    default: return 0;
+    case XK_KP_Delete:
+        return B_DELETE;
+    default:
+        return 0;
     }
 }
 
@@ -97,10 +111,14 @@ int32 Modifiers(unsigned int state)
 int32 ButtonBit(unsigned int button)
 {
     switch (button) {
-    case Button1: return B_PRIMARY_MOUSE_BUTTON;
-    case Button2: return B_TERTIARY_MOUSE_BUTTON;
-    case Button3: return B_SECONDARY_MOUSE_BUTTON;
-    default: return 0;
+    case Button1:
+        return B_PRIMARY_MOUSE_BUTTON;
+    case Button2:
+        return B_TERTIARY_MOUSE_BUTTON;
+    case Button3:
+        return B_SECONDARY_MOUSE_BUTTON;
+    default:
+        return 0;
     }
 }
 
@@ -147,10 +165,18 @@ bool ButtonMessage(const XButtonEvent& event, BMessage* message)
         float dx = 0;
         float dy = 0;
         switch (event.button) {
-        case 4: dy = -1; break;
-        case 5: dy = 1; break;
-        case 6: dx = -1; break;
-        case 7: dx = 1; break;
+        case 4:
+            dy = -1;
+            break;
+        case 5:
+            dy = 1;
+            break;
+        case 6:
+            dx = -1;
+            break;
+        case 7:
+            dx = 1;
+            break;
         }
         *message = BMessage(B_MOUSE_WHEEL_CHANGED);
         message->AddInt64("when", system_time());

@@ -52,7 +52,11 @@ std::string Utf8ToLatin1(const std::string& text)
 }
 
 X11Selections::X11Selections(Display* display, Window window, const Atoms& atoms, kit::WindowHost* host)
-    : fDisplay(display), fWindow(window), fAtoms(atoms), fHost(host), fChunkSize(SafeChunkSize(display))
+    : fDisplay(display)
+    , fWindow(window)
+    , fAtoms(atoms)
+    , fHost(host)
+    , fChunkSize(SafeChunkSize(display))
 {
 }
 
@@ -154,8 +158,8 @@ bool X11Selections::Answer(const XSelectionRequestEvent& request, Atom property)
     if (request.target == fAtoms.utf8String || request.target == fAtoms.text)
         return SendText(request.requestor, property, fAtoms.utf8String, text);
     if (request.target == XA_STRING)
-        return SendText(request.requestor, property, XA_STRING,
-            std::make_shared<const std::string>(Utf8ToLatin1(*text)));
+        return SendText(
+            request.requestor, property, XA_STRING, std::make_shared<const std::string>(Utf8ToLatin1(*text)));
     return false;
 }
 
@@ -169,7 +173,9 @@ bool X11Selections::AnswerMultiple(const XSelectionRequestEvent& request, Atom p
     unsigned long after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(fDisplay, request.requestor, property, 0, 1024, False, AnyPropertyType, &type,
-            &format, &count, &after, &data) != Success || data == nullptr)
+            &format, &count, &after, &data)
+            != Success
+        || data == nullptr)
         return false;
     std::vector<long> pairs;
     if (format == 32)
@@ -198,7 +204,8 @@ std::shared_ptr<const std::string> X11Selections::TextOf(Atom selection)
     return nullptr;
 }
 
-bool X11Selections::SendText(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data)
+bool X11Selections::SendText(
+    Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data)
 {
     if (data->size() <= fChunkSize) {
         XChangeProperty(fDisplay, requestor, property, type, 8, PropModeReplace,

@@ -13,8 +13,8 @@
 
 #include "X11Atoms.h"
 
-#include <WindowBackend.h>
 #include <SupportDefs.h>
+#include <WindowBackend.h>
 
 #include <X11/Xlib.h>
 

@@ -3,10 +3,9 @@
 #include "X11Connection.h"
 #include "X11Font.h"
 
-
 #include <X11/Xatom.h>
-#include <X11/extensions/Xrender.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 
 #include <unistd.h>
 
@@ -36,18 +35,18 @@ int Pixels(float extent)
 } // namespace
 
 X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& setup)
-    : fDisplay(display),
-      fScreen(DefaultScreen(display)),
-      fRoot(RootWindow(display, fScreen)),
-      fHost(host),
-      fFont(font),
-      fVisual(DefaultVisual(display, fScreen)),
-      fColormap(DefaultColormap(display, fScreen)),
-      fDepth(DefaultDepth(display, fScreen)),
-      fWidth(Pixels(setup.frame.Width())),
-      fHeight(Pixels(setup.frame.Height())),
-      fLeft(Round(setup.frame.left)),
-      fTop(Round(setup.frame.top))
+    : fDisplay(display)
+    , fScreen(DefaultScreen(display))
+    , fRoot(RootWindow(display, fScreen))
+    , fHost(host)
+    , fFont(font)
+    , fVisual(DefaultVisual(display, fScreen))
+    , fColormap(DefaultColormap(display, fScreen))
+    , fDepth(DefaultDepth(display, fScreen))
+    , fWidth(Pixels(setup.frame.Width()))
+    , fHeight(Pixels(setup.frame.Height()))
+    , fLeft(Round(setup.frame.left))
+    , fTop(Round(setup.frame.top))
 {
     fAtoms.Intern(display);
     {
@@ -180,10 +179,10 @@ void X11Window::SetTitle(const char* title)
     std::string latin1 = Utf8ToLatin1(utf8);
     const auto* latin1Bytes = reinterpret_cast<const unsigned char*>(latin1.c_str());
     const auto* utf8Bytes = reinterpret_cast<const unsigned char*>(utf8.c_str());
-    XChangeProperty(fDisplay, fWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes,
-        int(latin1.size()));
-    XChangeProperty(fDisplay, fWindow, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes,
-        int(latin1.size()));
+    XChangeProperty(
+        fDisplay, fWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes, int(latin1.size()));
+    XChangeProperty(
+        fDisplay, fWindow, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes, int(latin1.size()));
     XChangeProperty(fDisplay, fWindow, fAtoms.netWmName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
         int(utf8.size()));
     XChangeProperty(fDisplay, fWindow, fAtoms.netWmIconName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
@@ -312,8 +311,8 @@ Time X11Window::ClaimTime() const
 
 } // namespace kit::x11
 
-std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(WindowHost* host, const WindowSpec& setup,
-    std::string* error)
+std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(
+    WindowHost* host, const WindowSpec& setup, std::string* error)
 {
     Display* display = x11::OpenConnection(error);
     if (!display)

@@ -146,7 +146,8 @@ TEST_F(SyslogTest, TurnsEachDatagramIntoOneCleanedLine)
         { "0x1F and 0x80 become spaces", "\x1F\x80", "  " },
         { "0xFF becomes a space", "\xFF", " " },
         { "tab, carriage return and escape become spaces", "a\tb\r\x1B[0m", "a b  [0m" },
-        { "space to tilde stay", " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~", " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~" },
+        { "space to tilde stay", " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~",
+            " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~" },
     };
     StartReceiver();
     for (const Case& c : cases)

@@ -77,10 +77,13 @@ protected:
         std::string marker = "<drained " + std::to_string(++fDrains) + ">\n";
         BMessage line = LogLine(marker.substr(0, marker.size() - 1).c_str());
         fWindow->PostMessage(&line);
-        ASSERT_TRUE(WaitUntil(fWindow, [&] {
-            std::string text = fText->Text();
-            return text.size() >= marker.size() && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
-        })) << "the log holds: " << Text();
+        ASSERT_TRUE(WaitUntil(fWindow,
+            [&] {
+                std::string text = fText->Text();
+                return text.size() >= marker.size()
+                    && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
+            }))
+            << "the log holds: " << Text();
     }
 
     int fDrains = 0;

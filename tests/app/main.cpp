@@ -39,7 +39,8 @@ static void EnterNamespace(int argc, char** argv)
         arguments.push_back(argv[i]);
     arguments.push_back(nullptr);
     execvp("unshare", arguments.data());
-    fprintf(stderr, "cannot run the tests in a network namespace of their own: unshare: %s\n", strerror(errno));
+    fprintf(
+        stderr, "cannot run the tests in a network namespace of their own: unshare: %s\n", strerror(errno));
     exit(2);
 }
 

@@ -24,7 +24,9 @@ std::chrono::microseconds Micros(bigtime_t timeout)
 
 } // namespace
 
-HeadlessWindow::HeadlessWindow(WindowHost* host, const WindowSpec& setup) : fHost(host), fSpec(setup)
+HeadlessWindow::HeadlessWindow(WindowHost* host, const WindowSpec& setup)
+    : fHost(host)
+    , fSpec(setup)
 {
 }
 

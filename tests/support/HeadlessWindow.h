@@ -54,13 +54,13 @@ public:
     void SetTitle(const char* title) override;
     void Show() override;
     void Hide() override;
-    void Activate() override {}
+    void Activate() override { }
     void MoveTo(BPoint leftTop) override;
     void ResizeTo(float width, float height) override;
 
     int ConnectionFd() const override { return -1; }
-    void ProcessEvents() override {}
-    void Flush() override {}
+    void ProcessEvents() override { }
+    void Flush() override { }
 
     DrawTarget* BeginPaint() override;
     void EndPaint(BRect area) override;
@@ -72,7 +72,10 @@ public:
 private:
     class Recorder : public DrawTarget {
     public:
-        explicit Recorder(HeadlessWindow* owner) : fOwner(owner) {}
+        explicit Recorder(HeadlessWindow* owner)
+            : fOwner(owner)
+        {
+        }
         void SetClip(BRect clip) override;
         void FillRect(BRect rect, rgb_color color) override;
         void StrokeLine(BPoint start, BPoint end, rgb_color color) override;

@@ -47,9 +47,9 @@ static int Cover(int x, int y, int width, int height)
     XSetWindowAttributes attributes = {};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-    Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width),
-        unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-        &attributes);
+    Window window
+        = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), 0,
+            CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display, window);
     XSync(display, False);
     printf("%lu\n", window);

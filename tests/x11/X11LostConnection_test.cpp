@@ -87,7 +87,8 @@ TEST(X11LostConnection, EndsTheProgramWithAMessage)
     ASSERT_TRUE(ended) << "the program hung";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << messages;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(messages.find("lost the connection to the X display \"" + std::string(getenv("DISPLAY")) + "\""),
+    EXPECT_NE(
+        messages.find("lost the connection to the X display \"" + std::string(getenv("DISPLAY")) + "\""),
         std::string::npos)
         << messages;
 }

@@ -54,7 +54,10 @@ private:
 
 class ManagedWindow : public BWindow {
 public:
-    ManagedWindow() : BWindow(BRect(10, 175, 340, 315), "Managed probe", B_DOCUMENT_WINDOW, 0) {}
+    ManagedWindow()
+        : BWindow(BRect(10, 175, 340, 315), "Managed probe", B_DOCUMENT_WINDOW, 0)
+    {
+    }
     bool QuitRequested() override
     {
         fQuitRequests++;
@@ -70,13 +73,14 @@ bool ManagesWindows(XProbe& probe)
     Display* display = probe.display();
     Window root = DefaultRootWindow(display);
     bigtime_t deadline = system_time() + xprobe::kPatience;
-    if (!probe.WaitFor([&] { return !probe.Property32(root, probe.Intern("_NET_SUPPORTING_WM_CHECK")).empty(); }))
+    if (!probe.WaitFor(
+            [&] { return !probe.Property32(root, probe.Intern("_NET_SUPPORTING_WM_CHECK")).empty(); }))
         return false;
     while (system_time() < deadline) {
         Window window = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
         XMapWindow(display, window);
-        bool managed = probe.WaitFor([&] { return !probe.Property32(window, probe.Intern("WM_STATE")).empty(); },
-            500'000);
+        bool managed = probe.WaitFor(
+            [&] { return !probe.Property32(window, probe.Intern("WM_STATE")).empty(); }, 500'000);
         XDestroyWindow(display, window);
         XSync(display, False);
         if (managed)
@@ -103,7 +107,8 @@ TEST(X11WindowManager, ContentStaysAtTheFrameAndTheManagersCloseAsksQuitRequeste
     Window xwindow = probe.WaitForWindow("Managed probe");
     ASSERT_NE(xwindow, Window(None));
     // Managed once the manager has framed it.
-    ASSERT_TRUE(probe.WaitFor([&] { return !probe.Property32(xwindow, probe.Intern("_NET_FRAME_EXTENTS")).empty(); }));
+    ASSERT_TRUE(probe.WaitFor(
+        [&] { return !probe.Property32(xwindow, probe.Intern("_NET_FRAME_EXTENTS")).empty(); }));
 
     auto contentAt = [&](int* x, int* y, unsigned int* width, unsigned int* height) {
         Window unused;
@@ -120,7 +125,8 @@ TEST(X11WindowManager, ContentStaysAtTheFrameAndTheManagersCloseAsksQuitRequeste
     EXPECT_TRUE(probe.WaitFor([&] {
         contentAt(&x, &y, &width, &height);
         return x == 10 && y == 175;
-    })) << "content at " << x << "," << y;
+    })) << "content at "
+        << x << "," << y;
     EXPECT_EQ(width, 331u);
     EXPECT_EQ(height, 141u);
     ASSERT_TRUE(window->Lock());

@@ -52,7 +52,10 @@ const auto* const kKitHandlersFirst = ::testing::AddGlobalTestEnvironment(new Ki
 // Draws a red block and a string, and records what reaches it.
 class ProbeView : public BView {
 public:
-    explicit ProbeView(BRect frame) : BView(frame, "probe", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE) {}
+    explicit ProbeView(BRect frame)
+        : BView(frame, "probe", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE)
+    {
+    }
 
     void Draw(BRect) override
     {
@@ -65,15 +68,15 @@ public:
     void KeyDown(const char* bytes, int32 length) override
     {
         std::lock_guard guard(fLock);
-        fKeys.push_back({ std::string(bytes, size_t(length)),
-            Window()->CurrentMessage()->GetInt32("modifiers", 0) });
+        fKeys.push_back(
+            { std::string(bytes, size_t(length)), Window()->CurrentMessage()->GetInt32("modifiers", 0) });
     }
     void MessageReceived(BMessage* message) override
     {
         if (message->what == B_MOUSE_WHEEL_CHANGED) {
             std::lock_guard guard(fLock);
-            fWheel.push_back(BPoint(message->GetFloat("be:wheel_delta_x", 0),
-                message->GetFloat("be:wheel_delta_y", 0)));
+            fWheel.push_back(
+                BPoint(message->GetFloat("be:wheel_delta_x", 0), message->GetFloat("be:wheel_delta_y", 0)));
             fWheelModifiers.push_back(message->GetInt32("modifiers", 0));
             return;
         }
@@ -93,7 +96,8 @@ public:
     void Record(const char* what, BPoint where)
     {
         std::lock_guard guard(fLock);
-        fMouse.push_back(std::string(what) + " " + std::to_string(int(where.x)) + "," + std::to_string(int(where.y)));
+        fMouse.push_back(
+            std::string(what) + " " + std::to_string(int(where.x)) + "," + std::to_string(int(where.y)));
     }
 
     struct TypedKey {
@@ -112,7 +116,8 @@ public:
 
 class ProbeWindow : public BWindow {
 public:
-    explicit ProbeWindow(const char* title) : BWindow(BRect(10, 175, 340, 315), title, B_DOCUMENT_WINDOW, 0)
+    explicit ProbeWindow(const char* title)
+        : BWindow(BRect(10, 175, 340, 315), title, B_DOCUMENT_WINDOW, 0)
     {
         fView = new ProbeView(Bounds());
         AddChild(fView);
@@ -208,7 +213,8 @@ TEST_F(X11Window, MapsAtItsFrameWithTheWindowManagerProperties)
     char host[HOST_NAME_MAX + 1] = {};
     gethostname(host, sizeof host - 1);
     EXPECT_EQ(fProbe.Property(fXWindow, XA_WM_CLIENT_MACHINE), host);
-    EXPECT_EQ(fProbe.Property32(fXWindow, fProbe.Intern("_NET_WM_PID")), std::vector<long> { long(getpid()) });
+    EXPECT_EQ(
+        fProbe.Property32(fXWindow, fProbe.Intern("_NET_WM_PID")), std::vector<long> { long(getpid()) });
 
     std::vector<long> protocols = fProbe.Property32(fXWindow, fProbe.Intern("WM_PROTOCOLS"));
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), long(fProbe.Intern("WM_DELETE_WINDOW"))),
@@ -313,12 +319,12 @@ TEST_F(X11Window, ClipboardAnswersTargetsAndRefusesWhatItCannotGive)
     Atom property = fProbe.Intern("XPROBE_TARGETS");
     XConvertSelection(display, clipboard, fProbe.Intern("TARGETS"), property, window, CurrentTime);
     XEvent event;
-    ASSERT_TRUE(fProbe.WaitForEvent(&event, [&](const XEvent& e) {
-        return e.type == SelectionNotify && e.xselection.requestor == window;
-    }));
+    ASSERT_TRUE(fProbe.WaitForEvent(&event,
+        [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window; }));
     std::vector<long> targets = fProbe.Property32(window, property);
     for (const char* name : { "TARGETS", "MULTIPLE", "UTF8_STRING", "STRING", "TEXT" })
-        EXPECT_NE(std::find(targets.begin(), targets.end(), long(fProbe.Intern(name))), targets.end()) << name;
+        EXPECT_NE(std::find(targets.begin(), targets.end(), long(fProbe.Intern(name))), targets.end())
+            << name;
     XDestroyWindow(display, window);
 
     EXPECT_FALSE(fProbe.ReadSelection(clipboard, fProbe.Intern("image/png"), &pasted));
@@ -336,12 +342,11 @@ TEST_F(X11Window, MultipleAnswersEachPairAndMarksTheRefusedOnes)
     Atom request = fProbe.Intern("XPROBE_MULTIPLE");
     XChangeProperty(display, window, request, fProbe.Intern("ATOM_PAIR"), 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(pairs), 4);
-    XConvertSelection(display, fProbe.Intern("CLIPBOARD"), fProbe.Intern("MULTIPLE"), request, window,
-        CurrentTime);
+    XConvertSelection(
+        display, fProbe.Intern("CLIPBOARD"), fProbe.Intern("MULTIPLE"), request, window, CurrentTime);
     XEvent event;
-    ASSERT_TRUE(fProbe.WaitForEvent(&event, [&](const XEvent& e) {
-        return e.type == SelectionNotify && e.xselection.requestor == window;
-    }));
+    ASSERT_TRUE(fProbe.WaitForEvent(&event,
+        [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window; }));
     EXPECT_EQ(event.xselection.property, request);
     std::vector<long> answered = fProbe.Property32(window, request);
     ASSERT_EQ(answered.size(), 4u);
@@ -401,9 +406,8 @@ TEST_F(X11Window, SeveralLargeTransfersAtOnceAndARequestorThatDies)
         Atom property = dying.Intern("XPROBE_DYING");
         XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
         XEvent event;
-        ASSERT_TRUE(dying.WaitForEvent(&event, [&](const XEvent& e) {
-            return e.type == SelectionNotify && e.xselection.requestor == window;
-        }));
+        ASSERT_TRUE(dying.WaitForEvent(&event,
+            [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window; }));
         Atom type = None;
         dying.Property32(window, property, &type);
         EXPECT_EQ(type, dying.Intern("INCR"));
@@ -509,9 +513,9 @@ namespace {
 // Posts nothing anywhere: for backends made without a window.
 class NullHost : public kit::WindowHost {
 public:
-    void PostEvent(const BMessage&) override {}
+    void PostEvent(const BMessage&) override { }
     std::string PrimaryText() override { return std::string(); }
-    void SelectionLost(kit::Selection) override {}
+    void SelectionLost(kit::Selection) override { }
 };
 
 // Counts what the backend posts, as the window's queue would receive it.
@@ -532,8 +536,8 @@ public:
     bool WaitForPosted(int count, bigtime_t timeout)
     {
         std::unique_lock guard(fLock);
-        fChanged.wait_for(guard, std::chrono::microseconds(timeout),
-            [&] { return fPosted >= count || fAbandoned; });
+        fChanged.wait_for(
+            guard, std::chrono::microseconds(timeout), [&] { return fPosted >= count || fAbandoned; });
         return fPosted >= count && !fAbandoned;
     }
     void Abandon()

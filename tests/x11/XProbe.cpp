@@ -1,5 +1,5 @@
-#include <cstdio>
 #include "XProbe.h"
+#include <cstdio>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -33,7 +33,8 @@ int ProbeErrors(Display* display, XErrorEvent* event)
 
 } // namespace
 
-XProbe::XProbe() : fDisplay(XOpenDisplay(nullptr))
+XProbe::XProbe()
+    : fDisplay(XOpenDisplay(nullptr))
 {
     if (fDisplay == nullptr)
         throw std::runtime_error("the probe cannot open the display");
@@ -162,7 +163,9 @@ std::string XProbe::Property(Window window, Atom property, Atom* type)
     unsigned char* data = nullptr;
     std::string result;
     if (XGetWindowProperty(fDisplay, window, property, 0, LONG_MAX / 4, False, AnyPropertyType, &actualType,
-            &format, &items, &after, &data) == Success && data != nullptr) {
+            &format, &items, &after, &data)
+            == Success
+        && data != nullptr) {
         if (format == 8)
             result.assign(reinterpret_cast<char*>(data), items);
         XFree(data);
@@ -181,7 +184,9 @@ std::vector<long> XProbe::Property32(Window window, Atom property, Atom* type)
     unsigned char* data = nullptr;
     std::vector<long> result;
     if (XGetWindowProperty(fDisplay, window, property, 0, LONG_MAX / 4, False, AnyPropertyType, &actualType,
-            &format, &items, &after, &data) == Success && data != nullptr) {
+            &format, &items, &after, &data)
+            == Success
+        && data != nullptr) {
         if (format == 32) {
             const long* values = reinterpret_cast<const long*>(data);
             result.assign(values, values + items);
@@ -213,9 +218,8 @@ bool XProbe::ReadSelection(Atom selection, Atom target, std::string* data, Atom*
     data->clear();
 
     XEvent event;
-    bool ok = NextEvent(&event, deadline, [&](const XEvent& e) {
-        return e.type == SelectionNotify && e.xselection.requestor == window;
-    });
+    bool ok = NextEvent(&event, deadline,
+        [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window; });
     if (!ok)
         fprintf(stderr, "XProbe: no answer to the conversion request\n");
     ok = ok && event.xselection.property != None;
@@ -227,8 +231,8 @@ bool XProbe::ReadSelection(Atom selection, Atom target, std::string* data, Atom*
             XDeleteProperty(fDisplay, window, property);
             for (;;) {
                 ok = NextEvent(&event, deadline, [&](const XEvent& e) {
-                    return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property
-                        && e.xproperty.state == PropertyNewValue;
+                    return e.type == PropertyNotify && e.xproperty.window == window
+                        && e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
                 });
                 if (!ok) {
                     fprintf(stderr, "XProbe: no further chunk after %zu bytes\n", data->size());

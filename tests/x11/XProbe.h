@@ -29,8 +29,8 @@ public:
     // Checks `ready` until it holds, reading this connection's events meanwhile; false after `timeout`.
     bool WaitFor(const std::function<bool()>& ready, bigtime_t timeout = kPatience);
     // The next event `wanted` picks, of those received so far or to come within `timeout`.
-    bool WaitForEvent(XEvent* event, const std::function<bool(const XEvent&)>& wanted,
-        bigtime_t timeout = kPatience);
+    bool WaitForEvent(
+        XEvent* event, const std::function<bool(const XEvent&)>& wanted, bigtime_t timeout = kPatience);
 
     // The mapped client window whose _NET_WM_NAME is `title` (below a window manager's frame too), or None.
     Window FindWindow(const std::string& title);
@@ -47,8 +47,8 @@ public:
 
     // Pastes `selection` as `target` into a window of its own, following INCR; false when the owner
     // refused or did not answer in time.
-    bool ReadSelection(Atom selection, Atom target, std::string* data, Atom* type = nullptr,
-        bigtime_t timeout = kPatience);
+    bool ReadSelection(
+        Atom selection, Atom target, std::string* data, Atom* type = nullptr, bigtime_t timeout = kPatience);
 
     void SendDeleteWindow(Window window);
     void SendButton(Window window, unsigned int button, int x, int y, unsigned int state, bool press);

@@ -406,10 +406,7 @@ namespace {
 // Waits on a pipe besides its queue, and counts how often the queue ran dry.
 class DescriptorLooper : public BLooper {
 public:
-    DescriptorLooper()
-    {
-        EXPECT_EQ(pipe2(fPipe, O_CLOEXEC | O_NONBLOCK), 0);
-    }
+    DescriptorLooper() { EXPECT_EQ(pipe2(fPipe, O_CLOEXEC | O_NONBLOCK), 0); }
     ~DescriptorLooper() override
     {
         close(fPipe[0]);
@@ -499,7 +496,8 @@ TEST(Looper, QueueDrainedRunsEachTimeTheQueueRunsDry)
             before = looper->fDrained;
         }
         looper->PostMessage(kPing);
-        EXPECT_TRUE(looper->fChanged.WaitFor([&] { return looper->fMessages == i && looper->fDrained > before; }));
+        EXPECT_TRUE(
+            looper->fChanged.WaitFor([&] { return looper->fMessages == i && looper->fDrained > before; }));
     }
     ASSERT_TRUE(looper->Lock());
     looper->Quit();

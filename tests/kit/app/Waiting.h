@@ -20,7 +20,8 @@ public:
         fChanged.notify_all();
     }
 
-    template <typename Predicate> bool WaitFor(Predicate ready, std::chrono::milliseconds patience = kPatience)
+    template <typename Predicate>
+    bool WaitFor(Predicate ready, std::chrono::milliseconds patience = kPatience)
     {
         std::unique_lock guard(fMutex);
         return fChanged.wait_for(guard, patience, ready);

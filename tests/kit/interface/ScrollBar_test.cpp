@@ -48,14 +48,16 @@ TEST(ScrollBar, ThumbGeometry)
         { "bottom, half visible", B_VERTICAL, tall, 0, 100, 100, 0.5f, 57, 43 },
         { "middle", B_VERTICAL, tall, 0, 100, 50, 0.5f, 36, 43 }, // 14 + round(43 * 0.5)
         { "value past the end", B_VERTICAL, tall, 0, 100, 400, 0.5f, 57, 43 },
-        { "tiny proportion keeps a grabbable thumb", B_VERTICAL, tall, 0, 1e7f, 0, 1e-6f, 14, kit::kMinThumbLength },
+        { "tiny proportion keeps a grabbable thumb", B_VERTICAL, tall, 0, 1e7f, 0, 1e-6f, 14,
+            kit::kMinThumbLength },
         { "nothing to scroll fills the trough", B_VERTICAL, tall, 0, 0, 0, 0.3f, 14, 86 },
         { "negative maximum fills the trough", B_VERTICAL, tall, 0, -200, 0, 0.3f, 14, 86 },
         { "horizontal, quarter", B_HORIZONTAL, wide, 0, 300, 300, 0.25f, 78, 22 },
         { "too short for a thumb", B_VERTICAL, BRect(0, 0, 13, 30), 0, 100, 0, 0.5f, 0, 0 },
     };
     for (const Case& c : cases) {
-        kit::ScrollBarParts parts = kit::LayoutScrollBar(c.bounds, c.direction, c.min, c.max, c.value, c.proportion);
+        kit::ScrollBarParts parts
+            = kit::LayoutScrollBar(c.bounds, c.direction, c.min, c.max, c.value, c.proportion);
         if (c.thumbLength == 0) {
             EXPECT_FALSE(parts.thumb.IsValid()) << c.why;
             continue;

@@ -28,7 +28,8 @@ const float kAdvance = 7;
 // A window holding a read-only text view (0, 0, 316, 126) and its two bars, as the log window does.
 class LogWindow : public BWindow {
 public:
-    LogWindow() : BWindow(BRect(10, 175, 340, 315), "Test", B_DOCUMENT_WINDOW, 0)
+    LogWindow()
+        : BWindow(BRect(10, 175, 340, 315), "Test", B_DOCUMENT_WINDOW, 0)
     {
         BRect textRect(0, 0, 316, 126);
         fText = new BTextView(textRect, "text", textRect, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
@@ -59,7 +60,8 @@ public:
         sync.AddInt32("n", ++fSyncSent);
         PostMessage(&sync);
         std::unique_lock guard(fSyncLock);
-        return fSyncChanged.wait_for(guard, std::chrono::microseconds(kPatience), [&] { return fSynced >= fSyncSent; });
+        return fSyncChanged.wait_for(
+            guard, std::chrono::microseconds(kPatience), [&] { return fSynced >= fSyncSent; });
     }
 
     BTextView* fText;
@@ -87,7 +89,10 @@ protected:
             fWindow->Quit();
     }
 
-    void Click(BPoint where, int32 clicks = 1, int32 modifiers = 0) { Press(where, clicks, modifiers, where); }
+    void Click(BPoint where, int32 clicks = 1, int32 modifiers = 0)
+    {
+        Press(where, clicks, modifiers, where);
+    }
 
     void Press(BPoint down, int32 clicks, int32 modifiers, BPoint up)
     {
@@ -403,7 +408,8 @@ TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
     EXPECT_EQ(fWindow->fText->Bounds().top, value);
     fWindow->Unlock();
     int32 paints = Headless()->PaintCount();
-    EXPECT_FALSE(Headless()->WaitForPaintCount(paints + 4, 200000)) << "released: the bar stops asking to be painted";
+    EXPECT_FALSE(Headless()->WaitForPaintCount(paints + 4, 200000))
+        << "released: the bar stops asking to be painted";
     fWindow->Lock();
     EXPECT_EQ(fWindow->fVertical->Value(), value);
     fWindow->Unlock();
@@ -453,7 +459,8 @@ TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
 // already at its smallest and at the top, looks the same.
 TEST_F(TextViewGestures, LinesAppendedOutOfSightPaintNothing)
 {
-    const BRect marker(329, 139, 329, 139); // the free corner: what a paint covers beyond it came from the lines
+    const BRect marker(
+        329, 139, 329, 139); // the free corner: what a paint covers beyond it came from the lines
     // Paints the marker and returns the paint count from before: everything invalid until now is painted.
     auto paintMarker = [&] {
         fWindow->Lock();

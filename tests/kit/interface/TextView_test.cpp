@@ -265,6 +265,6 @@ TEST(TextView, FarDownALongLogLinesStayOnTheirRows)
     // The empty last line fills the bottom row, so the last numbered line sits just above it.
     EXPECT_EQ(target.strings.back().text, std::to_string(lines - 1));
     EXPECT_EQ(target.strings.back().where.y, 127 - 2 * kLineHeight + 10);
-    EXPECT_EQ(view->OffsetAt(BPoint(0, view->Bounds().top + 127 - 2 * kLineHeight + 1)),
-        view->OffsetAt(lines - 1));
+    EXPECT_EQ(
+        view->OffsetAt(BPoint(0, view->Bounds().top + 127 - 2 * kLineHeight + 1)), view->OffsetAt(lines - 1));
 }

@@ -13,7 +13,8 @@ namespace {
 class CountedView : public BView {
 public:
     CountedView(BRect frame, int* deaths, uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP)
-        : BView(frame, "counted", mode, B_WILL_DRAW), fDeaths(deaths)
+        : BView(frame, "counted", mode, B_WILL_DRAW)
+        , fDeaths(deaths)
     {
     }
     ~CountedView() override { ++*fDeaths; }
@@ -175,7 +176,10 @@ TEST(View, ScrollingKeepsTheBarsInStepWithoutEcho)
     // A view that counts how often it is scrolled, to catch a bar scrolling it back.
     class Target : public BView {
     public:
-        Target() : BView(BRect(0, 0, 99, 99), "target", B_FOLLOW_NONE, 0) {}
+        Target()
+            : BView(BRect(0, 0, 99, 99), "target", B_FOLLOW_NONE, 0)
+        {
+        }
         void ScrollTo(BPoint where) override
         {
             scrolls++;

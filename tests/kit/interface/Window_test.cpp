@@ -29,7 +29,9 @@ const uint32 kMsgInvalidateRow = FourCC("irow");
 // Input a view received, in its own coordinates.
 struct Received {
     explicit Received(const char* what, BPoint where = B_ORIGIN, uint32 transit = 0)
-        : what(what), where(where), transit(transit)
+        : what(what)
+        , where(where)
+        , transit(transit)
     {
     }
     std::string what;
@@ -128,7 +130,8 @@ public:
         sync.AddInt32("n", n);
         PostMessage(&sync);
         std::unique_lock guard(fSyncLock);
-        return fSyncChanged.wait_for(guard, std::chrono::microseconds(kPatience), [&] { return fSynced >= n; });
+        return fSyncChanged.wait_for(
+            guard, std::chrono::microseconds(kPatience), [&] { return fSynced >= n; });
     }
 
     HeadlessWindow* Headless() const { return HeadlessWindow::Of(this); }
@@ -409,7 +412,8 @@ TEST(Window, ResizingLaysTheViewsOutAgain)
 {
     TestWindow* window = new TestWindow();
     RecordingView* all = new RecordingView(BRect(0, 0, 316, 126), "all", B_FOLLOW_ALL_SIDES);
-    RecordingView* bar = new RecordingView(BRect(317, 0, 330, 126), "bar", B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT);
+    RecordingView* bar
+        = new RecordingView(BRect(317, 0, 330, 126), "bar", B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT);
     window->AddChild(all);
     window->AddChild(bar);
     window->Show();

@@ -30,15 +30,15 @@ bool SendTo(int family, unsigned short port, const std::string& data)
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(port);
-        sent = sendto(sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&address),
-            sizeof(address));
+        sent = sendto(
+            sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     } else {
         sockaddr_in6 address {};
         address.sin6_family = AF_INET6;
         address.sin6_addr = in6addr_loopback;
         address.sin6_port = htons(port);
-        sent = sendto(sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&address),
-            sizeof(address));
+        sent = sendto(
+            sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     }
     close(sender);
     return sent == ssize_t(data.size());

@@ -63,5 +63,6 @@ TEST(IconPng, FailsClearlyWithoutBothIcons)
 
     ToolRun damaged = RunTool("kelvane-icons", { folder.Write("bad.kres", "KRES"), folder.Path("x"), "app" });
     EXPECT_EQ(damaged.status, 1);
-    EXPECT_EQ(damaged.err, "kelvane-icons: " + folder.Path("bad.kres") + ": not a resource archive (bad magic)\n");
+    EXPECT_EQ(
+        damaged.err, "kelvane-icons: " + folder.Path("bad.kres") + ": not a resource archive (bad magic)\n");
 }

@@ -13,7 +13,11 @@ TEST(Palette, TransparentIndexHasNoAlpha)
 
 TEST(Palette, CubeIndexIsThirtySixRedPlusSixGreenPlusBlue)
 {
-    struct Case { const char* why; uint8 index; rgb_color color; };
+    struct Case {
+        const char* why;
+        uint8 index;
+        rgb_color color;
+    };
     const Case cases[] = {
         { "black", 0x00, make_color(0, 0, 0) },
         { "white", 0xD7, make_color(255, 255, 255) },

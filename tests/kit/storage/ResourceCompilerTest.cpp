@@ -50,7 +50,8 @@ Compiled Compile(const ScratchFolder& folder, const std::string& description)
 
 uint32 TypeCode(const char* text)
 {
-    return uint32(uint8(text[0])) << 24 | uint32(uint8(text[1])) << 16 | uint32(uint8(text[2])) << 8 | uint8(text[3]);
+    return uint32(uint8(text[0])) << 24 | uint32(uint8(text[1])) << 16 | uint32(uint8(text[2])) << 8
+        | uint8(text[3]);
 }
 
 std::string Bytes(const BResources& resources, uint32 type, int32 id)
@@ -73,7 +74,12 @@ TEST(ResourceCompiler, RoundTripFindsEveryResourceByTypeIdAndName)
     std::string error;
     ASSERT_EQ(resources.SetToArchive(archive.data(), archive.size(), &error), B_OK) << error;
 
-    struct Case { const char* type; int32 id; const char* name; size_t size; };
+    struct Case {
+        const char* type;
+        int32 id;
+        const char* name;
+        size_t size;
+    };
     const Case cases[] = {
         { "MIMS", 1, "BEOS:APP_SIG", 19 },
         { "MIMS", 2, "BEOS:TYPE", 1 },
@@ -146,17 +152,23 @@ TEST(ResourceCompiler, CarrierSourceIncludesTheArchiveInItsSection)
 TEST(ResourceCompiler, ReportsEachMistakeWithItsFileAndLine)
 {
     const char* kHeader = "resource 'ICON' 1\n";
-    struct Case { const char* why; std::string text; std::string error; };
+    struct Case {
+        const char* why;
+        std::string text;
+        std::string error;
+    };
     const Case cases[] = {
         { "short icon row", std::string(kHeader) + "icon 2\n00FF\n00\nend\n",
             "4: icon row 2 has 2 hex digits, expected 4" },
         { "long icon row", std::string(kHeader) + "icon 2\n00FF00\n",
             "3: icon row 1 has 6 hex digits, expected 4" },
-        { "bad hex", std::string(kHeader) + "icon 2\n00FF\n0G00\nend\n", "4: bad hex digit 'G' in icon row 2" },
+        { "bad hex", std::string(kHeader) + "icon 2\n00FF\n0G00\nend\n",
+            "4: bad hex digit 'G' in icon row 2" },
         { "too few rows", std::string(kHeader) + "icon 2\n00FF\nend\n", "4: icon has 1 rows, expected 2" },
         { "too many rows", std::string(kHeader) + "icon 1\n00\n01\nend\n", "4: icon has more than 1 rows" },
         { "icon without end", std::string(kHeader) + "\nicon 1\n00\n", "3: icon has no 'end'" },
-        { "icon too large", std::string(kHeader) + "icon 257\n", "2: icon size 257 is out of range 1 to 256" },
+        { "icon too large", std::string(kHeader) + "icon 257\n",
+            "2: icon size 257 is out of range 1 to 256" },
         { "unknown directive", std::string(kHeader) + "int32 1\nbytes 00\n", "3: unknown directive 'bytes'" },
         { "duplicate type and id", "resource 'MIMS' 1 \"a\"\nint32 1\n\nresource 'MIMS' 1 \"b\"\nint32 2\n",
             "4: duplicate resource 'MIMS' 1 (first at line 1)" },
@@ -165,7 +177,8 @@ TEST(ResourceCompiler, ReportsEachMistakeWithItsFileAndLine)
         { "same id, other type is fine, then a mistake",
             "resource 'MIMS' 1\nint32 1\nresource 'APPF' 1\nint32 0\nend\n", "5: 'end' without an icon" },
         { "data before any resource", "# nothing yet\nstring \"x\"\n", "2: 'string' before any 'resource'" },
-        { "resource without data", "resource 'MIMS' 1\nresource 'MIMS' 2\nint32 1\n", "1: resource has no data" },
+        { "resource without data", "resource 'MIMS' 1\nresource 'MIMS' 2\nint32 1\n",
+            "1: resource has no data" },
         { "last resource without data", "resource 'MIMS' 1\nint32 1\nresource 'MIMS' 2\n# empty\n",
             "3: resource has no data" },
         { "three-character type", "resource 'MIM' 1\n",
@@ -179,7 +192,8 @@ TEST(ResourceCompiler, ReportsEachMistakeWithItsFileAndLine)
         { "bad int32", std::string(kHeader) + "int32 12abc\n", "2: bad int32 value '12abc'" },
         { "int32 out of range", std::string(kHeader) + "int32 4294967296\n",
             "2: int32 value 4294967296 is out of range -2147483648 to 4294967295" },
-        { "negative zeros", std::string(kHeader) + "zeros -1\n", "2: byte count -1 is out of range 0 to 16777216" },
+        { "negative zeros", std::string(kHeader) + "zeros -1\n",
+            "2: byte count -1 is out of range 0 to 16777216" },
         { "unterminated string", std::string(kHeader) + "string \"abc\n", "2: unterminated string" },
         { "unknown escape", std::string(kHeader) + "string \"a\\q\"\n", "2: unknown escape \\q" },
         { "short \\x", std::string(kHeader) + "string \"\\x4\"\n", "2: \\x needs two hex digits" },
@@ -199,7 +213,8 @@ TEST(ResourceCompiler, ReportsEachMistakeWithItsFileAndLine)
 TEST(ResourceCompiler, AcceptsWindowsLineEndsAndSpacedIconRows)
 {
     ScratchFolder folder;
-    Compiled compiled = Compile(folder, "resource 'ICON' 5 \"x\"\r\nicon 2\r\n  00 01  # top\r\n02 03\r\nend\r\n");
+    Compiled compiled
+        = Compile(folder, "resource 'ICON' 5 \"x\"\r\nicon 2\r\n  00 01  # top\r\n02 03\r\nend\r\n");
     ASSERT_EQ(compiled.run.status, 0) << compiled.run.err;
     std::vector<uint8> archive = ReadBytes(compiled.archive);
     BResources resources;
@@ -212,13 +227,15 @@ TEST(ResourceCompiler, FailsClearlyOnAMissingInputOrBadArguments)
     ScratchFolder folder;
     ToolRun missing = RunTool("kelvane-rc", { folder.Path("none.rdef"), "-o", folder.Path("out.kres") });
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "kelvane-rc: cannot read " + folder.Path("none.rdef") + ": No such file or directory\n");
+    EXPECT_EQ(
+        missing.err, "kelvane-rc: cannot read " + folder.Path("none.rdef") + ": No such file or directory\n");
 
     ToolRun unwritable = RunTool("kelvane-rc",
-        { folder.Write("ok.rdef", "resource 'MIMS' 1\nint32 1\n"), "-o", folder.Path("no/such/folder.kres") });
+        { folder.Write("ok.rdef", "resource 'MIMS' 1\nint32 1\n"), "-o",
+            folder.Path("no/such/folder.kres") });
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "kelvane-rc: cannot write " + folder.Path("no/such/folder.kres")
-        + ": No such file or directory\n");
+    EXPECT_EQ(unwritable.err,
+        "kelvane-rc: cannot write " + folder.Path("no/such/folder.kres") + ": No such file or directory\n");
 
     ToolRun noOutput = RunTool("kelvane-rc", { folder.Path("ok.rdef") });
     EXPECT_EQ(noOutput.status, 2);

@@ -24,7 +24,10 @@ std::vector<uint8> CompiledArchive(const ScratchFolder& folder)
 // A minimal executable: an ELF header, the given sections' data, their names, and the section table.
 class ElfBuilder {
 public:
-    explicit ElfBuilder(bool is64) : f64(is64) {}
+    explicit ElfBuilder(bool is64)
+        : f64(is64)
+    {
+    }
 
     void AddSection(const std::string& name, const std::vector<uint8>& data, uint32 type = 1 /* PROGBITS */)
     {
@@ -59,7 +62,8 @@ public:
         for (size_t i = 0; i < fSections.size(); i++)
             PutSection(out, table + (i + 1) * entrySize, placed[i].second, fSections[i].type, placed[i].first,
                 fSections[i].data.size());
-        PutSection(out, table + (count - 1) * entrySize, namesName, 3 /* STRTAB */, namesOffset, names.size());
+        PutSection(
+            out, table + (count - 1) * entrySize, namesName, 3 /* STRTAB */, namesOffset, names.size());
 
         Put(out, f64 ? 0x28 : 0x20, f64 ? 8 : 4, table);
         Put(out, f64 ? 0x34 : 0x28, 2, headerSize);
@@ -82,7 +86,8 @@ private:
             out[at + i] = uint8(value >> (8 * i));
     }
 
-    void PutSection(std::vector<uint8>& out, size_t at, size_t name, uint32 type, size_t offset, size_t size) const
+    void PutSection(
+        std::vector<uint8>& out, size_t at, size_t name, uint32 type, size_t offset, size_t size) const
     {
         Put(out, at, 4, name);
         Put(out, at + 4, 4, type);
@@ -126,7 +131,8 @@ TEST(Resources, ReadsTheSectionOfThirtyTwoAndSixtyFourBitExecutables)
         size_t size = 0;
         const void* signature = resources.LoadResource(FourCC("MIMS"), "BEOS:APP_SIG", &size);
         ASSERT_NE(signature, nullptr);
-        EXPECT_EQ(std::string(static_cast<const char*>(signature), size), std::string("application/x-test", 19));
+        EXPECT_EQ(
+            std::string(static_cast<const char*>(signature), size), std::string("application/x-test", 19));
         const void* icon = resources.LoadResource(FourCC("ICON"), 101, &size);
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(size, 1u);
@@ -146,19 +152,28 @@ TEST(Resources, SetToFailsClearlyAndLeavesTheObjectEmpty)
     damagedTable[0x20] = 0xF0; // the section table now starts past the end
     std::vector<uint8> bareBytes = bare.Build();
     std::vector<uint8> truncated(bareBytes.begin(), bareBytes.begin() + 40);
-    std::vector<uint8> damagedArchive = Executable(true, std::vector<uint8>(archive.begin(), archive.end() - 1));
+    std::vector<uint8> damagedArchive
+        = Executable(true, std::vector<uint8>(archive.begin(), archive.end() - 1));
 
-    struct Case { const char* why; std::string path; status_t status; std::string reason; };
+    struct Case {
+        const char* why;
+        std::string path;
+        status_t status;
+        std::string reason;
+    };
     const Case cases[] = {
         { "missing file", folder.Path("nothing"), -ENOENT, "cannot read: No such file or directory" },
         { "folder", folder.Path(""), B_BAD_TYPE, "not an executable (not a regular file)" },
-        { "text", folder.Write("text", "#!/bin/sh\necho hello\n"), B_BAD_TYPE, "not an executable (no ELF header)" },
+        { "text", folder.Write("text", "#!/bin/sh\necho hello\n"), B_BAD_TYPE,
+            "not an executable (no ELF header)" },
         { "empty file", folder.Write("empty", ""), B_BAD_TYPE, "not an executable (no ELF header)" },
         { "archive, not an executable", folder.Write("archive", archive), B_BAD_TYPE,
             "not an executable (no ELF header)" },
-        { "big-endian", folder.Write("big", bigEndian), B_BAD_TYPE, "a big-endian ELF file, which is not supported" },
+        { "big-endian", folder.Write("big", bigEndian), B_BAD_TYPE,
+            "a big-endian ELF file, which is not supported" },
         { "truncated header", folder.Write("short", truncated), B_BAD_VALUE, "truncated ELF header" },
-        { "damaged section table", folder.Write("table", damagedTable), B_BAD_VALUE, "damaged ELF section table" },
+        { "damaged section table", folder.Write("table", damagedTable), B_BAD_VALUE,
+            "damaged ELF section table" },
         { "without resources", folder.Write("bare", bareBytes), B_NAME_NOT_FOUND, "carries no resources" },
         { "this test, which has none", "/proc/self/exe", B_NAME_NOT_FOUND, "carries no resources" },
         { "damaged archive", folder.Write("damaged", damagedArchive), B_BAD_VALUE,
@@ -184,7 +199,12 @@ TEST(Resources, RejectsEveryTruncationAndStrayBytesOfAnArchive)
     for (size_t size = 0; size < archive.size(); size++)
         EXPECT_EQ(resources.SetToArchive(archive.data(), size), B_BAD_VALUE) << size;
 
-    struct Case { const char* why; size_t at; uint8 value; const char* error; };
+    struct Case {
+        const char* why;
+        size_t at;
+        uint8 value;
+        const char* error;
+    };
     const Case cases[] = {
         { "bad magic", 0, 'X', "not a resource archive (bad magic)" },
         { "unknown version", 4, 2, "unsupported resource archive version 2" },
@@ -224,7 +244,11 @@ TEST(Listres, FailsWithOneClearLine)
     ScratchFolder folder;
     ElfBuilder bare(false);
     bare.AddSection(".text", { 0xC3 });
-    struct Case { const char* why; std::string path; std::string reason; };
+    struct Case {
+        const char* why;
+        std::string path;
+        std::string reason;
+    };
     const Case cases[] = {
         { "no resources", folder.Write("bare", bare.Build()), "carries no resources" },
         { "not an executable", folder.Write("text", "hello\n"), "not an executable (no ELF header)" },

@@ -87,8 +87,7 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& argumen
         return run;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadText(out);
     run.err = ReadText(err);
