@@ -35,6 +35,7 @@ struct text_run_array; // styled runs are accepted and ignored: the kit has one 
 
 namespace kit {
 class TextBuffer;
+class TextSnapshot;
 
 // The lines, numbered from 0, that meet a vertical span; `rect` is in text coordinates (0 is the top of
 // line 0). Empty (first 0, last -1) when no line does.
@@ -70,6 +71,8 @@ public:
     // The bytes of a line without its "\n"; valid until the text changes or Line is called again.
     std::string_view Line(int64 index) const;
     void GetText(int64 offset, int64 length, char* buffer) const; // NUL-terminates
+    // The text as it is now, for reading on any thread while the view goes on changing (TextSnapshot.h).
+    std::shared_ptr<const kit::TextSnapshot> Snapshot() const;
     int64 LineAt(int64 offset) const; // the line holding offset
     int64 OffsetAt(int64 line) const; // the offset where line starts
     int64 OffsetAt(BPoint point) const; // the offset nearest to a point in view coordinates

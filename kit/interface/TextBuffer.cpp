@@ -61,7 +61,7 @@ void TextBuffer::Append(const char* text, int64 length)
     for (int64 done = 0; done < length;) {
         int64 within = fLength & (kBlockSize - 1);
         if (within == 0 && (fLength >> kBlockShift) == int64(fBlocks.size()))
-            fBlocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(kBlockSize)));
+            fBlocks.push_back(std::make_shared_for_overwrite<char[]>(size_t(kBlockSize)));
         int64 chunk = std::min(length - done, kBlockSize - within);
         memcpy(&fBlocks[fLength >> kBlockShift][within], text + done, size_t(chunk));
         fLength += chunk;
@@ -121,6 +121,13 @@ void TextBuffer::Truncate(int64 length)
     fLineStarts.Truncate(fLineStarts.CountNotGreater(length));
     fBlocks.resize(size_t((length + kBlockSize - 1) >> kBlockShift));
     fLength = length;
+    // The next append writes into the last block from `length` on: a snapshot may still read those bytes.
+    int64 within = length & (kBlockSize - 1);
+    if (within != 0 && fBlocks.back().use_count() > 1) {
+        auto copy = std::make_shared_for_overwrite<char[]>(size_t(kBlockSize));
+        memcpy(copy.get(), fBlocks.back().get(), size_t(within));
+        fBlocks.back() = std::move(copy);
+    }
 }
 
 void TextBuffer::RecomputeLongest()

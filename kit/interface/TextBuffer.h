@@ -5,10 +5,15 @@
 // Bytes live in fixed 1 MiB blocks, filled in order, so offset n is byte n % 1 MiB of block n / 1 MiB and a
 // line may straddle two blocks. Appending copies only the new bytes and adds 8 bytes per new line; nothing
 // already stored moves. Inserting or erasing anywhere else rewrites everything after that point.
+//
+// Blocks are shared with the snapshots taken of the text: a byte a snapshot can see is never written again.
+// Appending only writes past every snapshot's end, and a block cut short by an erase is copied before it is
+// refilled if a snapshot holds it.
 
 #include "ChunkedArray.h"
 
 #include <SupportDefs.h>
+#include <TextSnapshot.h>
 
 #include <memory>
 #include <string>
@@ -39,6 +44,7 @@ public:
     std::string_view Line(int64 line, std::string& scratch) const;
     void Copy(int64 offset, int64 length, char* out) const;
     std::string Substring(int64 offset, int64 length) const;
+    std::shared_ptr<const TextSnapshot> Snapshot() const;
 
     void Append(const char* text, int64 length);
     void Insert(int64 offset, const char* text, int64 length);
@@ -49,7 +55,7 @@ private:
     void Truncate(int64 length);
     void RecomputeLongest();
 
-    std::vector<std::unique_ptr<char[]>> fBlocks;
+    std::vector<std::shared_ptr<char[]>> fBlocks;
     ChunkedArray<int64> fLineStarts;
     int64 fLength = 0;
     int64 fLongest = 0;

@@ -156,6 +156,11 @@ void BTextView::GetText(int64 offset, int64 length, char* buffer) const
     buffer[length] = '\0';
 }
 
+std::shared_ptr<const kit::TextSnapshot> BTextView::Snapshot() const
+{
+    return fBuffer->Snapshot();
+}
+
 int64 BTextView::LineAt(int64 offset) const
 {
     return fBuffer->LineAt(offset);

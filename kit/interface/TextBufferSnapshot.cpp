@@ -1,0 +1,127 @@
+// A text buffer's snapshot: its blocks as they were, shared, and the length it had.
+
+#include "TextBuffer.h"
+
+#include <cstring>
+#include <string>
+
+namespace kit {
+
+namespace {
+
+class BlockSnapshot : public TextSnapshot {
+public:
+    BlockSnapshot(std::vector<std::shared_ptr<const char[]>> blocks, int64 length)
+        : fBlocks(std::move(blocks))
+        , fLength(length)
+    {
+    }
+
+    int64 Length() const override { return fLength; }
+    void Copy(int64 offset, int64 length, char* out) const override;
+    bool VisitRuns(int64 start, int64 end, const RunVisitor& visit) const override;
+    bool VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const override;
+
+private:
+    // The bytes of [start, end) that lie in the block holding `start`.
+    std::string_view Span(int64 start, int64 end) const
+    {
+        int64 within = start & (TextBuffer::kBlockSize - 1);
+        int64 length = std::min(end - start, TextBuffer::kBlockSize - within);
+        return std::string_view(&fBlocks[size_t(start >> TextBuffer::kBlockShift)][within], size_t(length));
+    }
+    void Clamp(int64* start, int64* end) const
+    {
+        *start = std::clamp<int64>(*start, 0, fLength);
+        *end = std::clamp<int64>(*end, *start, fLength);
+    }
+
+    std::vector<std::shared_ptr<const char[]>> fBlocks;
+    int64 fLength;
+};
+
+void BlockSnapshot::Copy(int64 offset, int64 length, char* out) const
+{
+    for (int64 end = offset + length; offset < end;) {
+        std::string_view span = Span(offset, end);
+        memcpy(out, span.data(), span.size());
+        out += span.size();
+        offset += int64(span.size());
+    }
+}
+
+// Each block's whole lines go out as they lie in the block; only a line that straddles two blocks is put
+// together in `straddler` first.
+bool BlockSnapshot::VisitRuns(int64 start, int64 end, const RunVisitor& visit) const
+{
+    Clamp(&start, &end);
+    std::string straddler;
+    int64 straddlerStart = start;
+    for (int64 offset = start; offset < end;) {
+        std::string_view span = Span(offset, end);
+        offset += int64(span.size());
+        size_t firstNewline = span.find('\n');
+        if (firstNewline == std::string_view::npos) {
+            straddler.append(span);
+            continue;
+        }
+        int64 spanStart = offset - int64(span.size());
+        if (!straddler.empty()) {
+            straddler.append(span.substr(0, firstNewline + 1));
+            if (!visit(straddler, straddlerStart))
+                return false;
+            straddler.clear();
+            span.remove_prefix(firstNewline + 1);
+            spanStart += int64(firstNewline + 1);
+        }
+        size_t lastNewline = span.rfind('\n');
+        size_t whole = lastNewline == std::string_view::npos ? 0 : lastNewline + 1;
+        if (whole > 0 && !visit(span.substr(0, whole), spanStart))
+            return false;
+        straddler.assign(span.substr(whole));
+        straddlerStart = spanStart + int64(whole);
+    }
+    return straddler.empty() || visit(straddler, straddlerStart);
+}
+
+// The mirror image: blocks from the last, and a straddling line put together from its end backward.
+bool BlockSnapshot::VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const
+{
+    Clamp(&start, &end);
+    std::string straddler; // the start of the line that begins after the span in hand
+    for (int64 offset = end; offset > start;) {
+        // The span of the block holding offset - 1, from its start (or `start`) up to offset.
+        int64 blockStart = std::max(start, (offset - 1) & ~(TextBuffer::kBlockSize - 1));
+        std::string_view span = Span(blockStart, offset);
+        offset = blockStart;
+        size_t lastNewline = span.rfind('\n');
+        if (lastNewline == std::string_view::npos) {
+            straddler.insert(0, span);
+            continue;
+        }
+        // What follows the span's last "\n" begins the straddling line, unless the span ends with one.
+        std::string_view tail = span.substr(lastNewline + 1);
+        if (!tail.empty() || !straddler.empty()) {
+            straddler.insert(0, tail);
+            if (!visit(straddler, blockStart + int64(lastNewline + 1)))
+                return false;
+        }
+        span.remove_suffix(tail.size());
+        size_t firstNewline = span.find('\n');
+        std::string_view whole = span.substr(firstNewline + 1);
+        if (!whole.empty() && !visit(whole, blockStart + int64(firstNewline + 1)))
+            return false;
+        straddler.assign(span.substr(0, firstNewline + 1));
+    }
+    return straddler.empty() || visit(straddler, start);
+}
+
+} // namespace
+
+std::shared_ptr<const TextSnapshot> TextBuffer::Snapshot() const
+{
+    std::vector<std::shared_ptr<const char[]>> blocks(fBlocks.begin(), fBlocks.end());
+    return std::make_shared<BlockSnapshot>(std::move(blocks), fLength);
+}
+
+} // namespace kit
