@@ -57,9 +57,27 @@ enum : char {
     B_DOWN_ARROW = 0x1F,
     B_HOME = 0x01,
     B_END = 0x04,
+    B_INSERT = 0x05,
+    B_FUNCTION_KEY = 0x10, // which one is in "key": B_F1_KEY ...
     B_PAGE_UP = 0x0B,
     B_PAGE_DOWN = 0x0C,
     B_DELETE = 0x7F,
+};
+
+// The "key" of a B_FUNCTION_KEY press.
+enum : int32 {
+    B_F1_KEY = 1,
+    B_F2_KEY,
+    B_F3_KEY,
+    B_F4_KEY,
+    B_F5_KEY,
+    B_F6_KEY,
+    B_F7_KEY,
+    B_F8_KEY,
+    B_F9_KEY,
+    B_F10_KEY,
+    B_F11_KEY,
+    B_F12_KEY,
 };
 
 // Transit codes of MouseMoved.

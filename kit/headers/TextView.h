@@ -98,6 +98,11 @@ public:
     void SetTextRect(BRect rect);
     BRect TextRect() const; // as wide as the longest line when resizable, as tall as the text
 
+    // Following: text added at the end keeps the end in view. SetFollowing(true) also scrolls to the end now;
+    // false holds the view where it is while text goes on arriving.
+    bool IsFollowing() const { return fFollowing; }
+    void SetFollowing(bool following);
+
     // Scrolls as little as needed to bring the offset (or the selection's end) into view.
     void ScrollToOffset(int64 offset);
     void ScrollToSelection();
@@ -167,6 +172,7 @@ private:
     bool fEditable = true;
     bool fSelectable = true;
     bool fResizable = false;
+    bool fFollowing = true;
     // What each scroll bar was last set from: the extent along it, the visible size, where the text
     // starts, and the bar. Text that changes none of it (most inserts) leaves the bar alone.
     struct BarSource {

@@ -135,6 +135,13 @@ void BTextView::ScrollToClamped(float x, double top)
     BView::ScrollTo(where);
 }
 
+void BTextView::SetFollowing(bool following)
+{
+    fFollowing = following;
+    if (following)
+        ScrollToClamped(Bounds().left, MaxScrollY());
+}
+
 void BTextView::ScrollToOffset(int64 offset)
 {
     BRect visible = Bounds();

@@ -54,6 +54,9 @@ char ControlCode(KeySym key)
     case XK_Delete:
     case XK_KP_Delete:
         return B_DELETE;
+    case XK_Insert:
+    case XK_KP_Insert:
+        return B_INSERT;
     default:
         return 0;
     }
@@ -143,7 +146,11 @@ bool KeyMessage(XKeyEvent* event, BMessage* message)
     XKeyEvent plain = *event;
     plain.state &= ~ControlMask;
     text = TypedText(&plain, &key);
-    if (char code = ControlCode(key)) {
+    int32 keyCode = int32(key);
+    if (key >= XK_F1 && key <= XK_F12) {
+        text.assign(1, B_FUNCTION_KEY);
+        keyCode = B_F1_KEY + int32(key - XK_F1);
+    } else if (char code = ControlCode(key)) {
         text.assign(1, code);
     } else if (text.empty() || uint8(text[0]) < 0x20 || text[0] == 0x7F) {
         return false;
@@ -151,7 +158,7 @@ bool KeyMessage(XKeyEvent* event, BMessage* message)
     *message = BMessage(B_KEY_DOWN);
     message->AddInt64("when", system_time());
     message->AddString("bytes", text);
-    message->AddInt32("key", int32(key));
+    message->AddInt32("key", keyCode);
     message->AddInt32("modifiers", Modifiers(event->state));
     return true;
 }
