@@ -3,6 +3,8 @@
 #include "X11Connection.h"
 #include "X11Font.h"
 
+#include <Window.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
@@ -70,6 +72,9 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     fWindow = XCreateWindow(display, fRoot, fLeft, fTop, unsigned(fWidth), unsigned(fHeight), 0, fDepth,
         InputOutput, fVisual, CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
         &attributes);
+    fInput = std::make_unique<X11InputMethod>(display, fWindow);
+    if (fInput->EventMask() != 0)
+        XSelectInput(display, fWindow, attributes.event_mask | fInput->EventMask());
 
     XGCValues values;
     values.graphics_exposures = False;
@@ -79,6 +84,7 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
 
     SetProperties(setup);
     fSelections = std::make_unique<X11Selections>(display, fWindow, fAtoms, host);
+    fPaste = std::make_unique<X11Paste>(display, fWindow, fAtoms, host);
     if (setup.singleLaunch && !setup.signature.empty()) {
         Atom launch = XInternAtom(display, LaunchSelectionName(setup.signature).c_str(), False);
         fSelections->SetSilent(launch);
@@ -89,6 +95,8 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
 
 X11Window::~X11Window()
 {
+    fInput.reset();
+    fPaste.reset();
     fSelections.reset();
     fTarget.reset();
     if (fBuffer != None)
@@ -140,10 +148,40 @@ void X11Window::SetProperties(const WindowSpec& setup)
 
     SetSizeHints(fLeft, fTop);
 
-    Atom type = fAtoms.netWmWindowTypeNormal;
-    XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-        reinterpret_cast<unsigned char*>(&type), 1);
+    SetWindowType(setup.type);
     SetIcon(setup.icon);
+}
+
+// A floating window is a utility window, kept off the taskbar and the pager; the window manager learns whom
+// it belongs to from WM_TRANSIENT_FOR (SetOwner). Both are read when the window is mapped.
+void X11Window::SetWindowType(int32 type)
+{
+    bool floating = type == B_FLOATING_WINDOW;
+    Atom windowType = floating ? fAtoms.netWmWindowTypeUtility : fAtoms.netWmWindowTypeNormal;
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&windowType), 1);
+    if (!floating)
+        return;
+    Atom states[] = { fAtoms.netWmStateSkipTaskbar, fAtoms.netWmStateSkipPager };
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmState, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(states), 2);
+}
+
+// The owner's window lives on another connection; its id means the same on every connection to the server.
+void X11Window::SetOwner(WindowBackend* owner)
+{
+    auto* ownerWindow = dynamic_cast<X11Window*>(owner);
+    if (ownerWindow != nullptr)
+        XSetTransientForHint(fDisplay, fWindow, ownerWindow->XWindow());
+    else
+        XDeleteProperty(fDisplay, fWindow, XA_WM_TRANSIENT_FOR);
+    XFlush(fDisplay);
+}
+
+void X11Window::RequestText(Selection which)
+{
+    fPaste->Request(which == Selection::Primary ? XA_PRIMARY : fAtoms.clipboard, ClaimTime());
+    XFlush(fDisplay);
 }
 
 void X11Window::SetSizeHints(int x, int y)

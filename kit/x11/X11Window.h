@@ -9,6 +9,8 @@
 
 #include "X11Atoms.h"
 #include "X11DrawTarget.h"
+#include "X11InputMethod.h"
+#include "X11Paste.h"
 #include "X11Selections.h"
 
 #include <WindowBackend.h>
@@ -42,6 +44,8 @@ public:
 
     void SetClipboard(std::string text) override;
     void ClaimPrimary() override;
+    void RequestText(Selection which) override;
+    void SetOwner(WindowBackend* owner) override;
 
     Window XWindow() const { return fWindow; }
 
@@ -49,6 +53,7 @@ private:
     void SetProperties(const WindowSpec& setup);
     void SetSizeHints(int x, int y);
     void SetIcon(const std::vector<uint32>& icon);
+    void SetWindowType(int32 type);
     void MakeBuffer(int width, int height);
     void CopyToWindow(int x, int y, int width, int height);
     void HandleEvent(XEvent& event);
@@ -76,6 +81,8 @@ private:
     GC fCopyGC = nullptr;
     std::unique_ptr<X11DrawTarget> fTarget;
     std::unique_ptr<X11Selections> fSelections;
+    std::unique_ptr<X11Paste> fPaste;
+    std::unique_ptr<X11InputMethod> fInput;
     Time fLastEventTime = CurrentTime;
     bool fGone = false; // destroyed by another client
 };
