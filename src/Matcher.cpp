@@ -32,6 +32,9 @@ TMatcher::TMatcher(const TFindQuery& query)
     if (query.text.empty())
         return;
     if (!query.regex) {
+        // A line break in the text could only match across two lines: such text is found nowhere.
+        if (query.text.find('\n') != std::string::npos)
+            return;
         fNeedle = query.text;
         fNeedleUpper = query.text;
         if (!query.matchCase) {
@@ -49,7 +52,11 @@ TMatcher::TMatcher(const TFindQuery& query)
     // (?m) makes ^ and $ match at line breaks; it is a prefix only, so it cannot pair with the person's text.
     fExpression = std::make_unique<RE2>("(?m)" + query.text, options);
     if (!fExpression->ok()) {
+        // The error quotes the part of the expression at fault, which may begin with the prefix.
         fError = fExpression->error();
+        size_t prefix = fError.find(": (?m)");
+        if (prefix != std::string::npos)
+            fError.erase(prefix + 2, 4);
         return;
     }
     if (RE2::FullMatch("", *fExpression)) {

@@ -37,7 +37,8 @@ public:
     ~TMatcher();
 
     const TFindQuery& Query() const { return fQuery; }
-    // False for an empty query or an invalid expression; Error() says why for the latter.
+    // False for an empty query, plain text with a line break (found nowhere) or an invalid expression;
+    // Error() says why for the last.
     bool IsValid() const { return fValid; }
     const std::string& Error() const { return fError; }
     std::unique_ptr<TMatcher> Clone() const;
