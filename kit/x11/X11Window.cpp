@@ -68,7 +68,7 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     // Keep what is shown when the window grows, until the new parts are painted.
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask
-        | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+        | PointerMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     fWindow = XCreateWindow(display, fRoot, fLeft, fTop, unsigned(fWidth), unsigned(fHeight), 0, fDepth,
         InputOutput, fVisual, CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
         &attributes);
@@ -331,13 +331,15 @@ void X11Window::CopyToWindow(int x, int y, int width, int height)
 
 void X11Window::SetClipboard(std::string text)
 {
-    fSelections->SetClipboard(std::move(text), ClaimTime());
+    if (!fSelections->SetClipboard(text, ClaimTime()))
+        fSelections->SetClipboard(std::move(text), ServerTime());
     XFlush(fDisplay);
 }
 
 void X11Window::ClaimPrimary()
 {
-    fSelections->Claim(XA_PRIMARY, ClaimTime());
+    if (!fSelections->Claim(XA_PRIMARY, ClaimTime()))
+        fSelections->Claim(XA_PRIMARY, ServerTime());
     XFlush(fDisplay);
 }
 
@@ -345,6 +347,25 @@ Time X11Window::ClaimTime() const
 {
     // ICCCM asks for the time of the event that caused the claim; the last input event is that.
     return fLastEventTime;
+}
+
+// A claim caused by input to another window (a find that selects a match in the log) may come with a last
+// event older than the selection's current owner's claim, which the server then ignores. ICCCM's way to a
+// time of now: change a property of one's own and take the time of the PropertyNotify.
+Time X11Window::ServerTime()
+{
+    XChangeProperty(fDisplay, fWindow, fAtoms.kitPaste, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XIfEvent(
+        fDisplay, &event,
+        [](Display*, XEvent* candidate, XPointer argument) -> Bool {
+            auto* self = reinterpret_cast<X11Window*>(argument);
+            return candidate->type == PropertyNotify && candidate->xproperty.window == self->fWindow
+                && candidate->xproperty.atom == self->fAtoms.kitPaste;
+        },
+        reinterpret_cast<XPointer>(this));
+    fLastEventTime = event.xproperty.time;
+    return event.xproperty.time;
 }
 
 } // namespace kit::x11

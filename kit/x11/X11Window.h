@@ -61,6 +61,7 @@ private:
     void HandleClientMessage(const XClientMessageEvent& event);
     void HandleMotion(XEvent& event);
     Time ClaimTime() const;
+    Time ServerTime();
 
     Display* fDisplay;
     int fScreen;

@@ -41,7 +41,6 @@ TEST(Matcher, FindsTheFirstMatchFromAnOffset)
         { "plain, match case passes the other case", Plain("ge-0/0/1", true), log, 0, { true, 37, 45 } },
         { "plain, from past the first", Plain("ge-0/0/"), log, 19, { true, 37, 44 } },
         { "plain, on the last line without a line break", Plain("/3"), log, 0, { true, 68, 70 } },
-        { "plain, never across a line break", Plain("up\n<13>"), log, 0, { false, 0, 0 } },
         { "plain, longer than the text", Plain("a much longer needle than the text"), "short", 0,
             { false, 0, 0 } },
         { "plain, in an empty text", Plain("x"), "", 0, { false, 0, 0 } },
@@ -117,6 +116,7 @@ TEST(Matcher, RefusesWhatCannotBeSearched)
         { "a parenthesis that would close the line mode", Regex("a)|(b"), false, "unexpected )" },
         { "matches empty text", Regex("x*"), false, "empty" },
         { "plain text is never an expression", Plain("(ge-0"), true, "" },
+        { "plain text with a line break is found nowhere", Plain("up\n<13>"), false, "" },
     };
     for (const Case& c : cases) {
         TMatcher matcher(c.query);

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Finding in the log as a person does it, under a window manager: Ctrl+F, typing, Return, F3, Previous,
+# wrapping, not found, an invalid expression, Escape, lines arriving during a search, and closing the log
+# window with the Find window open.
+source "$(dirname "$0")/lib.bash"
+
+start_display
+command -v openbox >/dev/null || fail "openbox is not installed (scripts/deps test installs it)"
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+PIDS+=($!)
+wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+start_kelvane
+
+# Three lines to find among others, far enough apart that finding one scrolls the log.
+for i in $(seq 1 300); do
+    case $i in
+        50) send_bytes "<13>Dec 22 10:00:00 r1 kernel: ge-0/0/7 down seq=1" ;;
+        150) send_bytes "<13>Dec 22 10:00:00 r1 kernel: ge-0/0/7 down seq=2" ;;
+        250) send_bytes "<13>Dec 22 10:00:00 r1 kernel: ge-0/0/7 down seq=3" ;;
+        *) send_bytes "<13>Dec 22 10:00:00 r1 kernel: eth0 up $i" ;;
+    esac
+done
+wait_for_lines 300 || fail "the lines did not all arrive"
+
+primary() { timeout 5 xclip -o -selection primary 2>/dev/null; }
+primary_is() { [ "$(primary)" = "$1" ]; }
+expect_primary() { # text, what was done
+    wait_for 10 primary_is "$1" || fail "after $2 PRIMARY is '$(primary)', not '$1'"
+}
+find_window() {
+    local id
+    id=$(xdotool search --onlyvisible --name '^Find$' 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id"
+}
+no_find_window() { ! find_window; }
+keys() { timeout 10 xdotool key --clearmodifiers "$@"; }
+focus_log() { timeout 5 xdotool windowactivate --sync "$WID" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$WID"; }
+# The selection's colour in the log window: the match is drawn there, so it is in view.
+match_in_view() {
+    import -window "$WID" "$WORK/log.png" 2>/dev/null
+    convert "$WORK/log.png" -format %c histogram:info:- 2>/dev/null | grep -qi '#ADC8F0'
+}
+
+focus_log
+keys ctrl+f
+wait_for 10 find_window || fail "Ctrl+F did not open the Find window"
+FIND=$(find_window)
+properties=$(xprop -id "$FIND")
+grep -q "^WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$WID")\$" <<<"$properties" \
+    || fail "the Find window does not belong to the log window: $properties"
+grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$properties" || fail "the Find window is on the taskbar: $properties"
+left=$(xwininfo -id "$FIND" | sed -n 's/.*Absolute upper-left X: *//p')
+[ "$left" -gt 341 ] || fail "the Find window is at x $left, not beside the log window"
+
+# Plain text in another case, found as the person types; Return goes on to the next.
+timeout 10 xdotool type --delay 20 'GE-0/0/7 DOWN'
+expect_primary "ge-0/0/7 down" "typing"
+keys Return
+expect_primary "ge-0/0/7 down" "Return"
+
+# Tab to "Regular expression", turn it on, back to the field, and look for the numbered lines.
+keys Tab Tab space shift+Tab shift+Tab ctrl+a
+timeout 10 xdotool type --delay 20 'ge-0/0/[0-9]+ .*seq=[0-9]'
+expect_primary "ge-0/0/7 down seq=2" "typing an expression from the second match"
+keys Return
+expect_primary "ge-0/0/7 down seq=3" "Return"
+keys Return
+expect_primary "ge-0/0/7 down seq=1" "Return at the last match, wrapping to the top"
+wait_for 10 match_in_view || fail "the match at the top is not in view"
+keys shift+Return
+expect_primary "ge-0/0/7 down seq=3" "Shift+Return at the first match, wrapping to the bottom"
+timeout 10 xdotool search --onlyvisible --name '^Find$' windowactivate --sync >/dev/null 2>&1 || true
+wait_for 10 find_window || fail "the Find window went away"
+
+# Not found and an invalid expression select nothing new and break nothing. (Typing them finds what their
+# beginnings match; Return then must not move.)
+for text in 'no such thing' 'ge-0/0/('; do
+    keys ctrl+a
+    timeout 10 xdotool type --delay 20 "$text"
+    sleep 0.3 # nothing to wait for: what typing found stays
+    before=$(primary)
+    keys Return
+    sleep 0.3
+    [ "$(primary)" = "$before" ] || fail "Return on '$text' changed PRIMARY from '$before' to '$(primary)'"
+done
+kill -0 "$KELVANE_PID" || fail "the program ended on an invalid expression"
+keys ctrl+a
+timeout 10 xdotool type --delay 20 'seq=[0-9]'
+expect_primary "seq=1" "an expression typed after a failed one"
+
+# Escape closes the Find window; the keys of the log window go on with the last search.
+keys Escape
+wait_for 10 no_find_window || fail "Escape did not close the Find window"
+focus_log
+keys F3
+expect_primary "seq=2" "F3"
+keys shift+F3
+expect_primary "seq=1" "Shift+F3"
+keys shift+F3
+expect_primary "seq=3" "Shift+F3 at the first, wrapping"
+keys ctrl+g
+expect_primary "seq=1" "Ctrl+G"
+keys ctrl+shift+g
+expect_primary "seq=3" "Ctrl+Shift+G"
+
+# Lines that arrive while searches run all appear.
+for i in $(seq 1 2000); do send_bytes "<13>Dec 22 10:00:01 r2 app: during the search $i"; done &
+sender=$!
+for _ in 1 2 3 4 5 6 7 8 9 10; do keys F3; done
+wait "$sender"
+wait_for_lines 2300 || fail "lines sent during the searches are missing: $(wc -l <"$WORK/log") of 2300"
+
+# Closing the log window with the Find window open ends the program with status 1.
+keys ctrl+f
+wait_for 10 find_window || fail "Ctrl+F did not open the Find window again"
+"$XPROBE" close "$WID"
+wait_for_exit 10 || fail "the program did not end when its log window was closed"
+[ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, not 1"
+if grep -qiE 'sanitizer|terminate|abort|segmentation' "$WORK/kelvane.err"; then fail "it crashed on the way out"; fi
+
+echo "find: ok"
