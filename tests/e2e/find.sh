@@ -6,10 +6,12 @@ source "$(dirname "$0")/lib.bash"
 
 start_display
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/deps test installs it)"
+# The manager comes second and takes in the window already there: one mapped while it starts may be missed.
+start_kelvane
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 PIDS+=($!)
-wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-start_kelvane
+managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
+wait_for 20 managed || fail "openbox did not take in the window"
 
 # Three lines to find among others, far enough apart that finding one scrolls the log.
 for i in $(seq 1 300); do
@@ -52,7 +54,18 @@ grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$properties" || fail "the Find window i
 left=$(xwininfo -id "$FIND" | sed -n 's/.*Absolute upper-left X: *//p')
 [ "$left" -gt 341 ] || fail "the Find window is at x $left, not beside the log window"
 
+# The field takes any text through the input method, and copies and pastes it.
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+timeout 10 xdotool type --delay 50 'é日'
+keys ctrl+a ctrl+c
+wait_for 10 clipboard_is 'é日' || fail "typed UTF-8 came back from the clipboard as '$(clipboard)'"
+printf 'ge-0/0/7 down' | timeout 5 xclip -selection clipboard
+keys ctrl+a ctrl+v
+expect_primary "ge-0/0/7 down" "pasting into the field"
+
 # Plain text in another case, found as the person types; Return goes on to the next.
+keys ctrl+a
 timeout 10 xdotool type --delay 20 'GE-0/0/7 DOWN'
 expect_primary "ge-0/0/7 down" "typing"
 keys Return
