@@ -13,9 +13,10 @@ namespace {
 
 // The log is searched in chunks of about this much, side by side.
 const int64 kChunkSize = 4 << 20;
-// Counting goes in slices of this much, so that a newer find waits for one slice at most; each slice's end
-// is kept as a checkpoint for placing a match among the others.
-const int64 kSliceSize = 16 << 20;
+// Counting goes in slices of this much (enough chunks for every thread), so that a newer find waits for one
+// slice at most, a few milliseconds; each slice's end is kept as a checkpoint for placing a match among the
+// others.
+const int64 kSliceSize = 64 << 20;
 // Newer text is asked for at most this often while counting keeps up with the log.
 const bigtime_t kTextInterval = 100'000;
 const int32 kMaxThreads = 8;

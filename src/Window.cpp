@@ -37,7 +37,20 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
 }
 
-TSyslogWindow::~TSyslogWindow() = default;
+// Also when the application quits the window without asking: the Find window posts to this one and must not
+// outlive it.
+TSyslogWindow::~TSyslogWindow()
+{
+    CloseFindWindow();
+}
+
+// The Find window never waits for this one, so locking it from here cannot deadlock.
+void TSyslogWindow::CloseFindWindow()
+{
+    if (fFindWindow != nullptr && fFindWindow->Lock())
+        fFindWindow->Quit();
+    fFindWindow = nullptr;
+}
 
 void TSyslogWindow::MessageReceived(BMessage* message)
 {
@@ -191,12 +204,9 @@ void TSyslogWindow::ShowFindStatus()
     fFindWindow->PostMessage(&status);
 }
 
-// The Find window goes first: it never waits for this window, so locking it here cannot deadlock.
 bool TSyslogWindow::QuitRequested()
 {
-    if (fFindWindow != nullptr && fFindWindow->Lock())
-        fFindWindow->Quit();
-    fFindWindow = nullptr;
+    CloseFindWindow();
     fFinder.reset();
     fSyslog->fReceiving = false;
     // Waits for the receive loop to notice the flag: at most one receive time-out plus the datagram in hand.

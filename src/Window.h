@@ -35,6 +35,7 @@ public:
 private:
     void AppendLine(const char* line);
     void ShowFindWindow();
+    void CloseFindWindow();
     void Find(const TFindQuery& query, int32 direction);
     void FoundMatch(const BMessage* result);
     void CountedMatches(const BMessage* count);
