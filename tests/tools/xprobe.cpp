@@ -3,7 +3,7 @@
 //   xprobe close WID          send WM_DELETE_WINDOW, as a window manager's close button does
 //   xprobe cover X Y W H      map a plain window there and keep it until killed (prints its id)
 //   xprobe top WID            exit 0 if WID is the top-most mapped child of the root, 1 if not
-//   xprobe icon WID           print the sizes held in _NET_WM_ICON, e.g. "32x32 16x16"
+//   xprobe icon WID           print the sizes held in _NET_WM_ICON, e.g. "128x128 64x64 32x32 16x16"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
