@@ -77,7 +77,6 @@ public:
     void Quit() override;
     bool QuitRequested() override;
     void DispatchMessage(BMessage* message) override;
-    void MessageReceived(BMessage* message) override;
 
     void AddChild(BView* child, BView* before = nullptr);
     bool RemoveChild(BView* child);

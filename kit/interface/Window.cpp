@@ -244,11 +244,6 @@ void BWindow::DispatchMessage(BMessage* message)
     KeepUpUnderLoad();
 }
 
-void BWindow::MessageReceived(BMessage* message)
-{
-    BLooper::MessageReceived(message);
-}
-
 void BWindow::HandleWindowMessage(BMessage* message)
 {
     switch (message->what) {

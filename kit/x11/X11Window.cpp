@@ -21,11 +21,6 @@ namespace {
 // About 9 points, the size of a terminal's text.
 const double kFontPoints = 9;
 
-int Round(float value)
-{
-    return int(std::lround(value));
-}
-
 // Pixels covered by an inclusive BRect extent, at least one.
 int Pixels(float extent)
 {
