@@ -1,4 +1,4 @@
-// The X11 backend on a real X server (run under tests/with-xvfb), looked at from a second client.
+// The X11 backend on a real X server (run under tests/support/with-xvfb), looked at from a second client.
 
 // GoogleTest before any X header: Xlib's macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
