@@ -1,5 +1,7 @@
 #include "Traffic.h"
 
+#include <UdpSender.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -60,14 +62,10 @@ int64 SequenceOf(const char* text, size_t length)
 // batch does not push the rest of the run later.
 static SendResult SendOneStream(unsigned short port, uint64 count, double rate, unsigned first, unsigned step)
 {
-    int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    UdpSender udp(port);
+    int sender = udp.Socket();
     int buffer = 4 << 20;
     setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof(address));
 
     const size_t length = sizeof(kTemplate) - 1;
     std::vector<char> datagrams(kBatch * length);
@@ -95,7 +93,6 @@ static SendResult SendOneStream(unsigned short port, uint64 count, double rate, 
             int sent = sendmmsg(sender, messages + done, batch - done, 0);
             if (sent <= 0) {
                 perror("sendmmsg");
-                close(sender);
                 result.seconds = Since(start);
                 return result;
             }
@@ -104,7 +101,6 @@ static SendResult SendOneStream(unsigned short port, uint64 count, double rate, 
         result.sent += batch;
     }
     result.seconds = Since(start);
-    close(sender);
     return result;
 }
 

@@ -30,7 +30,6 @@
 #include <thread>
 #include <vector>
 
-using xprobe::kPatience;
 using xprobe::XProbe;
 
 namespace {

@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
+#include "Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@ using kit::test::HeadlessWindow;
 
 namespace {
 
-const bigtime_t kPatience = 10'000'000;
 const uint32 kMsgSync = FourCC("sync");
 const float kLineHeight = 13; // the headless font
 const float kAdvance = 7;
