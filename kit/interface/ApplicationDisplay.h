@@ -6,8 +6,6 @@
 //
 // Threads: called by BWindow's constructor, on the thread that makes the window.
 
-#include <memory>
-
 class BApplication;
 
 namespace kit {
