@@ -25,5 +25,5 @@ enum : uint32 {
 //   "clicks"    int32   1 for a single click, 2 for a double click, ...
 //   "be:wheel_delta_x", "be:wheel_delta_y"  float, in steps (positive: right / down)
 //   "bytes"     string  the UTF-8 of a key, or a B_*_ARROW style control code
-//   "key"       int32   the key symbol; for B_FUNCTION_KEY, which one (B_F1_KEY ...)
+//   "key"       int32   the key symbol; for B_FUNCTION_KEY, which one (B_F1_KEY ...); for Home, B_HOME
 //   "width", "height"   float, the new content size (B_WINDOW_RESIZED)

@@ -11,7 +11,7 @@
 //
 // An arrow (or the trough) held down keeps stepping. The bar has no timer of its own: while held it keeps
 // itself invalid, and each frame the window paints (at most about 60 a second) steps once the repeat delay
-// has passed. A B_PULSE message sent to the bar does the same.
+// has passed.
 //
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 

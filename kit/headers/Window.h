@@ -21,6 +21,11 @@
 // lock). Show, Hide, Activate, SetTitle, MoveTo and ResizeTo may be called from any thread: they take the
 // lock themselves.
 //
+// Making the process's first window checks the display first; a display that cannot be used ends the process
+// with a line naming it. The first window of a single-launch application holds the launch on the display;
+// when another copy of the application holds it, that copy's window is brought to the front and this process
+// ends, with status 0, before the new window is ever shown.
+//
 // The window names itself after the application: WM_CLASS is the last word of the signature as instance in
 // lower case and as class with a capital ("application/x-vnd.acme-Viewer": "viewer", "Viewer"). It shows the
 // application's 'ICON' and 'MICN' 101 resources as its icon.
@@ -77,7 +82,6 @@ public:
     void Quit() override;
     bool QuitRequested() override;
     void DispatchMessage(BMessage* message) override;
-    void MessageReceived(BMessage* message) override;
 
     void AddChild(BView* child, BView* before = nullptr);
     bool RemoveChild(BView* child);

@@ -282,10 +282,6 @@ void BScrollBar::MessageReceived(BMessage* message)
             return;
         }
     }
-    if (message->what == B_PULSE) {
-        Repeat();
-        return;
-    }
     BView::MessageReceived(message);
 }
 

@@ -17,9 +17,6 @@ namespace {
 
 const bigtime_t kAutoScrollInterval = 50000;
 
-// The key symbol of Home on the display, to tell Ctrl+Home from a Ctrl+A that arrives as byte 0x01.
-const int32 kHomeKeySymbol = 0xFF50;
-
 enum class CharClass { Space, Word, Punctuation };
 
 // Words reach across the characters of host names, addresses and paths, so that a double click on one in
@@ -214,9 +211,10 @@ bool BTextView::HandleShortcut(char key, int32 modifiers)
 {
     bool control = HasControl(modifiers);
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    // Home types byte 0x01 too, with B_HOME as its "key"; a Ctrl+A that arrives as that byte has its letter.
     int32 symbol = message != nullptr ? message->GetInt32("key", 0) : 0;
     bool selectAll
-        = (control && (key == 'a' || key == 'A')) || (key == 0x01 && symbol != 0 && symbol != kHomeKeySymbol);
+        = (control && (key == 'a' || key == 'A')) || (key == 0x01 && symbol != 0 && symbol != B_HOME);
     bool copy = (control && (key == 'c' || key == 'C')) || key == 0x03;
     if (selectAll && fSelectable) {
         SelectAll();

@@ -5,6 +5,7 @@
 #include <Message.h>
 #include <View.h>
 
+#include "ApplicationDisplay.h"
 #include "WindowBackend.h"
 #include "WindowIdentity.h"
 
@@ -82,24 +83,24 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     setup.frame = frame;
     setup.title = fTitle;
     setup.type = type;
-    if (fApplication != nullptr) {
+    if (fApplication != nullptr)
         setup.signature = fApplication->Signature();
-        setup.singleLaunch = fApplication->IsSingleLaunch();
-    }
     setup.appName = kit::AppNameFromSignature(setup.signature);
     if (setup.appName.empty())
         setup.appName = ProgramName();
     setup.icon = kit::ApplicationIcon();
 
+    kit::RequireDisplay();
     std::string error;
     fBackend = kit::CreateWindowBackend(fHost.get(), setup, &error);
     if (fBackend == nullptr) {
-        // The application already checked the display; a window that cannot be made is the end of a
-        // desktop program.
+        // The display can be used, or the process would have ended above; a window that still cannot be made
+        // is the end of a desktop program.
         fprintf(stderr, "%s: cannot create the window \"%s\": %s\n", program_invocation_short_name,
             fTitle.c_str(), error.c_str());
         exit(1);
     }
+    kit::HoldLaunchOrEnd(fApplication, fBackend.get());
 
     fTopView = new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, 0);
     fTopView->AttachTo(this);
@@ -242,11 +243,6 @@ void BWindow::DispatchMessage(BMessage* message)
         break;
     }
     KeepUpUnderLoad();
-}
-
-void BWindow::MessageReceived(BMessage* message)
-{
-    BLooper::MessageReceived(message);
 }
 
 void BWindow::HandleWindowMessage(BMessage* message)

@@ -152,6 +152,9 @@ bool KeyMessage(XKeyEvent* event, BMessage* message)
         keyCode = B_F1_KEY + int32(key - XK_F1);
     } else if (char code = ControlCode(key)) {
         text.assign(1, code);
+        // Home types the byte Ctrl+A does; its "key" tells the two apart.
+        if (code == B_HOME)
+            keyCode = B_HOME;
     } else if (text.empty() || uint8(text[0]) < 0x20 || text[0] == 0x7F) {
         return false;
     }

@@ -42,6 +42,7 @@ public:
 
     void SetClipboard(std::string text) override;
     void ClaimPrimary() override;
+    bool ClaimLaunch(const std::string& signature) override;
 
     Window XWindow() const { return fWindow; }
 

@@ -7,6 +7,7 @@
 
 #include <Application.h>
 #include <Message.h>
+#include <Patience.h>
 #include <TextView.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 
 // Runs `probe` with the window locked until it returns true or the time-out passes.
 bool WaitUntil(BWindow* window, const std::function<bool()>& probe,
-    std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    std::chrono::microseconds timeout = kPatienceDuration)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

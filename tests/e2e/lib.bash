@@ -5,6 +5,7 @@
 # start_display, start_kelvane, and the helpers below. Everything started is stopped on exit.
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.bash"
 
 KELVANE=$1
 BUILD=$2
@@ -49,31 +50,9 @@ wait_for() {
     done
 }
 
-# Several servers starting at once now and then fail to compile their keymap and die at start; another try
-# then succeeds.
 start_display() {
-    local attempt pid
-    for attempt in 1 2 3; do
-        : >"$WORK/displayfd"
-        exec 3>"$WORK/displayfd"
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-        pid=$!
-        exec 3>&-
-        wait_for 30 display_ready "$pid" || true
-        if [ -s "$WORK/displayfd" ] && kill -0 "$pid" 2>/dev/null; then
-            PIDS+=($pid)
-            export DISPLAY=":$(head -n1 "$WORK/displayfd")"
-            return 0
-        fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-}
-
-# The server has said its display number, or has died (then waiting longer is no use).
-display_ready() {
-    [ -s "$WORK/displayfd" ] || ! kill -0 "$1" 2>/dev/null
+    start_xvfb "$WORK" || fail "$XVFB_ERROR"
+    PIDS+=($XVFB_PID)
 }
 
 # Starts the program; KELVANE_PID is its process, WID its window once mapped.

@@ -1,4 +1,4 @@
-// The X11 backend on a real X server (run under tests/with-xvfb), looked at from a second client.
+// The X11 backend on a real X server (run under tests/support/with-xvfb), looked at from a second client.
 
 // GoogleTest before any X header: Xlib's macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
@@ -24,12 +24,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-using xprobe::kPatience;
 using xprobe::XProbe;
 
 namespace {
@@ -43,7 +43,7 @@ public:
     void SetUp() override
     {
         std::string error;
-        kit::OpenDisplay(&error);
+        kit::CheckDisplay(&error);
     }
 };
 
@@ -608,30 +608,68 @@ TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
     EXPECT_EQ(host.Posted(), kRounds * kBurst);
 }
 
-TEST(X11Display, ASecondLaunchFindsAndRaisesTheFirst)
+std::unique_ptr<kit::WindowBackend> LaunchWindow(kit::WindowHost* host, const char* title)
 {
-    const std::string signature = "application/x-vnd.test-Launch" + std::to_string(getpid());
-    std::string error;
-    std::unique_ptr<kit::DisplayBackend> display = kit::OpenDisplay(&error);
-    ASSERT_NE(display, nullptr) << error;
-    EXPECT_FALSE(display->ActivateRunning(signature)) << "nothing runs yet";
-
-    NullHost host;
     kit::WindowSpec setup;
     setup.frame = BRect(10, 10, 109, 59);
-    setup.title = "Launch probe";
-    setup.signature = signature;
-    setup.singleLaunch = true;
-    std::unique_ptr<kit::WindowBackend> running = kit::CreateWindowBackend(&host, setup, &error);
-    ASSERT_NE(running, nullptr) << error;
-    // Left unmapped: the second launch must bring it up.
+    setup.title = title;
+    std::string error;
+    std::unique_ptr<kit::WindowBackend> window = kit::CreateWindowBackend(host, setup, &error);
+    EXPECT_NE(window, nullptr) << error;
+    return window;
+}
+
+TEST(X11Launch, ALaterClaimRaisesTheHolderAndAClosedHolderHoldsNothing)
+{
+    const std::string signature = "application/x-vnd.test-Launch" + std::to_string(getpid());
+    NullHost host;
+    std::unique_ptr<kit::WindowBackend> running = LaunchWindow(&host, "Launch probe");
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(running->ClaimLaunch(signature)) << "nothing runs yet";
+
+    // Left unmapped: the later claim must bring it up.
     XProbe probe;
-    EXPECT_TRUE(display->ActivateRunning(signature));
+    std::unique_ptr<kit::WindowBackend> later = LaunchWindow(&host, "Launch later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_FALSE(later->ClaimLaunch(signature));
     EXPECT_NE(probe.WaitForWindow("Launch probe"), Window(None));
+    EXPECT_TRUE(later->ClaimLaunch(signature + ".other")) << "another application is another claim";
 
     running.reset();
-    EXPECT_TRUE(probe.WaitFor([&] { return !display->ActivateRunning(signature); }))
-        << "a closed window no longer counts";
+    std::unique_ptr<kit::WindowBackend> next = LaunchWindow(&host, "Launch next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->ClaimLaunch(signature)) << "a closed window no longer holds the launch";
+}
+
+// Windows of separate connections claiming on threads of their own, released together: the server must
+// let exactly one of them through, however the requests interleave.
+TEST(X11Launch, OfClaimsMadeAtOnceExactlyOneHolds)
+{
+    const int kCopies = 8;
+    const int kRounds = 10;
+    NullHost host;
+    for (int round = 0; round < kRounds; round++) {
+        const std::string signature
+            = "application/x-vnd.test-Race" + std::to_string(getpid()) + "." + std::to_string(round);
+        std::vector<std::unique_ptr<kit::WindowBackend>> copies;
+        for (int i = 0; i < kCopies; i++) {
+            copies.push_back(LaunchWindow(&host, "Launch race"));
+            ASSERT_NE(copies.back(), nullptr);
+        }
+        std::latch start(kCopies);
+        std::atomic<int> holders { 0 };
+        std::vector<std::thread> threads;
+        for (auto& copy : copies) {
+            threads.emplace_back([&, window = copy.get()] {
+                start.arrive_and_wait();
+                if (window->ClaimLaunch(signature))
+                    holders++;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(holders.load(), 1) << "round " << round;
+    }
 }
 
 TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
@@ -652,7 +690,7 @@ TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
         else
             unsetenv("DISPLAY");
         std::string error;
-        EXPECT_EQ(kit::OpenDisplay(&error), nullptr) << (c.display ? c.display : "unset");
+        EXPECT_FALSE(kit::CheckDisplay(&error)) << (c.display ? c.display : "unset");
         EXPECT_EQ(error, c.message);
         error.clear();
         NullHost host;

@@ -8,11 +8,13 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
+#include "Patience.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -20,7 +22,6 @@ using kit::test::HeadlessWindow;
 
 namespace {
 
-const bigtime_t kPatience = 10'000'000;
 const uint32 kMsgSync = FourCC("sync");
 const float kLineHeight = 13; // the headless font
 const float kAdvance = 7;
@@ -96,22 +97,55 @@ protected:
 
     void Press(BPoint down, int32 clicks, int32 modifiers, BPoint up)
     {
+        Down(down, clicks, modifiers);
+        if (!(up == down))
+            MoveHeld(up);
+        Up(up);
+    }
+
+    void Down(BPoint where, int32 clicks = 1, int32 modifiers = 0, int32 buttons = B_PRIMARY_MOUSE_BUTTON)
+    {
         BMessage message(B_MOUSE_DOWN);
-        message.AddPoint("where", down);
-        message.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+        message.AddPoint("where", where);
+        message.AddInt32("buttons", buttons);
         message.AddInt32("clicks", clicks);
         message.AddInt32("modifiers", modifiers);
         fWindow->PostMessage(&message);
-        if (!(up == down)) {
-            BMessage moved(B_MOUSE_MOVED);
-            moved.AddPoint("where", up);
-            moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-            fWindow->PostMessage(&moved);
-        }
+    }
+
+    // The pointer moves with the primary button still down.
+    void MoveHeld(BPoint where)
+    {
+        BMessage moved(B_MOUSE_MOVED);
+        moved.AddPoint("where", where);
+        moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+        fWindow->PostMessage(&moved);
+    }
+
+    void Up(BPoint where)
+    {
         BMessage release(B_MOUSE_UP);
-        release.AddPoint("where", up);
+        release.AddPoint("where", where);
         release.AddInt32("buttons", 0);
         fWindow->PostMessage(&release);
+    }
+
+    // Lets the window paint frame after frame until `reached`, asked with the window locked, holds; false
+    // once patience has run out.
+    bool PaintUntil(const std::function<bool()>& reached)
+    {
+        bigtime_t deadline = system_time() + kPatience;
+        for (;;) {
+            fWindow->Lock();
+            bool done = reached();
+            fWindow->Unlock();
+            if (done)
+                return true;
+            bigtime_t left = deadline - system_time();
+            if (left <= 0)
+                return false;
+            Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, left);
+        }
     }
 
     void Key(const std::string& bytes, int32 modifiers = 0, int32 key = 0)
@@ -255,15 +289,8 @@ TEST_F(TextViewGestures, CopiesASelectionOfSeveralMegabytes)
 TEST_F(TextViewGestures, OnlyThePrimaryButtonSelects)
 {
     Click(Cell(7, 0), 2);
-    BMessage middle(B_MOUSE_DOWN);
-    middle.AddPoint("where", Cell(3, 1));
-    middle.AddInt32("buttons", B_TERTIARY_MOUSE_BUTTON);
-    middle.AddInt32("clicks", 1);
-    fWindow->PostMessage(&middle);
-    BMessage release(B_MOUSE_UP);
-    release.AddPoint("where", Cell(3, 1));
-    release.AddInt32("buttons", 0);
-    fWindow->PostMessage(&release);
+    Down(Cell(3, 1), 1, 0, B_TERTIARY_MOUSE_BUTTON);
+    Up(Cell(3, 1));
     EXPECT_EQ(Selection(), "beta");
 }
 
@@ -380,31 +407,17 @@ TEST_F(TextViewGestures, DraggingTheThumbScrollsTheText)
 TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
 {
     AppendLines(1000);
-    BMessage press(B_MOUSE_DOWN);
-    press.AddPoint("where", BPoint(323, 120)); // the down arrow
-    press.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-    press.AddInt32("clicks", 1);
-    fWindow->PostMessage(&press);
+    const BPoint downArrow(323, 120);
+    Down(downArrow);
     ASSERT_TRUE(fWindow->Sync());
 
     // The held arrow repaints itself every frame and steps once the repeat delay has passed.
-    bigtime_t deadline = system_time() + kPatience;
-    float value = 0;
-    while (value < 4 * kLineHeight && system_time() < deadline) {
-        Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, deadline - system_time());
-        fWindow->Lock();
-        value = fWindow->fVertical->Value();
-        fWindow->Unlock();
-    }
-    EXPECT_GE(value, 4 * kLineHeight);
+    EXPECT_TRUE(PaintUntil([&] { return fWindow->fVertical->Value() >= 4 * kLineHeight; }));
 
-    BMessage release(B_MOUSE_UP);
-    release.AddPoint("where", BPoint(323, 120));
-    release.AddInt32("buttons", 0);
-    fWindow->PostMessage(&release);
+    Up(downArrow);
     ASSERT_TRUE(fWindow->Sync());
     fWindow->Lock();
-    value = fWindow->fVertical->Value();
+    float value = fWindow->fVertical->Value();
     EXPECT_EQ(fWindow->fText->Bounds().top, value);
     fWindow->Unlock();
     int32 paints = Headless()->PaintCount();
@@ -418,31 +431,14 @@ TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
 TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
 {
     AppendLines(1000);
-    BMessage press(B_MOUSE_DOWN);
-    press.AddPoint("where", Cell(0, 0));
-    press.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-    press.AddInt32("clicks", 1);
-    fWindow->PostMessage(&press);
-    BMessage moved(B_MOUSE_MOVED);
-    moved.AddPoint("where", BPoint(20, 200)); // below the window, button still down
-    moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-    fWindow->PostMessage(&moved);
+    const BPoint belowTheWindow(20, 200);
+    Down(Cell(0, 0));
+    MoveHeld(belowTheWindow);
     ASSERT_TRUE(fWindow->Sync());
 
-    bigtime_t deadline = system_time() + kPatience;
-    float top = 0;
-    while (top < 5 * kLineHeight && system_time() < deadline) {
-        Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, deadline - system_time());
-        fWindow->Lock();
-        top = fWindow->fText->Bounds().top;
-        fWindow->Unlock();
-    }
-    EXPECT_GE(top, 5 * kLineHeight);
+    EXPECT_TRUE(PaintUntil([&] { return fWindow->fText->Bounds().top >= 5 * kLineHeight; }));
 
-    BMessage release(B_MOUSE_UP);
-    release.AddPoint("where", BPoint(20, 200));
-    release.AddInt32("buttons", 0);
-    fWindow->PostMessage(&release);
+    Up(belowTheWindow);
     ASSERT_TRUE(fWindow->Sync());
     fWindow->Lock();
     int64 start, end;

@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
+#include "Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ using kit::test::HeadlessWindow;
 
 namespace {
 
-const bigtime_t kPatience = 10'000'000;
 const uint32 kMsgSync = FourCC("sync");
 const uint32 kMsgInvalidateRow = FourCC("irow");
 
