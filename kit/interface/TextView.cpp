@@ -237,8 +237,10 @@ void BTextView::Select(int32 start, int32 end)
 // began.
 void BTextView::Select(int64 start, int64 end)
 {
-    if (SetSelection(start, end))
+    if (SetSelection(start, end)) {
         fAnchor = fSelStart;
+        fCaretAtStart = false;
+    }
 }
 
 void BTextView::SelectAll()
@@ -284,7 +286,7 @@ bool BTextView::SetSelection(int64 start, int64 end)
 // The end of the selection that moves when it is extended: the one away from where it was begun.
 int64 BTextView::Caret() const
 {
-    return fAnchor - fSelStart > fSelEnd - fAnchor ? fSelStart : fSelEnd;
+    return fCaretAtStart ? fSelStart : fSelEnd;
 }
 
 std::string BTextView::SelectedText() const

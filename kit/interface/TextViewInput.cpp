@@ -127,6 +127,7 @@ void BTextView::MouseDown(BPoint where)
     int64 end = 0;
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
+    fCaretAtStart = offset < fAnchor;
     fDragging = true;
     fDragPointer = where - Bounds().LeftTop();
     SetMouseEventMask(B_POINTER_EVENTS);
@@ -176,6 +177,7 @@ void BTextView::ExtendDrag(BPoint where)
     int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(pointer) : CharacterAt(pointer);
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
+    fCaretAtStart = offset < fAnchor;
 }
 
 // A drag held past an edge goes on scrolling with the pointer still. Like a held scroll-bar arrow, it runs
@@ -400,6 +402,7 @@ void BTextView::ExtendByKey(KeyMove move)
     }
     SetSelection(std::min(fixed, caret), std::max(fixed, caret));
     fAnchor = fixed;
+    fCaretAtStart = caret < fixed;
     ScrollToOffset(caret);
     if (!MovesSideways(move))
         DecideFollowing();

@@ -386,6 +386,19 @@ TEST_F(TextViewGestures, ShiftAndAMoveExtendTheSelectionFromTheCaret)
         EXPECT_EQ(Selection(), c.selected) << c.why;
     }
     EXPECT_TRUE(Headless()->OwnsPrimary());
+
+    // A word double-clicked anywhere in it has its caret at its end, and its start stays fixed.
+    Click(Cell(8, 0), 2);
+    ASSERT_EQ(Selection(), "beta");
+    Move(B_RIGHT_ARROW, B_SHIFT_KEY);
+    EXPECT_EQ(Selection(), "beta\n");
+    Move(B_HOME, B_SHIFT_KEY);
+    EXPECT_EQ(Selection(), "alpha ");
+    // A drag made backwards has its caret at the start.
+    Press(Cell(10, 1), 1, 0, Cell(7, 1));
+    ASSERT_EQ(Selection(), "lin");
+    Move(B_LEFT_ARROW, B_SHIFT_KEY);
+    EXPECT_EQ(Selection(), " lin");
 }
 
 TEST_F(TextViewGestures, WheelScrollsThreeLinesANotchAndShiftTurnsItSideways)
