@@ -25,8 +25,8 @@
 //
 // Following, for a log read while it grows: the view follows exactly while the end of the text is in view.
 // Text added then scrolls it just far enough to keep the end in view, only vertically. Any move that takes
-// the end out of view (wheel, scroll bar, keys, a drag that scrolls) holds the view: text added then
-// changes nothing in view. Any move that brings the end back into view, or a vertical gesture made at the
+// the end out of view (wheel, scroll bar, keys, a drag that scrolls) holds the view: text added below it
+// then changes nothing in it. Any move that brings the end back into view, or a vertical gesture made at the
 // end, follows again. While a button is held down in the view the text stays still under the pointer even
 // when following; it catches up when the button is released. Clicking and selecting never scroll, and text
 // added never scrolls to the insertion point or the selection; the selection stays on its bytes.

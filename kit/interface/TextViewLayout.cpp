@@ -163,7 +163,7 @@ void BTextView::ScrollToClamped(float x, double top)
 }
 
 // After a person's vertical gesture, even one that could not move the view (the wheel turned down at the
-// end): at the end it follows again, as after SetFollowing(false) the person means it to.
+// end, where SetFollowing(false) may have held it): a gesture that ends at the end follows again.
 void BTextView::DecideFollowing()
 {
     fFollowing = EndInView();

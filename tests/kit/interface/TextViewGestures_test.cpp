@@ -751,6 +751,7 @@ TEST_F(TextViewGestures, LinesArrivingWhileHeldPaintNothingOfTheText)
     AppendLines(1000, 200);
     for (const Case& c : cases) {
         Move(B_END);
+        ASSERT_TRUE(fWindow->Sync());
         c.hold();
         Place before = Where();
         paintMarker();
