@@ -255,24 +255,45 @@ TEST_F(TextViewGestures, ShiftClickExtendsTheSelection)
 
 TEST_F(TextViewGestures, SelectAllAndCopy)
 {
+    const int32 ctrl = B_CONTROL_KEY | B_COMMAND_KEY;
     struct Case {
         const char* why;
         std::string bytes;
         int32 modifiers;
         int32 key;
     };
-    const Case cases[] = {
-        { "Ctrl+A as a letter", "a", B_CONTROL_KEY | B_COMMAND_KEY, 'a' },
+    const Case selectAll[] = {
+        { "Ctrl+A as a letter", "a", ctrl, 'a' },
         { "Ctrl+A as a control byte", "\x01", B_CONTROL_KEY, 'a' },
+        { "Shift+Ctrl+A", "A", ctrl | B_SHIFT_KEY, 'A' },
     };
-    for (const Case& c : cases) {
+    for (const Case& c : selectAll) {
         Click(Cell(0, 0));
         Key(c.bytes, c.modifiers, c.key);
         EXPECT_EQ(Selection(), "alpha beta 10.0.0.1:514\nsecond line\nthird\n") << c.why;
     }
-    Key("c", B_CONTROL_KEY | B_COMMAND_KEY, 'c');
-    ASSERT_TRUE(fWindow->Sync());
-    EXPECT_EQ(Headless()->ClipboardText(), "alpha beta 10.0.0.1:514\nsecond line\nthird\n");
+    const Case copy[] = {
+        { "Ctrl+C", "c", ctrl, 'c' },
+        { "Ctrl+Insert", std::string(1, B_INSERT), ctrl, B_INSERT },
+    };
+    const char* words[] = { "beta", "second" };
+    for (size_t i = 0; i < std::size(copy); i++) {
+        Click(i == 0 ? Cell(7, 0) : Cell(2, 1), 2);
+        Key(copy[i].bytes, copy[i].modifiers, copy[i].key);
+        ASSERT_TRUE(fWindow->Sync());
+        EXPECT_EQ(Headless()->ClipboardText(), words[i]) << copy[i].why;
+    }
+    // Without Ctrl these keys are keys like any other: Home, Insert, and letters typed into a read-only log.
+    const Case plain[] = {
+        { "Home, byte 0x01 like Ctrl+A's", std::string(1, B_HOME), 0, B_HOME },
+        { "Ctrl+Home", std::string(1, B_HOME), ctrl, B_HOME },
+        { "Insert", std::string(1, B_INSERT), 0, B_INSERT },
+        { "a", "a", 0, 'a' },
+    };
+    for (const Case& c : plain) {
+        Key(c.bytes, c.modifiers, c.key);
+        EXPECT_EQ(Selection(), "second") << c.why;
+    }
 }
 
 TEST_F(TextViewGestures, CopiesASelectionOfSeveralMegabytes)
