@@ -50,8 +50,8 @@ public:
     // Kit internal: the target's extent or visible size changed. Sets the range (from 0), proportion and
     // steps at once, painting the bar only if its thumb moved.
     void TargetChanged(float max, float proportion, float smallStep, float largeStep);
-    // Kit internal: the wheel turned by `steps` notches over the bar or its target.
-    void ScrollByWheel(float steps);
+    // Kit internal: the wheel turned over the bar or its target, by `steps` small steps.
+    void ScrollBySteps(float steps);
 
 private:
     enum class Press { None, DecrementArrow, IncrementArrow, TroughBefore, TroughAfter, Thumb };

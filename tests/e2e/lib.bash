@@ -55,6 +55,29 @@ start_display() {
     PIDS+=($XVFB_PID)
 }
 
+# Runs openbox on the display, as a person's desktop would, and waits until it manages windows. Exits 77
+# (skipped) where it is not installed.
+start_window_manager() {
+    command -v openbox >/dev/null || { echo "openbox is not installed: skipped"; exit 77; }
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    PIDS+=($WM_PID)
+    wait_for 20 window_manager_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+window_manager_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# Gives the program's window the keyboard, through the window manager when there is one.
+focus_window() {
+    if [ -n "${WM_PID:-}" ]; then
+        timeout 5 xdotool windowactivate --sync "$WID" 2>/dev/null || true
+    else
+        timeout 5 xdotool windowfocus --sync "$WID" 2>/dev/null || true
+    fi
+}
+
 # Starts the program; KELVANE_PID is its process, WID its window once mapped.
 start_kelvane() {
     "$KELVANE" "$@" >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &

@@ -68,8 +68,9 @@ public:
     void KeyDown(const char* bytes, int32 length) override
     {
         std::lock_guard guard(fLock);
-        fKeys.push_back(
-            { std::string(bytes, size_t(length)), Window()->CurrentMessage()->GetInt32("modifiers", 0) });
+        BMessage* message = Window()->CurrentMessage();
+        fKeys.push_back({ std::string(bytes, size_t(length)), message->GetInt32("modifiers", 0),
+            message->GetInt32("key", -1) });
     }
     void MessageReceived(BMessage* message) override
     {
@@ -103,6 +104,7 @@ public:
     struct TypedKey {
         std::string bytes;
         int32 modifiers;
+        int32 key;
     };
     mutable std::mutex fLock;
     std::string fText = "MMMMMMMM";
@@ -492,6 +494,72 @@ TEST_F(X11Window, WheelButtonsAndKeysReachTheViews)
     EXPECT_EQ(view->fKeys[2].bytes, std::string(1, B_END));
     EXPECT_EQ(view->fKeys[3].bytes, "x");
     EXPECT_EQ(view->fKeys[3].modifiers, 0);
+}
+
+// The mask of the modifier Num_Lock is on in the server's map, 0 if none.
+unsigned int NumLockMask(Display* display)
+{
+    KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display);
+    unsigned int mask = 0;
+    for (int modifier = 0; modifier < 8 && numLock != 0; modifier++) {
+        for (int i = 0; i < map->max_keypermod; i++) {
+            if (map->modifiermap[modifier * map->max_keypermod + i] == numLock)
+                mask = 1u << modifier;
+        }
+    }
+    XFreeModifiermap(map);
+    return mask;
+}
+
+TEST_F(X11Window, KeysArriveAsTheKitsKeyCodes)
+{
+    const int32 ctrl = B_CONTROL_KEY | B_COMMAND_KEY;
+    const unsigned int numLock = NumLockMask(fProbe.display());
+    struct Case {
+        const char* why;
+        unsigned long keysym;
+        unsigned int state;
+        std::string bytes;
+        int32 key;
+        int32 modifiers;
+    };
+    const std::vector<Case> cases = {
+        { "Home", XK_Home, 0, std::string(1, B_HOME), B_HOME, 0 },
+        { "Ctrl+Home is not Ctrl+A", XK_Home, ControlMask, std::string(1, B_HOME), B_HOME, ctrl },
+        { "Ctrl+A", XK_a, ControlMask, "a", 'a', ctrl },
+        { "Shift+Ctrl+A", XK_a, ControlMask | ShiftMask, "A", 'A', ctrl | B_SHIFT_KEY },
+        { "keypad Home, NumLock off", XK_KP_Home, 0, std::string(1, B_HOME), B_HOME, 0 },
+        { "keypad End", XK_KP_End, 0, std::string(1, B_END), B_END, 0 },
+        { "keypad Prior", XK_KP_Prior, 0, std::string(1, B_PAGE_UP), B_PAGE_UP, 0 },
+        { "keypad Next", XK_KP_Next, 0, std::string(1, B_PAGE_DOWN), B_PAGE_DOWN, 0 },
+        { "keypad Up", XK_KP_Up, 0, std::string(1, B_UP_ARROW), B_UP_ARROW, 0 },
+        { "keypad Down", XK_KP_Down, 0, std::string(1, B_DOWN_ARROW), B_DOWN_ARROW, 0 },
+        { "keypad Left", XK_KP_Left, 0, std::string(1, B_LEFT_ARROW), B_LEFT_ARROW, 0 },
+        { "keypad Right", XK_KP_Right, 0, std::string(1, B_RIGHT_ARROW), B_RIGHT_ARROW, 0 },
+        { "Ctrl+Insert", XK_Insert, ControlMask, std::string(1, B_INSERT), B_INSERT, ctrl },
+        { "Ctrl+keypad Insert", XK_KP_Insert, ControlMask, std::string(1, B_INSERT), B_INSERT, ctrl },
+        { "F1", XK_F1, 0, std::string(1, B_FUNCTION_KEY), B_F1_KEY, 0 },
+        { "F12", XK_F12, 0, std::string(1, B_FUNCTION_KEY), B_F12_KEY, 0 },
+        { "a letter", XK_x, 0, "x", 'x', 0 },
+    };
+    std::vector<Case> sent = cases;
+    if (numLock != 0) // with NumLock on, the keypad types its digits
+        sent.push_back({ "keypad 7, NumLock on", XK_KP_Home, numLock, "7", '7', 0 });
+    for (const Case& c : sent)
+        fProbe.SendKey(fXWindow, c.keysym, c.state);
+    ProbeView* view = fWindow->fView;
+    auto keys = [&] {
+        std::lock_guard guard(view->fLock);
+        return view->fKeys.size();
+    };
+    ASSERT_TRUE(fProbe.WaitFor([&] { return keys() == sent.size(); })) << keys();
+    std::lock_guard guard(view->fLock);
+    for (size_t i = 0; i < sent.size(); i++) {
+        EXPECT_EQ(view->fKeys[i].bytes, sent[i].bytes) << sent[i].why;
+        EXPECT_EQ(view->fKeys[i].key, sent[i].key) << sent[i].why;
+        EXPECT_EQ(view->fKeys[i].modifiers, sent[i].modifiers) << sent[i].why;
+    }
 }
 
 TEST_F(X11Window, ResizingByAnotherClientLaysTheViewsOut)
