@@ -6,8 +6,8 @@
 // starts at the first Show; messages posted before then wait, in order. The thread owns the window's display
 // connection and waits on it and on the message queue at once.
 //
-// Invalidated areas are merged and drawn into a back buffer once the queue has drained, at most about 60
-// times a second, then copied to the screen.
+// Invalidated areas are merged and drawn into a back buffer, then copied to the screen: as soon as the queue
+// has drained when the window was quiet, and at most about 60 times a second while messages keep coming.
 //
 // Closing by the user (the window manager's close button) asks QuitRequested on the window's thread; true
 // closes the window, deletes it with its views, and ends its thread.
@@ -151,6 +151,7 @@ private:
     BView* fPrimaryOwner = nullptr;
     BRect fInvalid; // merged invalid area in window coordinates
     bigtime_t fLastPaint = 0;
+    int32 fMessagesSincePaint = 0;
     bigtime_t fLastEventCheck = 0;
     // Click counting: the last press, for double and triple clicks.
     BPoint fLastClickWhere;
@@ -165,3 +166,17 @@ private:
     std::unique_ptr<kit::WindowHost> fHost;
     std::unique_ptr<kit::WindowBackend> fBackend;
 };
+
+namespace kit {
+
+// When a window paints what has become invalid. A line arriving in a quiet log is shown at once: the window
+// paints as soon as its queue has drained. Only while messages keep coming does it coalesce, painting at most
+// once per display refresh, so that a flood costs one paint a frame rather than one a line. A trickle (a
+// message or two since the last frame) may be painted sooner than a frame after the last, but no more than a
+// few times a frame.
+inline constexpr bigtime_t kFrameInterval = 16'667; // about 60 frames a second
+
+// How long to wait before painting, the queue having just drained: 0 for now.
+bigtime_t FrameDelay(bigtime_t sinceLastFrame, int32 messagesSinceLastFrame);
+
+} // namespace kit

@@ -15,11 +15,7 @@
 
 namespace {
 
-// At most about 60 frames a second.
-const bigtime_t kFrameInterval = 16'667;
-// While messages keep coming without the queue ever running dry, the window still draws and reads its
-// connection this often.
-const bigtime_t kBusyPaintInterval = 4 * kFrameInterval;
+using kit::kFrameInterval;
 
 // Private orders for the window's own thread, for calls made before or outside it.
 enum : uint32 {
@@ -400,6 +396,7 @@ void BWindow::Paint()
     BRect area = fInvalid & Bounds();
     fInvalid = BRect();
     fLastPaint = system_time();
+    fMessagesSincePaint = 0;
     if (!area.IsValid() || fTopView == nullptr)
         return;
     kit::DrawTarget* target = fBackend->BeginPaint();
@@ -431,7 +428,7 @@ bigtime_t BWindow::QueueDrained()
         return 0;
     if (!fInvalid.IsValid())
         return B_INFINITE_TIMEOUT;
-    bigtime_t wait = fLastPaint + kFrameInterval - system_time();
+    bigtime_t wait = kit::FrameDelay(system_time() - fLastPaint, fMessagesSincePaint);
     if (wait > 0)
         return wait;
     Paint();
@@ -439,8 +436,11 @@ bigtime_t BWindow::QueueDrained()
     return 0;
 }
 
+// While messages keep coming without the queue ever running dry, the window still reads its connection and
+// shows the newest state once a frame.
 void BWindow::KeepUpUnderLoad()
 {
+    fMessagesSincePaint++;
     if (IsQuitting())
         return;
     bigtime_t now = system_time();
@@ -448,6 +448,6 @@ void BWindow::KeepUpUnderLoad()
         fLastEventCheck = now;
         fBackend->ProcessEvents();
     }
-    if (fInvalid.IsValid() && now - fLastPaint >= kBusyPaintInterval)
+    if (fInvalid.IsValid() && now - fLastPaint >= kFrameInterval)
         Paint();
 }

@@ -495,3 +495,23 @@ TEST(Window, PrimaryAsksTheOwningViewAndClipboardKeepsACopy)
     delete view;
     window->Quit();
 }
+
+TEST(Window, PaintsAQuietLogAtOnceAndAStreamOnceAFrame)
+{
+    struct Case {
+        const char* why;
+        bigtime_t sinceLastFrame;
+        int32 messages;
+        bigtime_t delay;
+    };
+    const Case cases[] = {
+        { "a line after a quiet spell", 1'000'000, 1, 0 },
+        { "a line 5 ms after the last", 5'000, 1, 0 },
+        { "a second line soon after the last", 1'000, 2, 3'000 },
+        { "a stream, a frame since the last", 16'667, 40, 0 },
+        { "a stream, soon after the last", 1'000, 40, 15'667 },
+        { "a stream, long after the last", 50'000, 3, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kit::FrameDelay(c.sinceLastFrame, c.messages), c.delay) << c.why;
+}
