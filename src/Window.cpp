@@ -92,25 +92,14 @@ void TSyslogWindow::MessageReceived(BMessage* message)
 }
 
 // Lines always go at the end, whatever the person has clicked or selected: inserting at the insertion point
-// would splice new datagrams into older lines once someone clicks in the log. A caret standing at the end
-// (as it does until someone clicks, and again after Ctrl+End) moves with the end so the newest line stays in
-// view; a caret or selection elsewhere stays put, so the person can read and copy undisturbed.
+// would splice new datagrams into older lines once someone clicks in the log. Then the log follows if it is
+// following: the text view keeps the newest line in view while the person has left the end in view, and
+// holds still once they have scrolled away to read. Either way the selection stays on its bytes.
 void TSyslogWindow::AppendLine(const char* line)
 {
     BTextView* text = fView->fTextView;
-    int64 start = 0;
-    int64 end = 0;
-    text->GetSelection(&start, &end);
-    bool following = start == end && end == text->TextLength();
-
     text->Insert(text->TextLength(), line, int32(strlen(line)), nullptr);
     text->Insert(text->TextLength(), "\n", 1, nullptr);
-
-    if (following)
-        text->Select(text->TextLength(), text->TextLength());
-    else
-        text->Select(start, end);
-    text->ScrollToSelection();
 
     // Matches in the new lines are counted off this thread, from a snapshot handed over when asked for.
     if (fFinder != nullptr && fFinder->WantsText())

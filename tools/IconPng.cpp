@@ -2,8 +2,11 @@
 //
 //     kelvane-icons ARCHIVE FOLDER NAME
 //
-// makes FOLDER/16x16/apps/NAME.png from the mini icon ('MICN' 101), FOLDER/32x32/apps/NAME.png from the large
-// one ('ICON' 101), and FOLDER/48x48/apps/NAME.png from the large one scaled by 1.5.
+// makes FOLDER/SIZExSIZE/apps/NAME.png from each of the application's icons (kit/private/IconResources.h:
+// 16, 32, 64 and 128), and FOLDER/48x48/apps/NAME.png from the 32 × 32 one scaled by 1.5.
+
+#include "IconResources.h"
+#include "ResourceArchive.h"
 
 #include <IconUtils.h>
 #include <Resources.h>
@@ -130,13 +133,13 @@ bool WritePng(const std::string& path, const Image& image)
     return written;
 }
 
-const uint8* LoadIcon(const BResources& resources, const char* type, int size)
+const uint8* LoadIcon(const BResources& resources, const kit::IconResource& icon)
 {
     size_t length = 0;
-    const void* data = resources.LoadResource(
-        uint32(type[0]) << 24 | uint32(type[1]) << 16 | uint32(type[2]) << 8 | uint32(type[3]), 101, &length);
-    if (data == nullptr || length != size_t(size) * size) {
-        fprintf(stderr, "kelvane-icons: the archive has no %d x %d '%s' 101 icon\n", size, size, type);
+    const void* data = resources.LoadResource(icon.type, kit::kApplicationIconId, &length);
+    if (data == nullptr || length != size_t(icon.size) * size_t(icon.size)) {
+        fprintf(stderr, "kelvane-icons: the archive has no %d x %d %s %d icon\n", int(icon.size),
+            int(icon.size), kit::TypeCodeString(icon.type).c_str(), int(kit::kApplicationIconId));
         return nullptr;
     }
     return static_cast<const uint8*>(data);
@@ -174,13 +177,23 @@ int main(int argc, char** argv)
         fprintf(stderr, "kelvane-icons: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    const uint8* mini = LoadIcon(resources, "MICN", 16);
-    const uint8* large = LoadIcon(resources, "ICON", 32);
-    if (mini == nullptr || large == nullptr)
-        return 1;
-    std::vector<uint8> tripled = Scale3x(large, 32);
-    bool ok = WriteIcon(argv[2], 16, argv[3], FromIndices(mini, 16))
-        && WriteIcon(argv[2], 32, argv[3], FromIndices(large, 32))
-        && WriteIcon(argv[2], 48, argv[3], Halve(FromIndices(tripled.data(), 96)));
-    return ok ? 0 : 1;
+    // All of them or none: a missing one fails before anything is written.
+    std::vector<const uint8*> icons;
+    for (const kit::IconResource& icon : kit::kApplicationIcons) {
+        icons.push_back(LoadIcon(resources, icon));
+        if (icons.back() == nullptr)
+            return 1;
+    }
+    for (size_t i = 0; i < icons.size(); i++) {
+        const int size = kit::kApplicationIcons[i].size;
+        if (!WriteIcon(argv[2], size, argv[3], FromIndices(icons[i], size)))
+            return 1;
+        // 48 is the one size desktops ask for that isn't drawn; it is made from the 32, the nearest below.
+        if (size == 32) {
+            std::vector<uint8> tripled = Scale3x(icons[i], 32);
+            if (!WriteIcon(argv[2], 48, argv[3], Halve(FromIndices(tripled.data(), 96))))
+                return 1;
+        }
+    }
+    return 0;
 }

@@ -65,8 +65,8 @@ class Results:
                            ["name", "repeat", "asked", "sent", "distinct", "loss", "ok", "cpu", "memory", "rcvbuf"])
         self.searches = rows(data / "search.tsv", ["name", "repeat", "rate", "top", "how"])
         self.extras = rows(data / "extras.tsv",
-                           ["repeat", "map", "wakeups", "idle_cpu", "p50_1k", "p99_1k", "settle_1k",
-                            "p50_10k", "p99_10k", "settle_10k", "exit", "status"])
+                           ["repeat", "map", "wakeups", "idle_cpu", "p50_200", "p99_200", "settle_200",
+                            "p50_10k", "p99_10k", "settle_10k", "exit", "status", "flood_fps", "flood_gap"])
         self.held = rows(data / "memory.tsv", ["repeat", "rate", "lines", "memory"])
         self.names = [n for n in ORDER if any(s["name"] == n for s in self.searches)]
 
@@ -130,13 +130,15 @@ def receiver_table(r):
         [number(t["rcvbuf"]) for t in r.trials if t["name"] == n], 1 / 2**20, 0))
     if r.extras:
         only = lambda values, digits: (lambda n: summary(values, 1, digits) if n == "kelvane" else "—")
-        add("latency send → window change at 1,000/s, p50 / p99, ms",
-            lambda n: f"{summary(r.extra('p50_1k'), 1, 2)} / {summary(r.extra('p99_1k'), 1, 2)}"
+        add("latency send → window change at 200/s, p50 / p99, ms",
+            lambda n: f"{summary(r.extra('p50_200'), 1, 2)} / {summary(r.extra('p99_200'), 1, 2)}"
             if n == "kelvane" else "—")
         add("latency send → window change at 10,000/s, p50 / p99, ms",
             lambda n: f"{summary(r.extra('p50_10k'), 1, 2)} / {summary(r.extra('p99_10k'), 1, 2)}"
             if n == "kelvane" else "—")
         add("window still changing after the last line (10,000/s), ms", only(r.extra("settle_10k"), 1))
+        add("frames shown per second under a flood of 500,000/s", only(r.extra("flood_fps"), 1))
+        add("longest time between two frames under that flood, ms", only(r.extra("flood_gap"), 1))
         add("exec → window mapped, ms", only(r.extra("map"), 1))
         add("close → exit under flood, ms", only(r.extra("exit"), 1))
         add("idle wake-ups per second (all threads)", only(r.extra("wakeups"), 1))
@@ -178,9 +180,16 @@ def targets(r):
         if xterm:
             verdict(memory < xterm / 2, f"memory per line far below xterm's: {memory:.1f} vs {xterm:.1f} B")
     if r.extras:
+        p50_slow = median(r.extra("p50_200"))
+        p99_slow = median(r.extra("p99_200"))
+        verdict(p50_slow is not None and p99_slow is not None and p50_slow <= 3 and p99_slow <= 8,
+                f"latency at 200 lines/s p50 ≤ 3 ms and p99 ≤ 8 ms: {p50_slow} / {p99_slow} ms")
         p99 = median(r.extra("p99_10k"))
         settle = median(r.extra("settle_10k"))
-        verdict(p99 is not None and p99 <= 25, f"latency p99 ≤ 25 ms at 10,000 lines/s: {p99} ms")
+        verdict(p99 is not None and p99 <= 17, f"latency p99 ≤ 17 ms at 10,000 lines/s: {p99} ms")
+        fps = median(r.extra("flood_fps"))
+        verdict(fps is not None and fps >= 30,
+                f"under a flood of 500,000 lines/s the window shows new lines ≥ 30 times a second: {fps}")
         verdict(settle is not None and settle <= 25,
                 f"and the window keeps up (last change ≤ 25 ms after the last line): {settle} ms")
         mapped = median(r.extra("map"))

@@ -105,20 +105,25 @@ kelvane_extras() {
     idle_cpu=$(awk -v d=$((c1 - c0)) -v s="$IDLE_SECONDS" -v hz="$CLOCK_TICK" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
 
     local slow fast
-    slow=$(latency 1000 0)
+    slow=$(latency 200 0)
     fast=$(latency 10000 10000000)
 
-    "$BIN/sender" 514 4000000000 0 "$STREAMS" >/dev/null &
+    # Frames shown while a flood the window cannot keep up with pours in, then close under that flood.
+    "$BIN/sender" 514 4000000000 "$FLOOD_RATE" "$STREAMS" >/dev/null &
     local flood=$!
     PIDS+=($flood)
     sleep 1
+    local frames
+    frames=$("$BIN/xwatch" frames "$WID" 2)
+    echo "    frames under a flood of $FLOOD_RATE/s: $frames" >&2
     close_kelvane
     stop_pid "$flood"
 
     echo "    kelvane #$repeat: mapped ${map_ms} ms, idle ${idle_wakeups} wake-ups/s ${idle_cpu}% CPU," \
         "exit ${EXIT_MS} ms after close under flood (status $EXIT_STATUS)" >&2
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$map_ms" "$idle_wakeups" "$idle_cpu" \
-        "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" >>"$DATA/extras.tsv"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$map_ms" "$idle_wakeups" "$idle_cpu" \
+        "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" "$(field fps "$frames")" \
+        "$(field longest_gap_ms "$frames")" >>"$DATA/extras.tsv"
     held_memory "$repeat"
 }
 

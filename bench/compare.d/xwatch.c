@@ -8,6 +8,9 @@
 //       and times each one to the next DamageNotify on the window or any of its subwindows: the moment the
 //       window's content changed after the line was sent. Prints p50/p99/max, and how long the window kept
 //       changing after the last line (a window that lags behind would keep changing).
+//   xwatch frames WID SECONDS  counts the frames the window shows in SECONDS (DamageNotify events at least
+//       2 ms apart, one paint making one or a few): run while a flood is sent, it tells whether the window
+//       still shows the newest lines often enough. Prints frames per second and the longest gap.
 #define _GNU_SOURCE
 #include "line.h"
 
@@ -261,6 +264,41 @@ static int Latency(int argc, char** argv)
     return 0;
 }
 
+static int Frames(int argc, char** argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: xwatch frames WID SECONDS\n");
+        return 2;
+    }
+    Display* display = Open();
+    int damageEvent, damageError;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        fprintf(stderr, "xwatch: the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    Window window = strtoul(argv[2], NULL, 0);
+    double seconds = atof(argv[3]);
+    WatchTree(display, window);
+    XSync(display, False);
+    Times seen = { 0 };
+    long long start = NowNs();
+    Watch(display, damageEvent, &seen, start + (long long)(seconds * 1e9));
+    size_t frames = 0;
+    long long previous = start, longest = 0;
+    for (size_t i = 0; i < seen.used; i++) {
+        if (frames > 0 && seen.at[i] - previous < 2000000LL)
+            continue;
+        if (seen.at[i] - previous > longest)
+            longest = seen.at[i] - previous;
+        previous = seen.at[i];
+        frames++;
+    }
+    if (NowNs() - previous > longest)
+        longest = NowNs() - previous;
+    printf("frames=%zu fps=%.1f longest_gap_ms=%.1f\n", frames, frames / seconds, longest / 1e6);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && strcmp(argv[1], "launch") == 0)
@@ -269,6 +307,8 @@ int main(int argc, char** argv)
         return Close(argc, argv);
     if (argc > 1 && strcmp(argv[1], "damage") == 0)
         return Latency(argc, argv);
-    fprintf(stderr, "usage: xwatch launch|close|damage ...\n");
+    if (argc > 1 && strcmp(argv[1], "frames") == 0)
+        return Frames(argc, argv);
+    fprintf(stderr, "usage: xwatch launch|close|damage|frames ...\n");
     return 2;
 }

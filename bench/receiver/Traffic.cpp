@@ -1,5 +1,9 @@
 #include "Traffic.h"
 
+#include "line.h"
+
+#include <UdpSender.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,16 +18,6 @@
 namespace {
 
 const unsigned kBatch = 32;
-const char kTemplate[] = "<134>Dec 22 01:23:45 web-07 nginx[2231]: seq=0000000000 GET /api/v1/items?id=8812 "
-                         "HTTP/1.1 200 512 \"-\" \"curl/7.88.1\"\n";
-const size_t kSequenceAt = sizeof("<134>Dec 22 01:23:45 web-07 nginx[2231]: seq=") - 1;
-const size_t kDigits = 10;
-
-void WriteSequence(char* datagram, uint64 sequence)
-{
-    for (size_t i = kDigits; i-- > 0; sequence /= 10)
-        datagram[kSequenceAt + i] = char('0' + sequence % 10);
-}
 
 timespec Add(timespec start, double seconds)
 {
@@ -44,38 +38,24 @@ double Since(const timespec& start)
 
 int64 SequenceOf(const char* text, size_t length)
 {
-    if (length < kSequenceAt + kDigits)
-        return -1;
-    int64 sequence = 0;
-    for (size_t i = 0; i < kDigits; i++) {
-        char digit = text[kSequenceAt + i];
-        if (digit < '0' || digit > '9')
-            return -1;
-        sequence = sequence * 10 + (digit - '0');
-    }
-    return sequence;
+    return ParseSeq(text, length);
 }
 
 // Each batch leaves at its own point on the schedule, not a fixed gap after the last one, so that a late
 // batch does not push the rest of the run later.
 static SendResult SendOneStream(unsigned short port, uint64 count, double rate, unsigned first, unsigned step)
 {
-    int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    UdpSender udp(port);
+    int sender = udp.Socket();
     int buffer = 4 << 20;
     setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof(address));
 
-    const size_t length = sizeof(kTemplate) - 1;
+    const size_t length = kLineBytes;
     std::vector<char> datagrams(kBatch * length);
     iovec vectors[kBatch];
     mmsghdr messages[kBatch];
     memset(messages, 0, sizeof(messages));
     for (unsigned i = 0; i < kBatch; i++) {
-        memcpy(&datagrams[i * length], kTemplate, length);
         vectors[i] = { &datagrams[i * length], length };
         messages[i].msg_hdr.msg_iov = &vectors[i];
         messages[i].msg_hdr.msg_iovlen = 1;
@@ -89,13 +69,12 @@ static SendResult SendOneStream(unsigned short port, uint64 count, double rate, 
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
         unsigned batch = unsigned(count - result.sent < kBatch ? count - result.sent : kBatch);
         for (unsigned i = 0; i < batch; i++)
-            WriteSequence(&datagrams[i * length], first + (result.sent + i) * step);
+            FormatLine(&datagrams[i * length], first + (result.sent + i) * step);
         unsigned done = 0;
         while (done < batch) {
             int sent = sendmmsg(sender, messages + done, batch - done, 0);
             if (sent <= 0) {
                 perror("sendmmsg");
-                close(sender);
                 result.seconds = Since(start);
                 return result;
             }
@@ -104,7 +83,6 @@ static SendResult SendOneStream(unsigned short port, uint64 count, double rate, 
         result.sent += batch;
     }
     result.seconds = Since(start);
-    close(sender);
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The traffic both receivers are measured on: syslog datagrams of about 120 bytes of RFC 3164 text, each
-// carrying its sequence number, sent over loopback in sendmmsg batches at a steady rate.
+// The traffic both receivers are measured on: the lines of bench/compare.d/line.h, 120 bytes of RFC 3164 text
+// each carrying its sequence number, one a datagram, sent over loopback in sendmmsg batches at a steady rate.
 //
 // On loopback the kernel delivers a datagram on the sending thread, so one sender tops out well below what a
 // receiver can take. The traffic is therefore split over a few paced senders: sender k of K sends the

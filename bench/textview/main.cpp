@@ -71,18 +71,11 @@ struct LogWindow {
             window->Quit();
     }
 
-    // As the log window appends a datagram: at the end, then a newline, then into view.
+    // As the log window appends a datagram: at the end, then a newline; the view follows by itself.
     void Append(const char* line, int32 length)
     {
-        int64 start;
-        int64 end;
-        text->GetSelection(&start, &end);
-        bool following = start == end && end == text->TextLength();
         text->Insert(text->TextLength(), line, length);
         text->Insert(text->TextLength(), "\n", 1);
-        if (following)
-            text->Select(text->TextLength(), text->TextLength());
-        text->ScrollToSelection();
     }
 };
 

@@ -5,12 +5,8 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <Resources.h>
-#include <WindowBackend.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 BApplication* be_app = nullptr;
@@ -28,17 +24,7 @@ BApplication::BApplication(const char* signature)
     , fSignature(signature ? signature : "")
 {
     be_app = this;
-    std::string error;
-    fDisplay = kit::OpenDisplay(&error);
-    if (fDisplay == nullptr) {
-        fprintf(stderr, "%s: %s\n", program_invocation_short_name,
-            error.empty() ? "cannot open display" : error.c_str());
-        exit(1);
-    }
     ReadLaunchFlags();
-    // The running instance has been raised instead; a second one would only confuse.
-    if (fSingleLaunch && fDisplay->ActivateRunning(fSignature))
-        exit(0);
 }
 
 BApplication::~BApplication()
@@ -56,6 +42,11 @@ void BApplication::ReadLaunchFlags()
     uint32 flags;
     memcpy(&flags, data, sizeof flags);
     fSingleLaunch = (flags & kLaunchMask) == 0;
+}
+
+bool BApplication::TakeLaunchClaim()
+{
+    return fSingleLaunch && !fLaunchClaimTaken.exchange(true);
 }
 
 thread_id BApplication::Run()

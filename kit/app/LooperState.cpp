@@ -48,20 +48,6 @@ LooperState::~LooperState()
     close(wakeFd);
 }
 
-void LooperState::Push(std::unique_ptr<BMessage> message)
-{
-    bool wasEmpty;
-    {
-        std::lock_guard guard(queueMutex);
-        wasEmpty = queue.empty();
-        queue.push_back(std::move(message));
-    }
-    // Pairs with PrepareToSleep: a thread that raised `sleeping` after this push sees the message in the
-    // queue under the mutex; one that raised it before, this load sees.
-    if (wasEmpty && sleeping.load())
-        Wake();
-}
-
 // One pass under the lock: the lock's cache line moving between the threads costs more than the copy made
 // while holding it, and assigning into a spent message reuses its fields' storage.
 void LooperState::PushCopy(const BMessage& message)
@@ -80,14 +66,10 @@ void LooperState::PushCopy(const BMessage& message)
         wasEmpty = queue.empty();
         queue.push_back(std::move(copy));
     }
+    // Pairs with PrepareToSleep: a thread that raised `sleeping` after this push sees the message in the
+    // queue under the mutex; one that raised it before, this load sees.
     if (wasEmpty && sleeping.load())
         Wake();
-}
-
-void LooperState::TakeAll(MessageList& batch)
-{
-    std::lock_guard guard(queueMutex);
-    batch.swap(queue);
 }
 
 void LooperState::TakeAll(MessageList& batch, MessageList& spent)

@@ -25,16 +25,13 @@ struct LooperState {
     LooperState();
     ~LooperState();
 
-    // Queues a message. Wakes the thread only when it sleeps (or is about to) and the queue was empty: a
-    // thread that is awake takes the queue again before it sleeps, and a non-empty queue means a wake-up
-    // is already pending.
-    void Push(std::unique_ptr<BMessage> message);
     // Queues a copy of the message, made in one the looper has finished with when there is one: a steady
     // stream of posts then allocates nothing, and no memory goes back and forth between the threads.
+    // Wakes the thread only when it sleeps (or is about to) and the queue was empty: a thread that is awake
+    // takes the queue again before it sleeps, and a non-empty queue means a wake-up is already pending.
     void PushCopy(const BMessage& message);
-    // Swaps the whole queue into `batch` (which must be empty), keeping both vectors' capacity.
-    void TakeAll(MessageList& batch);
-    // The same, handing in the messages the looper is done with (`spent`) for PushCopy to reuse.
+    // Swaps the whole queue into `batch` (which must be empty), keeping both vectors' capacity, and hands in
+    // the messages the looper is done with (`spent`) for PushCopy to reuse.
     void TakeAll(MessageList& batch, MessageList& spent);
     // The looper's thread is about to sleep: from now on a post wakes it. False (and no sleep) when
     // something was queued since the queue was last taken.

@@ -27,7 +27,11 @@ enum : uint32 {
 //   "clicks"    int32   1 for a single click, 2 for a double click, ...
 //   "be:wheel_delta_x", "be:wheel_delta_y"  float, in steps (positive: right / down)
 //   "bytes"     string  the UTF-8 of a key, or a B_*_ARROW style control code
-//   "key"       int32   the key symbol; for B_FUNCTION_KEY, which one (B_F1_KEY ...)
+//   "key"       int32   which key, whatever the display: for a key that types a character, that character's
+//                       code point as typed without Ctrl (Ctrl+A is 'a' beside B_CONTROL_KEY, Shift+Ctrl+A
+//                       'A'); for a key that types none, its code in "bytes" (B_HOME, B_LEFT_ARROW, ...,
+//                       B_INSERT), which a keypad key with NumLock off shares with its twin; for
+//                       B_FUNCTION_KEY, which one (B_F1_KEY ...)
 //   "width", "height"   float, the new content size (B_WINDOW_RESIZED)
 //   "text"      string  what a paste brings (B_PASTE, to the view that asked for it)
 //   "be:value"  int32   a control's value when it invokes its message

@@ -9,26 +9,26 @@
 // held, and quit there when they agree. A window still open when the loop ends some other way (Quit on the
 // application's thread) is quit without asking before Run returns.
 //
-// Threads: RegisterWindow, UnregisterWindow, SetWindowClosing and CountWindows may be called from any thread
-// and take only the application's window list lock, never the application's looper lock.
+// A single-launch application (see IsSingleLaunch) runs once per user and display: its first window holds
+// the launch there, and a copy started while it runs brings that window to the front and ends, with status
+// 0, as that window is made.
+//
+// Threads: RegisterWindow, UnregisterWindow, SetWindowClosing, TakeLaunchClaim and CountWindows may be called
+// from any thread; they take at most the application's window list lock, never the application's looper
+// lock.
 
 #include <Looper.h>
 
+#include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace kit {
-class DisplayBackend;
-}
-
 class BApplication : public BLooper {
 public:
-    // Connects to the display, reads the executable's resources and, for a single-launch application that
-    // already runs, brings the running one to the front and ends this process. A display that cannot be
-    // opened ends the process with a message naming it.
+    // Reads the executable's resources. The display is the windows' business: the first window checks it
+    // (and ends the process with a line naming it when it cannot be used).
     explicit BApplication(const char* signature);
     ~BApplication() override;
 
@@ -50,6 +50,8 @@ public:
     void RegisterWindow(BLooper* window);
     void UnregisterWindow(BLooper* window);
     void SetWindowClosing(BLooper* window, bool closing);
+    // True once, for the window that is to hold the launch, when the application is single launch.
+    bool TakeLaunchClaim();
 
 private:
     struct WindowEntry {
@@ -61,9 +63,9 @@ private:
     BLooper* NextWindowToClose();
     void WaitForWindowsToClose();
 
-    std::unique_ptr<kit::DisplayBackend> fDisplay;
     std::string fSignature;
     bool fSingleLaunch = false;
+    std::atomic<bool> fLaunchClaimTaken { false };
     mutable std::mutex fWindowsLock;
     std::condition_variable fWindowsGone;
     std::vector<WindowEntry> fWindows;

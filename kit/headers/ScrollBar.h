@@ -11,7 +11,7 @@
 //
 // An arrow (or the trough) held down keeps stepping. The bar has no timer of its own: while held it keeps
 // itself invalid, and each frame the window paints (at most about 60 a second) steps once the repeat delay
-// has passed. A B_PULSE message sent to the bar does the same.
+// has passed.
 //
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 
@@ -50,8 +50,8 @@ public:
     // Kit internal: the target's extent or visible size changed. Sets the range (from 0), proportion and
     // steps at once, painting the bar only if its thumb moved.
     void TargetChanged(float max, float proportion, float smallStep, float largeStep);
-    // Kit internal: the wheel turned by `steps` notches over the bar or its target.
-    void ScrollByWheel(float steps);
+    // Kit internal: the wheel turned over the bar or its target, by `steps` small steps.
+    void ScrollBySteps(float steps);
 
 private:
     enum class Press { None, DecrementArrow, IncrementArrow, TroughBefore, TroughAfter, Thumb };

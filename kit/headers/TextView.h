@@ -15,10 +15,21 @@
 //
 // Not editable (MakeEditable(false)), nothing typed changes the text but it stays selectable: a click
 // places the insertion point, a drag selects (and, held past an edge, scrolls on by itself), a double click
-// selects a word, a triple click a line, a shift-click extends. Ctrl+A selects all, Ctrl+C copies to the
-// clipboard, and a selection is offered as PRIMARY. The arrows and Page Up/Down scroll; Ctrl+Home and
-// Ctrl+End scroll to the top or the bottom and put the insertion point there; the wheel scrolls three
-// lines a notch, sideways with shift.
+// selects a word, a triple click a line, a shift-click extends. Ctrl+A selects all, Ctrl+C or Ctrl+Insert
+// copies to the clipboard, and a selection is offered as PRIMARY. The keys move the view and select
+// nothing: Up/Down a line, Page Up/Down a page less a line, Home and End (with Ctrl or without) the top or
+// the end, Left/Right a column. With Shift the same keys move the caret (the end of the selection away
+// from where it was begun) and extend the selection to it, as in any text view. The wheel scrolls three
+// lines a notch, sideways with Shift. Not editable, the empty line after a final "\n" is not shown: scrolled
+// to the end, the last line of text sits at the bottom edge.
+//
+// Following, for a log read while it grows: the view follows exactly while the end of the text is in view.
+// Text added then scrolls it just far enough to keep the end in view, only vertically. Any move that takes
+// the end out of view (wheel, scroll bar, keys, a drag that scrolls) holds the view: text added below it
+// then changes nothing in it. Any move that brings the end back into view, or a vertical gesture made at the
+// end, follows again. While a button is held down in the view the text stays still under the pointer even
+// when following; it catches up when the button is released. Clicking and selecting never scroll, and text
+// added never scrolls to the insertion point or the selection; the selection stays on its bytes.
 //
 // The vertical scroll offset is kept exactly besides the float bounds: ten million lines are more pixels
 // than a float counts one by one, and lines must still land on their own rows.
@@ -98,12 +109,14 @@ public:
     void SetTextRect(BRect rect);
     BRect TextRect() const; // as wide as the longest line when resizable, as tall as the text
 
-    // Following: text added at the end keeps the end in view. SetFollowing(true) also scrolls to the end now;
-    // false holds the view where it is while text goes on arriving.
+    // Following (above). SetFollowing(true) also scrolls to the end now; false holds the view where it is,
+    // even with the end in view, until the next move that brings the end into view or a vertical gesture
+    // at the end.
     bool IsFollowing() const { return fFollowing; }
     void SetFollowing(bool following);
 
-    // Scrolls as little as needed to bring the offset (or the selection's end) into view.
+    // Scrolls as little as needed to bring the offset (or the selection's end) into view. Like every scroll,
+    // a vertical one decides following by where it leaves the end.
     void ScrollToOffset(int64 offset);
     void ScrollToSelection();
     float LineHeight(int32 line = 0) const;
@@ -122,6 +135,7 @@ public:
 
 private:
     enum class Granularity { Character, Word, Line };
+    enum class KeyMove { None, LineUp, LineDown, PageUp, PageDown, Top, End, ColumnLeft, ColumnRight };
 
     void RefreshFont();
     void InsertAt(int64 offset, const char* text, int64 length);
@@ -130,10 +144,13 @@ private:
     void UpdateScrollBars();
     float TextWidth() const;
     float TextHeight() const;
+    int64 ShownLines() const;
     void InvalidateLines(int64 first, int64 last);
     void InvalidateRange(int64 start, int64 end);
     bool SetSelection(int64 start, int64 end); // true when it changed
+    int64 Caret() const;
     void DrawLine(int64 line, float left, float right);
+    void Release();
     void ExtendDrag(BPoint where);
     bool AutoScrollToward(BPoint where);
     void ContinueAutoScroll();
@@ -141,12 +158,23 @@ private:
     int64 WordStart(int64 offset) const;
     int64 WordEnd(int64 offset) const;
     void SnapToGranularity(int64 anchor, int64 offset, int64* start, int64* end) const;
-    bool HandleShortcut(char key, int32 modifiers);
-    void ScrollByKey(char key, int32 modifiers);
+    int32 CurrentKey(const char* bytes) const;
+    bool HandleShortcut(int32 key, int32 modifiers);
+    static KeyMove MoveOfKey(int32 key);
+    static bool MovesSideways(KeyMove move);
+    void ScrollByKey(KeyMove move);
+    void ExtendByKey(KeyMove move);
+    int64 LinesAway(int64 offset, int64 lines);
+    float PageHeight() const;
     bool ScrollByWheel(const BMessage* message);
     void ScrollToClamped(float x, double top);
+    void DecideFollowing();
+    void KeepEndInView();
+    void ExtentChanged();
+    bool EndInView() const;
     float MaxScrollX() const;
     double MaxScrollY() const;
+    int64 MaxTop() const;
     double LineTop(int64 line) const;
     double TextY(float viewY) const;
     double RoundingSlack() const;
@@ -165,14 +193,19 @@ private:
     int64 fSelStart = 0;
     int64 fSelEnd = 0;
     int64 fAnchor = 0; // the fixed end of a drag or shift-click
+    bool fCaretAtStart = false; // the caret, the end that Shift and a move extend, is the selection's start
     Granularity fDragGranularity = Granularity::Character;
     bool fDragging = false;
+    bool fPressed = false; // a button is down in the view: the text stays still under the pointer
     BPoint fDragPointer; // the dragging pointer, relative to the bounds' left-top
     bigtime_t fNextAutoScroll = 0;
     bool fEditable = true;
     bool fSelectable = true;
     bool fResizable = false;
     bool fFollowing = true;
+    // The column Shift+Up/Down keep to across short lines, while the caret is where they left it.
+    int64 fGoalColumn = 0;
+    int64 fGoalCaret = -1;
     // What each scroll bar was last set from: the extent along it, the visible size, where the text
     // starts, and the bar. Text that changes none of it (most inserts) leaves the bar alone.
     struct BarSource {

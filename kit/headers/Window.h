@@ -6,8 +6,8 @@
 // starts at the first Show; messages posted before then wait, in order. The thread owns the window's display
 // connection and waits on it and on the message queue at once.
 //
-// Invalidated areas are merged and drawn into a back buffer once the queue has drained, at most about 60
-// times a second, then copied to the screen.
+// Invalidated areas are merged and drawn into a back buffer, then copied to the screen: as soon as the queue
+// has drained when the window was quiet, and at most about 60 times a second while messages keep coming.
 //
 // Closing by the user (the window manager's close button) asks QuitRequested on the window's thread; true
 // closes the window, deletes it with its views, and ends its thread.
@@ -28,6 +28,11 @@
 // Threads: views and the kit internals below belong to the window's thread (or to any thread holding the
 // lock). Show, Hide, Activate, SetTitle, MoveTo and ResizeTo may be called from any thread: they take the
 // lock themselves.
+//
+// Making the process's first window checks the display first; a display that cannot be used ends the process
+// with a line naming it. The first window of a single-launch application holds the launch on the display;
+// when another copy of the application holds it, that copy's window is brought to the front and this process
+// ends, with status 0, before the new window is ever shown.
 //
 // The window names itself after the application: WM_CLASS is the last word of the signature as instance in
 // lower case and as class with a capital ("application/x-vnd.acme-Viewer": "viewer", "Viewer"). It shows the
@@ -93,7 +98,6 @@ public:
     void Quit() override;
     bool QuitRequested() override;
     void DispatchMessage(BMessage* message) override;
-    void MessageReceived(BMessage* message) override;
 
     void AddChild(BView* child, BView* before = nullptr);
     bool RemoveChild(BView* child);
@@ -195,6 +199,7 @@ private:
     std::vector<Shortcut> fShortcuts;
     BRect fInvalid; // merged invalid area in window coordinates
     bigtime_t fLastPaint = 0;
+    int32 fMessagesSincePaint = 0;
     bigtime_t fLastEventCheck = 0;
     // Click counting: the last press, for double and triple clicks.
     BPoint fLastClickWhere;
@@ -209,3 +214,17 @@ private:
     std::unique_ptr<kit::WindowHost> fHost;
     std::unique_ptr<kit::WindowBackend> fBackend;
 };
+
+namespace kit {
+
+// When a window paints what has become invalid. A line arriving in a quiet log is shown at once: the window
+// paints as soon as its queue has drained. Only while messages keep coming does it coalesce, painting at most
+// once per display refresh, so that a flood costs one paint a frame rather than one a line. A trickle (a
+// message or two since the last frame) may be painted sooner than a frame after the last, but no more than a
+// few times a frame.
+inline constexpr bigtime_t kFrameInterval = 16'667; // about 60 frames a second
+
+// How long to wait before painting, the queue having just drained: 0 for now.
+bigtime_t FrameDelay(bigtime_t sinceLastFrame, int32 messagesSinceLastFrame);
+
+} // namespace kit

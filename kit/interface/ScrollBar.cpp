@@ -3,6 +3,8 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "Wheel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,6 @@ namespace {
 
 const bigtime_t kRepeatDelay = 300000;
 const bigtime_t kRepeatInterval = 50000;
-const float kWheelLines = 3;
 
 const rgb_color kTroughColor = make_color(216, 216, 216);
 const rgb_color kThumbColor = make_color(160, 160, 160);
@@ -162,9 +163,9 @@ void BScrollBar::StepBy(float delta)
     SetValue(next);
 }
 
-void BScrollBar::ScrollByWheel(float steps)
+void BScrollBar::ScrollBySteps(float steps)
 {
-    StepBy(steps * kWheelLines * fSmallStep);
+    StepBy(steps * fSmallStep);
 }
 
 void BScrollBar::InvalidateIfShown()
@@ -274,17 +275,14 @@ void BScrollBar::Repeat()
 void BScrollBar::MessageReceived(BMessage* message)
 {
     if (message->what == B_MOUSE_WHEEL_CHANGED) {
-        float dx = message->GetFloat("be:wheel_delta_x", 0);
-        float dy = message->GetFloat("be:wheel_delta_y", 0);
-        float steps = fOrientation == B_VERTICAL ? (dy != 0 ? dy : dx) : (dx != 0 ? dx : dy);
+        // Over the bar itself either axis of the wheel moves it.
+        BPoint wheel = kit::WheelSteps(*message);
+        float steps = fOrientation == B_VERTICAL ? (wheel.y != 0 ? wheel.y : wheel.x)
+                                                 : (wheel.x != 0 ? wheel.x : wheel.y);
         if (steps != 0) {
-            ScrollByWheel(steps);
+            ScrollBySteps(steps);
             return;
         }
-    }
-    if (message->what == B_PULSE) {
-        Repeat();
-        return;
     }
     BView::MessageReceived(message);
 }

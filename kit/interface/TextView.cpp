@@ -65,15 +65,18 @@ void BTextView::InsertAt(int64 offset, const char* text, int64 length)
 
 // An edge after the insertion moves along; so does one at it, unless it ends a selection that starts
 // before it (text added after a selection doesn't join it). An empty selection there thus stands after the
-// new text.
+// new text. The anchor moves with the edge it stands on, so a selection extended later still starts where
+// the person began it.
 void BTextView::ShiftSelection(int64 offset, int64 inserted)
 {
-    bool moveEnd = fSelEnd > offset || (fSelEnd == offset && fSelStart >= offset);
-    if (fSelStart >= offset)
+    bool moveStart = fSelStart >= offset;
+    bool moveEnd = fSelEnd > offset || (fSelEnd == offset && moveStart);
+    bool moveAnchor = fAnchor == fSelEnd ? moveEnd : fAnchor == fSelStart ? moveStart : fAnchor >= offset;
+    if (moveStart)
         fSelStart += inserted;
     if (moveEnd)
         fSelEnd += inserted;
-    if (fAnchor >= offset)
+    if (moveAnchor)
         fAnchor += inserted;
 }
 
@@ -119,6 +122,7 @@ void BTextView::Changed(int64 firstLine)
     }
     UpdateScrollBars();
     InvalidateLines(firstLine, CountLines());
+    ExtentChanged();
 }
 
 const char* BTextView::Text() const
@@ -229,12 +233,14 @@ void BTextView::Select(int32 start, int32 end)
     Select(int64(start), int64(end));
 }
 
-// Selecting what is already selected (as the log window does after every line) keeps the anchor, so a
-// shift-click still extends from where the person began.
+// Selecting what is already selected keeps the anchor, so a shift-click still extends from where the person
+// began.
 void BTextView::Select(int64 start, int64 end)
 {
-    if (SetSelection(start, end))
+    if (SetSelection(start, end)) {
         fAnchor = fSelStart;
+        fCaretAtStart = false;
+    }
 }
 
 void BTextView::SelectAll()
@@ -275,6 +281,12 @@ bool BTextView::SetSelection(int64 start, int64 end)
     if (start < end && Window() != nullptr)
         Window()->ClaimPrimary(this);
     return true;
+}
+
+// The end of the selection that moves when it is extended: the one away from where it was begun.
+int64 BTextView::Caret() const
+{
+    return fCaretAtStart ? fSelStart : fSelEnd;
 }
 
 std::string BTextView::SelectedText() const

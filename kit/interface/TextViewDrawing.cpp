@@ -21,7 +21,7 @@ void BTextView::InvalidateLines(int64 first, int64 last)
     if (Window() == nullptr || first > last)
         return;
     BRect visible = Bounds();
-    double visibleHeight = visible.Height() + 1;
+    double visibleHeight = Frame().Height() + 1;
     double top = LineTop(first) - double(fScrollTop);
     double bottom = LineTop(last + 1) - 1 - double(fScrollTop);
     if (bottom < 0 || top >= visibleHeight)

@@ -1,4 +1,4 @@
-// What a person does to a text view: the mouse selects, keys scroll and select, shortcuts copy.
+// What a person does to a text view: the mouse selects, keys scroll and, with Shift, select, shortcuts copy.
 
 #include <TextView.h>
 
@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include "TextBuffer.h"
+#include "Wheel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +17,6 @@
 namespace {
 
 const bigtime_t kAutoScrollInterval = 50000;
-
-// The key symbol of Home on the display, to tell Ctrl+Home from a Ctrl+A that arrives as byte 0x01.
-const int32 kHomeKeySymbol = 0xFF50;
 
 enum class CharClass { Space, Word, Punctuation };
 
@@ -100,6 +98,7 @@ void BTextView::SnapToGranularity(int64 anchor, int64 offset, int64* start, int6
 
 void BTextView::MouseDown(BPoint where)
 {
+    fPressed = true;
     if (!fSelectable)
         return;
     MakeFocus(true);
@@ -128,23 +127,40 @@ void BTextView::MouseDown(BPoint where)
     int64 end = 0;
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
+    fCaretAtStart = offset < fAnchor;
     fDragging = true;
     fDragPointer = where - Bounds().LeftTop();
     SetMouseEventMask(B_POINTER_EVENTS);
 }
 
+// A pointer that moves with no button down was released where the view could not hear it.
 void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
     if (fDragging)
         ExtendDrag(where);
+    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    if (fPressed && message != nullptr && message->what == B_MOUSE_MOVED
+        && message->GetInt32("buttons", 0) == 0)
+        Release();
 }
 
 void BTextView::MouseUp(BPoint where)
 {
-    if (!fDragging)
-        return;
-    ExtendDrag(where);
+    if (fDragging) {
+        ExtendDrag(where);
+        fDragging = false;
+    }
+    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    if (message == nullptr || message->GetInt32("buttons", 0) == 0)
+        Release();
+}
+
+// The last button is up: a following view catches up with what arrived while it was held.
+void BTextView::Release()
+{
     fDragging = false;
+    fPressed = false;
+    KeepEndInView();
 }
 
 // The pointer is kept relative to the visible part: scrolling moves the text under a pointer that stays put.
@@ -161,6 +177,7 @@ void BTextView::ExtendDrag(BPoint where)
     int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(pointer) : CharacterAt(pointer);
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
+    fCaretAtStart = offset < fAnchor;
 }
 
 // A drag held past an edge goes on scrolling with the pointer still. Like a held scroll-bar arrow, it runs
@@ -210,19 +227,53 @@ bool BTextView::AutoScrollToward(BPoint where)
 
 // --- Keys ---
 
-bool BTextView::HandleShortcut(char key, int32 modifiers)
+BTextView::KeyMove BTextView::MoveOfKey(int32 key)
 {
-    bool control = HasControl(modifiers);
+    using Move = KeyMove;
+    switch (key) {
+    case B_UP_ARROW:
+        return Move::LineUp;
+    case B_DOWN_ARROW:
+        return Move::LineDown;
+    case B_PAGE_UP:
+        return Move::PageUp;
+    case B_PAGE_DOWN:
+        return Move::PageDown;
+    case B_HOME:
+        return Move::Top;
+    case B_END:
+        return Move::End;
+    case B_LEFT_ARROW:
+        return Move::ColumnLeft;
+    case B_RIGHT_ARROW:
+        return Move::ColumnRight;
+    default:
+        return Move::None;
+    }
+}
+
+bool BTextView::MovesSideways(KeyMove move)
+{
+    return move == KeyMove::ColumnLeft || move == KeyMove::ColumnRight;
+}
+
+// The key's code ("key", AppDefs.h); a message without one is taken by its first byte.
+int32 BTextView::CurrentKey(const char* bytes) const
+{
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
-    int32 symbol = message != nullptr ? message->GetInt32("key", 0) : 0;
-    bool selectAll
-        = (control && (key == 'a' || key == 'A')) || (key == 0x01 && symbol != 0 && symbol != kHomeKeySymbol);
-    bool copy = (control && (key == 'c' || key == 'C')) || key == 0x03;
-    if (selectAll && fSelectable) {
+    int32 fallback = static_cast<unsigned char>(bytes[0]);
+    return message != nullptr ? message->GetInt32("key", fallback) : fallback;
+}
+
+bool BTextView::HandleShortcut(int32 key, int32 modifiers)
+{
+    if (!HasControl(modifiers))
+        return false;
+    if ((key == 'a' || key == 'A') && fSelectable) {
         SelectAll();
         return true;
     }
-    if (copy) {
+    if (key == 'c' || key == 'C' || key == B_INSERT) {
         Copy();
         return true;
     }
@@ -231,40 +282,32 @@ bool BTextView::HandleShortcut(char key, int32 modifiers)
 
 void BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
-    if (bytes == nullptr || numBytes <= 0)
+    if (bytes == nullptr || numBytes <= 0 || bytes[0] == B_FUNCTION_KEY)
         return;
     int32 modifiers = CurrentModifiers();
-    char key = bytes[0];
-    if (numBytes == 1 && HandleShortcut(key, modifiers))
+    int32 key = CurrentKey(bytes);
+    if (HandleShortcut(key, modifiers))
         return;
-    switch (key) {
-    case B_UP_ARROW:
-    case B_DOWN_ARROW:
-    case B_LEFT_ARROW:
-    case B_RIGHT_ARROW:
-    case B_PAGE_UP:
-    case B_PAGE_DOWN:
-    case B_HOME:
-    case B_END:
-        if (numBytes == 1) {
-            ScrollByKey(key, modifiers);
-            return;
-        }
-        break;
-    default:
-        break;
+    KeyMove move = numBytes == 1 ? MoveOfKey(key) : KeyMove::None;
+    if (move != KeyMove::None) {
+        if ((modifiers & B_SHIFT_KEY) != 0 && fSelectable)
+            ExtendByKey(move);
+        else
+            ScrollByKey(move);
+        return;
     }
     if (!fEditable || HasControl(modifiers))
         return;
-    if (key == B_BACKSPACE) {
+    char typed = bytes[0];
+    if (typed == B_BACKSPACE) {
         if (fSelStart == fSelEnd && fSelStart > 0)
             SetSelection(fSelStart - 1, fSelEnd);
         Delete();
-    } else if (key == B_DELETE) {
+    } else if (typed == B_DELETE) {
         if (fSelStart == fSelEnd)
             SetSelection(fSelStart, fSelEnd + 1);
         Delete();
-    } else if (static_cast<unsigned char>(key) >= 0x20 || key == B_ENTER || key == B_TAB) {
+    } else if (static_cast<unsigned char>(typed) >= 0x20 || typed == B_ENTER || typed == B_TAB) {
         Delete();
         Insert(bytes, numBytes);
     } else
@@ -272,62 +315,128 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
     ScrollToSelection();
 }
 
-// Not editable, the keys move the view rather than a caret; Ctrl+Home and Ctrl+End also put the insertion
-// point at the start or the end, where new text then keeps it in view.
-void BTextView::ScrollByKey(char key, int32 modifiers)
+float BTextView::PageHeight() const
 {
-    BRect visible = Bounds();
-    float page = std::max(fLineHeight, visible.Height() + 1 - fLineHeight);
-    float x = visible.left;
+    return std::max(fLineHeight, Frame().Height() + 1 - fLineHeight);
+}
+
+// The keys move the view, never the selection. Home and End go to the first column as well; an arrow
+// sideways decides nothing about following.
+void BTextView::ScrollByKey(KeyMove move)
+{
+    float x = Bounds().left;
     double y = double(fScrollTop);
-    switch (key) {
-    case B_UP_ARROW:
+    switch (move) {
+    case KeyMove::LineUp:
         y -= fLineHeight;
         break;
-    case B_DOWN_ARROW:
+    case KeyMove::LineDown:
         y += fLineHeight;
         break;
-    case B_LEFT_ARROW:
-        x -= fAdvance;
+    case KeyMove::PageUp:
+        y -= PageHeight();
         break;
-    case B_RIGHT_ARROW:
-        x += fAdvance;
+    case KeyMove::PageDown:
+        y += PageHeight();
         break;
-    case B_PAGE_UP:
-        y -= page;
-        break;
-    case B_PAGE_DOWN:
-        y += page;
-        break;
-    case B_HOME:
+    case KeyMove::Top:
         x = 0;
         y = 0;
-        if (HasControl(modifiers))
-            SetSelection(0, 0);
         break;
-    case B_END:
+    case KeyMove::End:
         x = 0;
         y = MaxScrollY();
-        if (HasControl(modifiers))
-            SetSelection(TextLength(), TextLength());
         break;
-    default:
+    case KeyMove::ColumnLeft:
+        x -= fAdvance;
+        break;
+    case KeyMove::ColumnRight:
+        x += fAdvance;
+        break;
+    case KeyMove::None:
         return;
     }
     ScrollToClamped(x, y);
+    if (!MovesSideways(move))
+        DecideFollowing();
+}
+
+// With Shift the caret makes the move and the selection stretches from its fixed end to the caret; the view
+// pages along with a page, and otherwise scrolls just enough to show the caret.
+void BTextView::ExtendByKey(KeyMove move)
+{
+    int64 caret = Caret();
+    int64 fixed = caret == fSelEnd ? fSelStart : fSelEnd;
+    int64 pageLines = std::max<int64>(1, int64(PageHeight() / fLineHeight));
+    switch (move) {
+    case KeyMove::LineUp:
+        caret = LinesAway(caret, -1);
+        break;
+    case KeyMove::LineDown:
+        caret = LinesAway(caret, 1);
+        break;
+    case KeyMove::PageUp:
+        caret = LinesAway(caret, -pageLines);
+        ScrollToClamped(Bounds().left, double(fScrollTop) - PageHeight());
+        break;
+    case KeyMove::PageDown:
+        caret = LinesAway(caret, pageLines);
+        ScrollToClamped(Bounds().left, double(fScrollTop) + PageHeight());
+        break;
+    case KeyMove::Top:
+        caret = 0;
+        ScrollToClamped(0, 0);
+        break;
+    case KeyMove::End:
+        caret = TextLength();
+        ScrollToClamped(0, MaxScrollY());
+        break;
+    case KeyMove::ColumnLeft:
+        caret = std::max<int64>(0, caret - 1);
+        break;
+    case KeyMove::ColumnRight:
+        caret = std::min(TextLength(), caret + 1);
+        break;
+    case KeyMove::None:
+        return;
+    }
+    SetSelection(std::min(fixed, caret), std::max(fixed, caret));
+    fAnchor = fixed;
+    fCaretAtStart = caret < fixed;
+    ScrollToOffset(caret);
+    if (!MovesSideways(move))
+        DecideFollowing();
+}
+
+// The offset `lines` lines up or down from `offset`, in the column the caret keeps to; past the first or the
+// last line, the start or the end of the text.
+int64 BTextView::LinesAway(int64 offset, int64 lines)
+{
+    int64 line = LineAt(offset);
+    int64 column = offset == fGoalCaret ? fGoalColumn : offset - fBuffer->LineStart(line);
+    int64 target = line + lines;
+    int64 result = 0;
+    if (target < 0)
+        result = 0;
+    else if (target >= CountLines())
+        result = TextLength();
+    else
+        result = fBuffer->LineStart(target) + std::min(column, fBuffer->LineLength(target));
+    fGoalColumn = column;
+    fGoalCaret = result;
+    return result;
 }
 
 // Scrolls by itself rather than through the bars, whose float values lose single lines far down a long
-// log. Three lines or columns a notch, as the bars step.
+// log.
 bool BTextView::ScrollByWheel(const BMessage* message)
 {
-    float dx = message->GetFloat("be:wheel_delta_x", 0);
-    float dy = message->GetFloat("be:wheel_delta_y", 0);
-    if ((message->GetInt32("modifiers", 0) & B_SHIFT_KEY) != 0 && dx == 0)
-        std::swap(dx, dy);
-    if (dx == 0 && dy == 0)
+    BPoint steps = kit::WheelSteps(*message);
+    if (steps.x == 0 && steps.y == 0)
         return false;
-    ScrollToClamped(Bounds().left + dx * 3 * fAdvance, double(fScrollTop) + dy * 3 * fLineHeight);
+    ScrollToClamped(Bounds().left + steps.x * fAdvance, double(fScrollTop) + steps.y * fLineHeight);
+    if (steps.y != 0)
+        DecideFollowing();
     return true;
 }
 

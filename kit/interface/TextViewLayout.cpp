@@ -1,4 +1,4 @@
-// Where a text view's text lies, how far it scrolls, and the scroll bars that show it.
+// Where a text view's text lies, how far it scrolls, the scroll bars that show it, and following the end.
 
 #include <TextView.h>
 
@@ -13,6 +13,8 @@
 void BTextView::MakeEditable(bool editable)
 {
     fEditable = editable;
+    UpdateScrollBars();
+    ExtentChanged();
 }
 
 void BTextView::MakeSelectable(bool selectable)
@@ -26,6 +28,7 @@ void BTextView::MakeResizable(bool resizable, BView*)
 {
     fResizable = resizable;
     UpdateScrollBars();
+    ExtentChanged();
 }
 
 void BTextView::SetTextRect(BRect rect)
@@ -33,6 +36,7 @@ void BTextView::SetTextRect(BRect rect)
     fTextRect = rect;
     UpdateScrollBars();
     Invalidate();
+    ExtentChanged();
 }
 
 BRect BTextView::TextRect() const
@@ -52,7 +56,17 @@ float BTextView::TextWidth() const
 
 float BTextView::TextHeight() const
 {
-    return float(CountLines()) * fLineHeight;
+    return float(ShownLines()) * fLineHeight;
+}
+
+// Not editable, there is no insertion point to show on the empty line after a final "\n": a log scrolled to
+// its end has its newest line at the bottom edge, not a blank row.
+int64 BTextView::ShownLines() const
+{
+    int64 lines = CountLines();
+    if (!fEditable && lines > 1 && fBuffer->LineLength(lines - 1) == 0)
+        lines--;
+    return lines;
 }
 
 float BTextView::LineHeight(int32) const
@@ -71,12 +85,23 @@ void BTextView::RefreshFont()
 
 float BTextView::MaxScrollX() const
 {
-    return std::max(0.0f, fTextRect.left + TextWidth() - (Bounds().Width() + 1));
+    return std::max(0.0f, fTextRect.left + TextWidth() - (Frame().Width() + 1));
 }
 
 double BTextView::MaxScrollY() const
 {
-    return std::max(0.0, LineTop(CountLines()) - (Bounds().Height() + 1));
+    return std::max(0.0, LineTop(ShownLines()) - (Frame().Height() + 1));
+}
+
+// The exact offset at the end, and the one the view is clamped to.
+int64 BTextView::MaxTop() const
+{
+    return std::llround(MaxScrollY());
+}
+
+bool BTextView::EndInView() const
+{
+    return fScrollTop >= MaxTop();
 }
 
 // Constant time: everything comes from counts the buffer keeps up to date. Before the view is attached
@@ -85,10 +110,10 @@ void BTextView::UpdateScrollBars()
 {
     if (Window() == nullptr)
         return;
-    float visibleWidth = Bounds().Width() + 1;
-    float visibleHeight = Bounds().Height() + 1;
+    float visibleWidth = Frame().Width() + 1;
+    float visibleHeight = Frame().Height() + 1;
     BScrollBar* vertical = ScrollBar(B_VERTICAL);
-    BarSource verticalSource { LineTop(CountLines()), visibleHeight, fTextRect.top, vertical };
+    BarSource verticalSource { LineTop(ShownLines()), visibleHeight, fTextRect.top, vertical };
     if (vertical != nullptr && verticalSource != fVerticalSource) {
         fVerticalSource = verticalSource;
         double extent = verticalSource.extent;
@@ -106,26 +131,28 @@ void BTextView::UpdateScrollBars()
     }
 }
 
+// The bars hand back floats, which far down a long log can't hold every pixel: a top given back unchanged
+// keeps the exact offset, and the bar's maximum is the exact end.
 void BTextView::ScrollTo(BPoint where)
 {
-    int64 top = std::llround(where.y);
-    bool moved = top != fScrollTop;
-    fScrollTop = top;
-    if (where == Bounds().LeftTop()) {
-        if (moved)
-            Invalidate();
-        return;
-    }
-    BView::ScrollTo(where);
+    double top = where.y;
+    if (where.y == Bounds().top)
+        top = double(fScrollTop);
+    else if (where.y >= float(MaxScrollY()))
+        top = MaxScrollY();
+    ScrollToClamped(where.x, top);
 }
 
-// Scrolls to an exact offset: the float handed on to the base and the scroll bars may round it.
+// Every scroll of the text comes here. One that moves the view up or down decides following: it follows
+// exactly when the move leaves the end in view. Sideways is the person's alone and decides nothing.
 void BTextView::ScrollToClamped(float x, double top)
 {
     x = std::clamp(std::round(x), 0.0f, MaxScrollX());
-    int64 exactTop = std::llround(std::clamp(std::round(top), 0.0, MaxScrollY()));
+    int64 exactTop = std::clamp<int64>(std::llround(top), 0, MaxTop());
     bool moved = exactTop != fScrollTop;
     fScrollTop = exactTop;
+    if (moved)
+        fFollowing = EndInView();
     BPoint where(x, float(exactTop));
     if (where == Bounds().LeftTop()) {
         if (moved)
@@ -135,6 +162,13 @@ void BTextView::ScrollToClamped(float x, double top)
     BView::ScrollTo(where);
 }
 
+// After a person's vertical gesture, even one that could not move the view (the wheel turned down at the
+// end, where SetFollowing(false) may have held it): a gesture that ends at the end follows again.
+void BTextView::DecideFollowing()
+{
+    fFollowing = EndInView();
+}
+
 void BTextView::SetFollowing(bool following)
 {
     fFollowing = following;
@@ -142,10 +176,28 @@ void BTextView::SetFollowing(bool following)
         ScrollToClamped(Bounds().left, MaxScrollY());
 }
 
+// Just far enough that the end is in view again, and only vertically. Not while a button is held in the
+// view: the text under the pointer stays put until it is released.
+void BTextView::KeepEndInView()
+{
+    if (fFollowing && !fPressed && !EndInView())
+        ScrollToClamped(Bounds().left, MaxScrollY());
+}
+
+// The text or the view changed size. A view now past the end (the text shrank) comes back to it, which
+// follows; a following one keeps the end in view.
+void BTextView::ExtentChanged()
+{
+    if (fScrollTop > MaxTop())
+        ScrollToClamped(Bounds().left, MaxScrollY());
+    else
+        KeepEndInView();
+}
+
 void BTextView::ScrollToOffset(int64 offset)
 {
     BRect visible = Bounds();
-    double visibleHeight = visible.Height() + 1;
+    double visibleHeight = Frame().Height() + 1;
     offset = std::clamp<int64>(offset, 0, TextLength());
     int64 line = LineAt(offset);
     double lineTop = LineTop(line);
@@ -174,6 +226,7 @@ void BTextView::AttachedToWindow()
 {
     RefreshFont();
     UpdateScrollBars();
+    ExtentChanged();
 }
 
 void BTextView::DetachedFromWindow()
@@ -184,4 +237,5 @@ void BTextView::DetachedFromWindow()
 void BTextView::FrameResized(float, float)
 {
     UpdateScrollBars();
+    ExtentChanged();
 }

@@ -5,6 +5,7 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "Wheel.h"
 #include "WindowBackend.h"
 
 #include <algorithm>
@@ -326,21 +327,18 @@ void BView::FrameResized(float, float)
 {
 }
 
-// One wheel notch scrolls three small steps, as desktop toolkits do; shift turns a vertical wheel sideways.
+// The wheel scrolls the view's bars, each along its own axis.
 void BView::MessageReceived(BMessage* message)
 {
     if (message->what == B_MOUSE_WHEEL_CHANGED) {
-        float dx = message->GetFloat("be:wheel_delta_x", 0);
-        float dy = message->GetFloat("be:wheel_delta_y", 0);
-        if ((message->GetInt32("modifiers", 0) & B_SHIFT_KEY) != 0 && dx == 0)
-            std::swap(dx, dy);
+        BPoint steps = kit::WheelSteps(*message);
         bool handled = false;
-        if (dx != 0 && fHorizontalBar != nullptr) {
-            fHorizontalBar->ScrollByWheel(dx);
+        if (steps.x != 0 && fHorizontalBar != nullptr) {
+            fHorizontalBar->ScrollBySteps(steps.x);
             handled = true;
         }
-        if (dy != 0 && fVerticalBar != nullptr) {
-            fVerticalBar->ScrollByWheel(dy);
+        if (steps.y != 0 && fVerticalBar != nullptr) {
+            fVerticalBar->ScrollBySteps(steps.y);
             handled = true;
         }
         if (handled)

@@ -6,6 +6,7 @@
 #include <Message.h>
 #include <View.h>
 
+#include "ApplicationDisplay.h"
 #include "WindowBackend.h"
 #include "WindowIdentity.h"
 
@@ -15,11 +16,7 @@
 
 namespace {
 
-// At most about 60 frames a second.
-const bigtime_t kFrameInterval = 16'667;
-// While messages keep coming without the queue ever running dry, the window still draws and reads its
-// connection this often.
-const bigtime_t kBusyPaintInterval = 4 * kFrameInterval;
+using kit::kFrameInterval;
 
 // Private orders for the window's own thread, for calls made before or outside it.
 enum : uint32 {
@@ -83,24 +80,24 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     setup.frame = frame;
     setup.title = fTitle;
     setup.type = type;
-    if (fApplication != nullptr) {
+    if (fApplication != nullptr)
         setup.signature = fApplication->Signature();
-        setup.singleLaunch = fApplication->IsSingleLaunch();
-    }
     setup.appName = kit::AppNameFromSignature(setup.signature);
     if (setup.appName.empty())
         setup.appName = ProgramName();
     setup.icon = kit::ApplicationIcon();
 
+    kit::RequireDisplay();
     std::string error;
     fBackend = kit::CreateWindowBackend(fHost.get(), setup, &error);
     if (fBackend == nullptr) {
-        // The application already checked the display; a window that cannot be made is the end of a
-        // desktop program.
+        // The display can be used, or the process would have ended above; a window that still cannot be made
+        // is the end of a desktop program.
         fprintf(stderr, "%s: cannot create the window \"%s\": %s\n", program_invocation_short_name,
             fTitle.c_str(), error.c_str());
         exit(1);
     }
+    kit::HoldLaunchOrEnd(fApplication, fBackend.get());
 
     fTopView = new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, 0);
     fTopView->AttachTo(this);
@@ -246,11 +243,6 @@ void BWindow::DispatchMessage(BMessage* message)
         break;
     }
     KeepUpUnderLoad();
-}
-
-void BWindow::MessageReceived(BMessage* message)
-{
-    BLooper::MessageReceived(message);
 }
 
 void BWindow::HandleWindowMessage(BMessage* message)
@@ -428,6 +420,7 @@ void BWindow::Paint()
     BRect area = fInvalid & Bounds();
     fInvalid = BRect();
     fLastPaint = system_time();
+    fMessagesSincePaint = 0;
     if (!area.IsValid() || fTopView == nullptr)
         return;
     kit::DrawTarget* target = fBackend->BeginPaint();
@@ -459,7 +452,7 @@ bigtime_t BWindow::QueueDrained()
         return 0;
     if (!fInvalid.IsValid())
         return B_INFINITE_TIMEOUT;
-    bigtime_t wait = fLastPaint + kFrameInterval - system_time();
+    bigtime_t wait = kit::FrameDelay(system_time() - fLastPaint, fMessagesSincePaint);
     if (wait > 0)
         return wait;
     Paint();
@@ -467,8 +460,11 @@ bigtime_t BWindow::QueueDrained()
     return 0;
 }
 
+// While messages keep coming without the queue ever running dry, the window still reads its connection and
+// shows the newest state once a frame.
 void BWindow::KeepUpUnderLoad()
 {
+    fMessagesSincePaint++;
     if (IsQuitting())
         return;
     bigtime_t now = system_time();
@@ -476,6 +472,6 @@ void BWindow::KeepUpUnderLoad()
         fLastEventCheck = now;
         fBackend->ProcessEvents();
     }
-    if (fInvalid.IsValid() && now - fLastPaint >= kBusyPaintInterval)
+    if (fInvalid.IsValid() && now - fLastPaint >= kFrameInterval)
         Paint();
 }

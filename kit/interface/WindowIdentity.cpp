@@ -1,5 +1,7 @@
 #include "WindowIdentity.h"
 
+#include "IconResources.h"
+
 #include <IconUtils.h>
 #include <Resources.h>
 
@@ -9,12 +11,11 @@ namespace kit {
 
 namespace {
 
-const int32 kIconId = 101;
-
-void AppendIcon(std::vector<uint32>* icon, uint32 type, int32 size)
+void AppendIcon(std::vector<uint32>* icon, const IconResource& resource)
 {
     size_t length = 0;
-    const void* data = BResources::Application().LoadResource(type_code(type), kIconId, &length);
+    const void* data = BResources::Application().LoadResource(resource.type, kApplicationIconId, &length);
+    const int32 size = resource.size;
     if (data == nullptr || length != size_t(size) * size_t(size))
         return;
     std::vector<uint32> argb = IconToARGB(static_cast<const uint8*>(data), size);
@@ -35,8 +36,8 @@ std::string AppNameFromSignature(const std::string& signature)
 std::vector<uint32> ApplicationIcon()
 {
     std::vector<uint32> icon;
-    AppendIcon(&icon, FourCC("ICON"), 32);
-    AppendIcon(&icon, FourCC("MICN"), 16);
+    for (const IconResource& resource : kApplicationIcons)
+        AppendIcon(&icon, resource);
     return icon;
 }
 

@@ -15,8 +15,8 @@ namespace kit {
 // the name itself. Empty for an empty signature.
 std::string AppNameFromSignature(const std::string& signature);
 
-// The application's 'ICON' 101 (32 × 32) and 'MICN' 101 (16 × 16) as _NET_WM_ICON data, large first;
-// empty when the executable carries neither.
+// The application's icons (IconResources.h: 128, 64, 32 and 16 pixels square) as _NET_WM_ICON data,
+// largest first; those the executable lacks are left out, so it is empty when it carries none.
 std::vector<uint32> ApplicationIcon();
 
 } // namespace kit

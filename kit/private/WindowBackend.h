@@ -75,7 +75,6 @@ struct WindowSpec {
     int32 type = 0; // window_type
     std::string appName; // WM_CLASS instance and class, from the application's signature
     std::string signature; // the application's signature
-    bool singleLaunch = false; // claim the application's launch ownership on the display
     std::vector<uint32> icon; // _NET_WM_ICON data: width, height, ARGB pixels, repeated; may be empty
 };
 
@@ -124,20 +123,17 @@ public:
     // The window belongs to `owner` (a floating window kept above its document window, left off the
     // taskbar); null for none. Called before the window is first shown.
     virtual void SetOwner(WindowBackend*) { }
+
+    // Makes this window, not yet shown, the one that stands for the single-launch application `signature`
+    // on the display, for this user, for as long as it exists. The check and the claim are one step that
+    // no other copy starting at the same moment can come between. True when the window holds the claim
+    // now; false when another copy's window already held it, and that window has been brought to the front.
+    virtual bool ClaimLaunch(const std::string& signature) = 0;
 };
 
-// The application's own link to the display.
-class DisplayBackend {
-public:
-    virtual ~DisplayBackend() = default;
-    // True when a single-launch application with this signature already runs on the display; that one is
-    // brought to the front.
-    virtual bool ActivateRunning(const std::string& signature) = 0;
-};
-
-// Provided by the display library (or by a test's stand-in). Null with `error` set when the display cannot
-// be used, e.g. "cannot open display \":0\"".
-std::unique_ptr<DisplayBackend> OpenDisplay(std::string* error);
+// Provided by the display library (or by a test's stand-in). False, or null, with `error` set when the
+// display cannot be used, e.g. "cannot open display \":0\"".
+bool CheckDisplay(std::string* error);
 std::unique_ptr<WindowBackend> CreateWindowBackend(
     WindowHost* host, const WindowSpec& setup, std::string* error);
 

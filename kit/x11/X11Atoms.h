@@ -34,15 +34,3 @@ struct Atoms {
 };
 
 } // namespace kit::x11
-
-#include <string>
-
-namespace kit::x11 {
-
-// The selection a single-launch application's window owns while it runs, named after its signature.
-inline std::string LaunchSelectionName(const std::string& signature)
-{
-    return "_KIT_LAUNCH_" + signature;
-}
-
-} // namespace kit::x11

@@ -12,11 +12,6 @@ namespace kit::x11 {
 
 namespace {
 
-int Round(float coordinate)
-{
-    return int(std::lround(coordinate));
-}
-
 // Where a colour component goes in a TrueColor pixel: shift and width of its mask.
 unsigned long Place(uint8 component, unsigned long mask)
 {

@@ -8,7 +8,15 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 
+#include <cmath>
+
 namespace kit::x11 {
+
+// A window coordinate to the nearest whole pixel, for drawing and for the window's own geometry alike.
+inline int Round(float coordinate)
+{
+    return int(std::lround(coordinate));
+}
 
 class X11DrawTarget : public kit::DrawTarget {
 public:

@@ -14,7 +14,8 @@ namespace kit::x11 {
 
 namespace {
 
-// Keys that type no character, as the single-byte codes views switch on.
+// Keys that type no character, as the single-byte codes views switch on. A keypad key with NumLock off
+// arrives as its own keysym and is the same key as its twin beside the letters.
 char ControlCode(KeySym key)
 {
     switch (key) {
@@ -99,6 +100,20 @@ std::string TypedText(XKeyEvent* event, KeySym* key)
     return text;
 }
 
+// The code point of the first character of UTF-8 text.
+int32 FirstCodePoint(const std::string& text)
+{
+    auto byte = [&](size_t i) { return int32(uint8(text[i])); };
+    int32 lead = byte(0);
+    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length > text.size())
+        return lead;
+    int32 code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; i++)
+        code = (code << 6) | (byte(i) & 0x3F);
+    return code;
+}
+
 } // namespace
 
 int32 Modifiers(unsigned int state)
@@ -150,14 +165,17 @@ bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message)
     bool control = (event->state & ControlMask) != 0;
     if (control || method == nullptr || !method->LookUp(event, &text, &key))
         text = TypedText(&plain, &key);
-    int32 keyCode = int32(key);
+    int32 keyCode = 0;
     if (key >= XK_F1 && key <= XK_F12) {
         text.assign(1, B_FUNCTION_KEY);
         keyCode = B_F1_KEY + int32(key - XK_F1);
     } else if (char code = ControlCode(key)) {
         text.assign(1, code);
+        keyCode = code;
     } else if (text.empty() || uint8(text[0]) < 0x20 || text[0] == 0x7F) {
         return false;
+    } else {
+        keyCode = FirstCodePoint(text);
     }
     *message = BMessage(B_KEY_DOWN);
     message->AddInt64("when", system_time());

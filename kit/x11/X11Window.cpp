@@ -1,7 +1,9 @@
 #include "X11Window.h"
 
 #include "X11Connection.h"
+#include "X11Display.h"
 #include "X11Font.h"
+#include "X11Launch.h"
 
 #include <Window.h>
 
@@ -22,11 +24,6 @@ namespace {
 
 // About 9 points, the size of a terminal's text.
 const double kFontPoints = 9;
-
-int Round(float value)
-{
-    return int(std::lround(value));
-}
 
 // Pixels covered by an inclusive BRect extent, at least one.
 int Pixels(float extent)
@@ -85,11 +82,6 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     SetProperties(setup);
     fSelections = std::make_unique<X11Selections>(display, fWindow, fAtoms, host);
     fPaste = std::make_unique<X11Paste>(display, fWindow, fAtoms, host);
-    if (setup.singleLaunch && !setup.signature.empty()) {
-        Atom launch = XInternAtom(display, LaunchSelectionName(setup.signature).c_str(), False);
-        fSelections->SetSilent(launch);
-        fSelections->Claim(launch, CurrentTime);
-    }
     XFlush(display);
 }
 
@@ -246,15 +238,7 @@ void X11Window::Hide()
 
 void X11Window::Activate()
 {
-    XMapRaised(fDisplay, fWindow);
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = fWindow;
-    event.xclient.message_type = fAtoms.netActiveWindow;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // an application's request
-    event.xclient.data.l[1] = long(fLastEventTime);
-    XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    ActivateWindow(fDisplay, fWindow, fAtoms.netActiveWindow, fLastEventTime);
     XFlush(fDisplay);
 }
 
@@ -341,6 +325,13 @@ void X11Window::ClaimPrimary()
     if (!fSelections->Claim(XA_PRIMARY, ClaimTime()))
         fSelections->Claim(XA_PRIMARY, ServerTime());
     XFlush(fDisplay);
+}
+
+bool X11Window::ClaimLaunch(const std::string& signature)
+{
+    Atom launch = XInternAtom(fDisplay, LaunchSelectionName(signature).c_str(), False);
+    fSelections->SetSilent(launch);
+    return x11::ClaimLaunch(fDisplay, fWindow, launch, fAtoms);
 }
 
 Time X11Window::ClaimTime() const

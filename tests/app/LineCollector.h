@@ -8,6 +8,7 @@
 
 #include <Looper.h>
 #include <Message.h>
+#include <Patience.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -40,14 +41,15 @@ public:
     }
 
     // The lines so far, once there are at least count of them or the time-out has passed.
-    std::vector<CollectedLine> WaitForLines(size_t count, std::chrono::milliseconds timeout = kPatience)
+    std::vector<CollectedLine> WaitForLines(
+        size_t count, std::chrono::microseconds timeout = kPatienceDuration)
     {
         std::unique_lock guard(fMutex);
         fArrived.wait_for(guard, timeout, [&] { return fLines.size() >= count; });
         return fLines;
     }
 
-    std::vector<std::string> WaitForTexts(size_t count, std::chrono::milliseconds timeout = kPatience)
+    std::vector<std::string> WaitForTexts(size_t count, std::chrono::microseconds timeout = kPatienceDuration)
     {
         std::vector<std::string> texts;
         for (const CollectedLine& line : WaitForLines(count, timeout))
@@ -66,9 +68,6 @@ public:
         if (Lock())
             Quit();
     }
-
-    // Long enough for a loaded sanitizer build; a passing test never waits it out.
-    static constexpr std::chrono::milliseconds kPatience { 10000 };
 
 private:
     std::mutex fMutex;

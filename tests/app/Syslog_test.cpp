@@ -3,6 +3,7 @@
 
 #include <Message.h>
 #include <NetEndpoint.h>
+#include <UdpSender.h>
 
 #include <gtest/gtest.h>
 
@@ -25,30 +26,6 @@ namespace {
 // within this; the margin is for loaded sanitizer builds, not a measure of speed.
 const bigtime_t kStopBound = 2000000;
 
-// A UDP socket aimed at 127.0.0.1:port.
-class Sender {
-public:
-    explicit Sender(unsigned short port)
-        : fSocket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        EXPECT_EQ(connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
-            << strerror(errno);
-    }
-    ~Sender() { close(fSocket); }
-
-    bool Send(const std::string& datagram)
-    {
-        return send(fSocket, datagram.data(), datagram.size(), 0) == ssize_t(datagram.size());
-    }
-
-private:
-    int fSocket;
-};
-
 class SyslogTest : public ::testing::Test {
 protected:
     void SetUp() override { fCollector = new LineCollector; }
@@ -66,7 +43,8 @@ protected:
         fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), port);
         fPort = fSyslog->fEndpoint.LocalAddress().Port();
         ASSERT_NE(fPort, 0);
-        fSender = std::make_unique<Sender>(fPort);
+        fSender = std::make_unique<UdpSender>(fPort);
+        ASSERT_TRUE(fSender->IsOpen()) << strerror(errno);
     }
 
     // As the log window does it, but with a bounded Lock so that a loop that never ends fails the test
@@ -112,7 +90,7 @@ protected:
     LineCollector* fCollector = nullptr;
     TSyslog* fSyslog = nullptr;
     unsigned short fPort = 0;
-    std::unique_ptr<Sender> fSender;
+    std::unique_ptr<UdpSender> fSender;
 };
 
 } // namespace
@@ -230,7 +208,7 @@ TEST_F(SyslogTest, StopsWhileDatagramsKeepArriving)
     StartReceiver();
     std::atomic<bool> flooding { true };
     std::thread flood([&] {
-        Sender sender(fPort);
+        UdpSender sender(fPort);
         for (int i = 0; flooding; i++)
             sender.Send("<13>flood " + std::to_string(i));
     });
@@ -249,7 +227,7 @@ TEST_F(SyslogTest, StopRequestedBeforeTheLoopStartsIsHonoured)
     for (int round = 0; round < 10 && !HasFailure(); round++) {
         fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), 0);
         fSyslog->fReceiving = false;
-        Sender(fSyslog->fEndpoint.LocalAddress().Port()).Send("round " + std::to_string(round));
+        UdpSender(fSyslog->fEndpoint.LocalAddress().Port()).Send("round " + std::to_string(round));
         ASSERT_EQ(fCollector->WaitForLines(size_t(round) + 1).size(), size_t(round) + 1);
         EXPECT_LT(LockAndQuitReceiver(), kStopBound) << "round " << round;
     }

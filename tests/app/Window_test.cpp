@@ -1,5 +1,5 @@
 // The log window with a headless display: what each message does to the log, lines posted before the
-// window is shown, where lines go once a person has clicked or selected, and closing.
+// window is shown, where lines go once a person has clicked or selected, following and holding, and closing.
 
 #include "Syslog.h"
 #include "View.h"
@@ -7,6 +7,8 @@
 
 #include <Application.h>
 #include <Message.h>
+#include <Patience.h>
+#include <ScrollBar.h>
 #include <TextView.h>
 
 #include <gtest/gtest.h>
@@ -15,12 +17,14 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 // Runs `probe` with the window locked until it returns true or the time-out passes.
 bool WaitUntil(BWindow* window, const std::function<bool()>& probe,
-    std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    std::chrono::microseconds timeout = kPatienceDuration)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -135,7 +139,7 @@ TEST_F(SyslogWindowTest, LinesGoAtTheEndWhereverThePersonHasClicked)
     }
     Drain();
 
-    // Following: the caret stands at the end and moves with it.
+    // Nobody has clicked: the caret stands at the end and moves with it.
     int64 start = -1, end = -1;
     ASSERT_TRUE(fWindow->Lock());
     fText->GetSelection(&start, &end);
@@ -154,7 +158,7 @@ TEST_F(SyslogWindowTest, LinesGoAtTheEndWhereverThePersonHasClicked)
     fText->GetSelection(&start, &end);
     EXPECT_EQ(start, 7);
     EXPECT_EQ(end, 11);
-    // Ctrl+End moves the caret to the end again: the log follows new lines once more.
+    // A caret put at the end again stands after each new line.
     fText->Select(fText->TextLength(), fText->TextLength());
     fWindow->Unlock();
 
@@ -165,6 +169,46 @@ TEST_F(SyslogWindowTest, LinesGoAtTheEndWhereverThePersonHasClicked)
     fText->GetSelection(&start, &end);
     EXPECT_EQ(start, fText->TextLength());
     EXPECT_EQ(end, fText->TextLength());
+    fWindow->Unlock();
+}
+
+TEST_F(SyslogWindowTest, TheLogFollowsUntilThePersonScrollsAwayAndAgainBackAtTheEnd)
+{
+    auto post = [&](int count) {
+        for (int i = 0; i < count; i++) {
+            BMessage line = LogLine("a line of the log");
+            fWindow->PostMessage(&line);
+        }
+        Drain();
+    };
+    // Where the view's top is, and the top it has at the end.
+    auto place = [&] {
+        float min = 0, max = 0;
+        fWindow->fView->fVScrollBar->GetRange(&min, &max);
+        return std::make_pair(fText->Bounds().top, max);
+    };
+    fWindow->Show();
+    post(200);
+    ASSERT_TRUE(fWindow->Lock());
+    auto [top, end] = place();
+    EXPECT_EQ(top, end) << "the newest line in view";
+    EXPECT_GT(end, 0);
+    fWindow->fView->fVScrollBar->SetValue(100); // the person drags the bar up to read
+    fWindow->Unlock();
+
+    post(50);
+    ASSERT_TRUE(fWindow->Lock());
+    std::tie(top, end) = place();
+    EXPECT_EQ(top, 100) << "held where the person took it";
+    EXPECT_FALSE(fText->IsFollowing());
+    fWindow->fView->fVScrollBar->SetValue(end); // and back to the bottom
+    fWindow->Unlock();
+
+    post(50);
+    ASSERT_TRUE(fWindow->Lock());
+    std::tie(top, end) = place();
+    EXPECT_EQ(top, end) << "following again";
+    EXPECT_TRUE(fText->IsFollowing());
     fWindow->Unlock();
 }
 

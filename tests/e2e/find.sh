@@ -5,11 +5,9 @@
 source "$(dirname "$0")/lib.bash"
 
 start_display
-command -v openbox >/dev/null || fail "openbox is not installed (scripts/deps test installs it)"
 # The manager comes second and takes in the window already there: one mapped while it starts may be missed.
 start_kelvane
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
+start_window_manager
 managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
 wait_for 20 managed || fail "openbox did not take in the window"
 
@@ -29,14 +27,17 @@ primary_is() { [ "$(primary)" = "$1" ]; }
 expect_primary() { # text, what was done
     wait_for 10 primary_is "$1" || fail "after $2 PRIMARY is '$(primary)', not '$1'"
 }
-find_window() {
+find_panel() {
     local id
     id=$(xdotool search --onlyvisible --name '^Find$' 2>/dev/null | head -n1)
     [ -n "$id" ] && echo "$id"
 }
-no_find_window() { ! find_window; }
+no_find_panel() { ! find_panel; }
 keys() { timeout 10 xdotool key --clearmodifiers "$@"; }
-focus_log() { timeout 5 xdotool windowactivate --sync "$WID" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$WID"; }
+focus_log() { focus_window; }
+text_hash() { "$XPROBE" area "$WID" 0 0 317 127; }
+hbar_hash() { "$XPROBE" area "$WID" 0 127 317 14; }
+hbar_changed_from() { [ "$(hbar_hash)" != "$1" ]; }
 # The selection's colour in the log window: the match is drawn there, so it is in view.
 match_in_view() {
     import -window "$WID" "$WORK/log.png" 2>/dev/null
@@ -45,8 +46,8 @@ match_in_view() {
 
 focus_log
 keys ctrl+f
-wait_for 10 find_window || fail "Ctrl+F did not open the Find window"
-FIND=$(find_window)
+wait_for 10 find_panel || fail "Ctrl+F did not open the Find window"
+FIND=$(find_panel)
 properties=$(xprop -id "$FIND")
 grep -q "^WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$WID")\$" <<<"$properties" \
     || fail "the Find window does not belong to the log window: $properties"
@@ -83,7 +84,7 @@ wait_for 10 match_in_view || fail "the match at the top is not in view"
 keys shift+Return
 expect_primary "ge-0/0/7 down seq=3" "Shift+Return at the first match, wrapping to the bottom"
 timeout 10 xdotool search --onlyvisible --name '^Find$' windowactivate --sync >/dev/null 2>&1 || true
-wait_for 10 find_window || fail "the Find window went away"
+wait_for 10 find_panel || fail "the Find window went away"
 
 # Not found and an invalid expression select nothing new and break nothing. (Typing them finds what their
 # beginnings match; Return then must not move.)
@@ -103,7 +104,7 @@ expect_primary "seq=1" "an expression typed after a failed one"
 
 # Escape closes the Find window; the keys of the log window go on with the last search.
 keys Escape
-wait_for 10 no_find_window || fail "Escape did not close the Find window"
+wait_for 10 no_find_panel || fail "Escape did not close the Find window"
 focus_log
 keys F3
 expect_primary "seq=2" "F3"
@@ -116,16 +117,34 @@ expect_primary "seq=1" "Ctrl+G"
 keys ctrl+shift+g
 expect_primary "seq=3" "Ctrl+Shift+G"
 
+# A match on the last lines holds the log there: lines arriving below it move nothing in the text area.
+# (They are all in once a line longer than any before widens the horizontal bar's range.)
+send_bytes "<13>Dec 22 10:00:00 r1 kernel: ge-0/0/7 down seq=4"
+primary_changed_from() { [ "$(primary)" != "$1" ]; }
+next_is_the_newest() {
+    local before
+    before=$(primary)
+    keys F3
+    wait_for 5 primary_changed_from "$before" && primary_is "seq=4"
+}
+wait_for 20 next_is_the_newest || fail "F3 did not find the line that arrived last"
+held=$(text_hash)
+bar=$(hbar_hash)
+for i in $(seq 1 20); do send_bytes "<13>Dec 22 10:00:00 r1 kernel: eth0 up after $i"; done
+send_bytes "$(head -c 400 /dev/zero | tr '\0' M)"
+wait_for 20 hbar_changed_from "$bar" || fail "the lines sent after the match never arrived"
+[ "$(text_hash)" = "$held" ] || fail "lines arriving moved the log away from the match on its last lines"
+
 # Lines that arrive while searches run all appear.
 for i in $(seq 1 2000); do send_bytes "<13>Dec 22 10:00:01 r2 app: during the search $i"; done &
 sender=$!
 for _ in 1 2 3 4 5 6 7 8 9 10; do keys F3; done
 wait "$sender"
-wait_for_lines 2300 || fail "lines sent during the searches are missing: $(wc -l <"$WORK/log") of 2300"
+wait_for_lines 2322 || fail "lines sent during the searches are missing: $(wc -l <"$WORK/log") of 2322"
 
 # Closing the log window with the Find window open ends the program with status 1.
 keys ctrl+f
-wait_for 10 find_window || fail "Ctrl+F did not open the Find window again"
+wait_for 10 find_panel || fail "Ctrl+F did not open the Find window again"
 "$XPROBE" close "$WID"
 wait_for_exit 10 || fail "the program did not end when its log window was closed"
 [ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, not 1"

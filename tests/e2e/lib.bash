@@ -5,6 +5,7 @@
 # start_display, start_kelvane, and the helpers below. Everything started is stopped on exit.
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.bash"
 
 KELVANE=$1
 BUILD=$2
@@ -49,31 +50,32 @@ wait_for() {
     done
 }
 
-# Several servers starting at once now and then fail to compile their keymap and die at start; another try
-# then succeeds.
 start_display() {
-    local attempt pid
-    for attempt in 1 2 3; do
-        : >"$WORK/displayfd"
-        exec 3>"$WORK/displayfd"
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-        pid=$!
-        exec 3>&-
-        wait_for 30 display_ready "$pid" || true
-        if [ -s "$WORK/displayfd" ] && kill -0 "$pid" 2>/dev/null; then
-            PIDS+=($pid)
-            export DISPLAY=":$(head -n1 "$WORK/displayfd")"
-            return 0
-        fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    start_xvfb "$WORK" || fail "$XVFB_ERROR"
+    PIDS+=($XVFB_PID)
 }
 
-# The server has said its display number, or has died (then waiting longer is no use).
-display_ready() {
-    [ -s "$WORK/displayfd" ] || ! kill -0 "$1" 2>/dev/null
+# Runs openbox on the display, as a person's desktop would, and waits until it manages windows. Exits 77
+# (skipped) where it is not installed.
+start_window_manager() {
+    command -v openbox >/dev/null || { echo "openbox is not installed: skipped"; exit 77; }
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    PIDS+=($WM_PID)
+    wait_for 20 window_manager_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+window_manager_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# Gives the program's window the keyboard, through the window manager when there is one.
+focus_window() {
+    if [ -n "${WM_PID:-}" ]; then
+        timeout 5 xdotool windowactivate --sync "$WID" 2>/dev/null || true
+    else
+        timeout 5 xdotool windowfocus --sync "$WID" 2>/dev/null || true
+    fi
 }
 
 # Starts the program; KELVANE_PID is its process, WID its window once mapped.

@@ -17,7 +17,9 @@ expected="'MIMS' 1 35 BEOS:APP_SIG
 'APPV' 1 680 BEOS:APP_VERSION
 'APPF' 1 4 BEOS:APP_FLAGS
 'ICON' 101 1024 BEOS:L:STD_ICON
-'MICN' 101 256 BEOS:M:STD_ICON"
+'MICN' 101 256 BEOS:M:STD_ICON
+'ICN2' 101 4096 STD_ICON@2x
+'ICN4' 101 16384 STD_ICON@4x"
 
 actual=$("$LISTRES" "$KELVANE") || fail "listres $KELVANE failed"
 [ "$actual" = "$expected" ] || fail "resources of $KELVANE:

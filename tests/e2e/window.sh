@@ -19,6 +19,6 @@ grep -q "^_NET_WM_PID(CARDINAL) = $KELVANE_PID\$" <<<"$properties" || fail "_NET
 grep -q 'WM_DELETE_WINDOW' <<<"$properties" || fail "WM_PROTOCOLS: $properties"
 
 icons=$("$XPROBE" icon "$WID")
-[ "$icons" = "32x32 16x16" ] || fail "icon sizes are '$icons'"
+[ "$icons" = "128x128 64x64 32x32 16x16" ] || fail "icon sizes are '$icons'"
 
 echo "window: ok"

@@ -11,14 +11,6 @@ namespace {
 std::string sFailure;
 std::string sRunning;
 
-class HeadlessDisplay : public DisplayBackend {
-public:
-    bool ActivateRunning(const std::string& signature) override
-    {
-        return !sRunning.empty() && signature == sRunning;
-    }
-};
-
 } // namespace
 
 void headless::FailDisplayWith(std::string error)
@@ -31,14 +23,18 @@ void headless::PretendRunning(std::string signature)
     sRunning = std::move(signature);
 }
 
-std::unique_ptr<DisplayBackend> OpenDisplay(std::string* error)
+bool headless::LaunchIsFree(const std::string& signature)
 {
-    if (!sFailure.empty()) {
-        if (error)
-            *error = sFailure;
-        return nullptr;
-    }
-    return std::make_unique<HeadlessDisplay>();
+    return sRunning.empty() || signature != sRunning;
+}
+
+bool CheckDisplay(std::string* error)
+{
+    if (sFailure.empty())
+        return true;
+    if (error)
+        *error = sFailure;
+    return false;
 }
 
 } // namespace kit

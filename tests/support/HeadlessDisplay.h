@@ -6,9 +6,13 @@
 
 namespace kit::headless {
 
-// The next OpenDisplay fails with this text; empty (the default) lets it succeed.
+// The next display check fails with this text; empty (the default) lets it succeed.
 void FailDisplayWith(std::string error);
-// ActivateRunning says this signature already runs; empty (the default) says none does.
+// A window claiming this signature's launch finds another copy running; empty (the default) says none
+// runs.
 void PretendRunning(std::string signature);
+
+// For the headless window: whether a launch claim for `signature` holds.
+bool LaunchIsFree(const std::string& signature);
 
 } // namespace kit::headless

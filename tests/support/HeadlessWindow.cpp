@@ -1,5 +1,7 @@
 #include "HeadlessWindow.h"
 
+#include "HeadlessDisplay.h"
+
 #include <Window.h>
 
 #include <chrono>
@@ -176,6 +178,11 @@ void HeadlessWindow::ClaimPrimary()
 {
     std::lock_guard guard(fLock);
     fOwnsPrimary = true;
+}
+
+bool HeadlessWindow::ClaimLaunch(const std::string& signature)
+{
+    return headless::LaunchIsFree(signature);
 }
 
 void HeadlessWindow::Recorder::Record(DrawOperation operation)

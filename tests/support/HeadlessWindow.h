@@ -68,6 +68,7 @@ public:
 
     void SetClipboard(std::string text) override;
     void ClaimPrimary() override;
+    bool ClaimLaunch(const std::string& signature) override;
 
 private:
     class Recorder : public DrawTarget {

@@ -3,12 +3,16 @@
 //   xprobe close WID          send WM_DELETE_WINDOW, as a window manager's close button does
 //   xprobe cover X Y W H      map a plain window there and keep it until killed (prints its id)
 //   xprobe top WID            exit 0 if WID is the top-most mapped child of the root, 1 if not
-//   xprobe icon WID           print the sizes held in _NET_WM_ICON, e.g. "32x32 16x16"
+//   xprobe icon WID           print the sizes held in _NET_WM_ICON, e.g. "128x128 64x64 32x32 16x16"
+//   xprobe area WID X Y W H   print a checksum of the pixels of that part of the window, to tell whether
+//                             anything in it changed
+//   xprobe column WID X Y H   print the colours of that column of pixels, top first, as RRGGBB words
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +105,49 @@ static int Icon(Window window)
     return 0;
 }
 
+// The pixels of part of a window, or exit 1 when it cannot be read (unmapped, outside the window).
+static XImage* Grab(Display* display, Window window, int x, int y, int width, int height)
+{
+    XImage* image = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        fprintf(stderr, "xprobe: cannot read %dx%d+%d+%d of window 0x%lx\n", width, height, x, y, window);
+        exit(1);
+    }
+    return image;
+}
+
+static int Area(Window window, int x, int y, int width, int height)
+{
+    Display* display = Open();
+    XImage* image = Grab(display, window, x, y, width, height);
+    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels' values
+    for (int row = 0; row < height; row++) {
+        for (int column = 0; column < width; column++) {
+            unsigned long pixel = XGetPixel(image, column, row);
+            for (int shift = 0; shift < 32; shift += 8) {
+                hash ^= (pixel >> shift) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    printf("%016llx\n", static_cast<unsigned long long>(hash));
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    return 0;
+}
+
+static int Column(Window window, int x, int y, int height)
+{
+    Display* display = Open();
+    XImage* image = Grab(display, window, x, y, 1, height);
+    for (int row = 0; row < height; row++)
+        printf("%s%06lx", row == 0 ? "" : " ", XGetPixel(image, 0, row) & 0xFFFFFF);
+    printf("\n");
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
@@ -112,6 +159,13 @@ int main(int argc, char** argv)
         return Top(Window(strtoul(argv[2], nullptr, 0)));
     if (command == "icon" && argc == 3)
         return Icon(Window(strtoul(argv[2], nullptr, 0)));
-    fprintf(stderr, "usage: xprobe close WID | cover X Y W H | top WID | icon WID\n");
+    if (command == "area" && argc == 7)
+        return Area(
+            Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
+    if (command == "column" && argc == 6)
+        return Column(Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    fprintf(stderr,
+        "usage: xprobe close WID | cover X Y W H | top WID | icon WID | area WID X Y W H | column WID X Y "
+        "H\n");
     return 2;
 }

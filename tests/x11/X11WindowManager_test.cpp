@@ -72,7 +72,7 @@ bool ManagesWindows(XProbe& probe)
 {
     Display* display = probe.display();
     Window root = DefaultRootWindow(display);
-    bigtime_t deadline = system_time() + xprobe::kPatience;
+    bigtime_t deadline = system_time() + kPatience;
     if (!probe.WaitFor(
             [&] { return !probe.Property32(root, probe.Intern("_NET_SUPPORTING_WM_CHECK")).empty(); }))
         return false;

@@ -1,4 +1,4 @@
-// The X11 backend on a real X server (run under tests/with-xvfb), looked at from a second client.
+// The X11 backend on a real X server (run under tests/support/with-xvfb), looked at from a second client.
 
 // GoogleTest before any X header: Xlib's macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
@@ -24,12 +24,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-using xprobe::kPatience;
 using xprobe::XProbe;
 
 namespace {
@@ -43,7 +43,7 @@ public:
     void SetUp() override
     {
         std::string error;
-        kit::OpenDisplay(&error);
+        kit::CheckDisplay(&error);
     }
 };
 
@@ -68,8 +68,9 @@ public:
     void KeyDown(const char* bytes, int32 length) override
     {
         std::lock_guard guard(fLock);
-        fKeys.push_back(
-            { std::string(bytes, size_t(length)), Window()->CurrentMessage()->GetInt32("modifiers", 0) });
+        BMessage* message = Window()->CurrentMessage();
+        fKeys.push_back({ std::string(bytes, size_t(length)), message->GetInt32("modifiers", 0),
+            message->GetInt32("key", -1) });
     }
     void MessageReceived(BMessage* message) override
     {
@@ -103,6 +104,7 @@ public:
     struct TypedKey {
         std::string bytes;
         int32 modifiers;
+        int32 key;
     };
     mutable std::mutex fLock;
     std::string fText = "MMMMMMMM";
@@ -494,6 +496,72 @@ TEST_F(X11Window, WheelButtonsAndKeysReachTheViews)
     EXPECT_EQ(view->fKeys[3].modifiers, 0);
 }
 
+// The mask of the modifier Num_Lock is on in the server's map, 0 if none.
+unsigned int NumLockMask(Display* display)
+{
+    KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display);
+    unsigned int mask = 0;
+    for (int modifier = 0; modifier < 8 && numLock != 0; modifier++) {
+        for (int i = 0; i < map->max_keypermod; i++) {
+            if (map->modifiermap[modifier * map->max_keypermod + i] == numLock)
+                mask = 1u << modifier;
+        }
+    }
+    XFreeModifiermap(map);
+    return mask;
+}
+
+TEST_F(X11Window, KeysArriveAsTheKitsKeyCodes)
+{
+    const int32 ctrl = B_CONTROL_KEY | B_COMMAND_KEY;
+    const unsigned int numLock = NumLockMask(fProbe.display());
+    struct Case {
+        const char* why;
+        unsigned long keysym;
+        unsigned int state;
+        std::string bytes;
+        int32 key;
+        int32 modifiers;
+    };
+    const std::vector<Case> cases = {
+        { "Home", XK_Home, 0, std::string(1, B_HOME), B_HOME, 0 },
+        { "Ctrl+Home is not Ctrl+A", XK_Home, ControlMask, std::string(1, B_HOME), B_HOME, ctrl },
+        { "Ctrl+A", XK_a, ControlMask, "a", 'a', ctrl },
+        { "Shift+Ctrl+A", XK_a, ControlMask | ShiftMask, "A", 'A', ctrl | B_SHIFT_KEY },
+        { "keypad Home, NumLock off", XK_KP_Home, 0, std::string(1, B_HOME), B_HOME, 0 },
+        { "keypad End", XK_KP_End, 0, std::string(1, B_END), B_END, 0 },
+        { "keypad Prior", XK_KP_Prior, 0, std::string(1, B_PAGE_UP), B_PAGE_UP, 0 },
+        { "keypad Next", XK_KP_Next, 0, std::string(1, B_PAGE_DOWN), B_PAGE_DOWN, 0 },
+        { "keypad Up", XK_KP_Up, 0, std::string(1, B_UP_ARROW), B_UP_ARROW, 0 },
+        { "keypad Down", XK_KP_Down, 0, std::string(1, B_DOWN_ARROW), B_DOWN_ARROW, 0 },
+        { "keypad Left", XK_KP_Left, 0, std::string(1, B_LEFT_ARROW), B_LEFT_ARROW, 0 },
+        { "keypad Right", XK_KP_Right, 0, std::string(1, B_RIGHT_ARROW), B_RIGHT_ARROW, 0 },
+        { "Ctrl+Insert", XK_Insert, ControlMask, std::string(1, B_INSERT), B_INSERT, ctrl },
+        { "Ctrl+keypad Insert", XK_KP_Insert, ControlMask, std::string(1, B_INSERT), B_INSERT, ctrl },
+        { "F1", XK_F1, 0, std::string(1, B_FUNCTION_KEY), B_F1_KEY, 0 },
+        { "F12", XK_F12, 0, std::string(1, B_FUNCTION_KEY), B_F12_KEY, 0 },
+        { "a letter", XK_x, 0, "x", 'x', 0 },
+    };
+    std::vector<Case> sent = cases;
+    if (numLock != 0) // with NumLock on, the keypad types its digits
+        sent.push_back({ "keypad 7, NumLock on", XK_KP_Home, numLock, "7", '7', 0 });
+    for (const Case& c : sent)
+        fProbe.SendKey(fXWindow, c.keysym, c.state);
+    ProbeView* view = fWindow->fView;
+    auto keys = [&] {
+        std::lock_guard guard(view->fLock);
+        return view->fKeys.size();
+    };
+    ASSERT_TRUE(fProbe.WaitFor([&] { return keys() == sent.size(); })) << keys();
+    std::lock_guard guard(view->fLock);
+    for (size_t i = 0; i < sent.size(); i++) {
+        EXPECT_EQ(view->fKeys[i].bytes, sent[i].bytes) << sent[i].why;
+        EXPECT_EQ(view->fKeys[i].key, sent[i].key) << sent[i].why;
+        EXPECT_EQ(view->fKeys[i].modifiers, sent[i].modifiers) << sent[i].why;
+    }
+}
+
 TEST_F(X11Window, ResizingByAnotherClientLaysTheViewsOut)
 {
     XResizeWindow(fProbe.display(), fXWindow, 431, 201);
@@ -608,30 +676,68 @@ TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
     EXPECT_EQ(host.Posted(), kRounds * kBurst);
 }
 
-TEST(X11Display, ASecondLaunchFindsAndRaisesTheFirst)
+std::unique_ptr<kit::WindowBackend> LaunchWindow(kit::WindowHost* host, const char* title)
 {
-    const std::string signature = "application/x-vnd.test-Launch" + std::to_string(getpid());
-    std::string error;
-    std::unique_ptr<kit::DisplayBackend> display = kit::OpenDisplay(&error);
-    ASSERT_NE(display, nullptr) << error;
-    EXPECT_FALSE(display->ActivateRunning(signature)) << "nothing runs yet";
-
-    NullHost host;
     kit::WindowSpec setup;
     setup.frame = BRect(10, 10, 109, 59);
-    setup.title = "Launch probe";
-    setup.signature = signature;
-    setup.singleLaunch = true;
-    std::unique_ptr<kit::WindowBackend> running = kit::CreateWindowBackend(&host, setup, &error);
-    ASSERT_NE(running, nullptr) << error;
-    // Left unmapped: the second launch must bring it up.
+    setup.title = title;
+    std::string error;
+    std::unique_ptr<kit::WindowBackend> window = kit::CreateWindowBackend(host, setup, &error);
+    EXPECT_NE(window, nullptr) << error;
+    return window;
+}
+
+TEST(X11Launch, ALaterClaimRaisesTheHolderAndAClosedHolderHoldsNothing)
+{
+    const std::string signature = "application/x-vnd.test-Launch" + std::to_string(getpid());
+    NullHost host;
+    std::unique_ptr<kit::WindowBackend> running = LaunchWindow(&host, "Launch probe");
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(running->ClaimLaunch(signature)) << "nothing runs yet";
+
+    // Left unmapped: the later claim must bring it up.
     XProbe probe;
-    EXPECT_TRUE(display->ActivateRunning(signature));
+    std::unique_ptr<kit::WindowBackend> later = LaunchWindow(&host, "Launch later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_FALSE(later->ClaimLaunch(signature));
     EXPECT_NE(probe.WaitForWindow("Launch probe"), Window(None));
+    EXPECT_TRUE(later->ClaimLaunch(signature + ".other")) << "another application is another claim";
 
     running.reset();
-    EXPECT_TRUE(probe.WaitFor([&] { return !display->ActivateRunning(signature); }))
-        << "a closed window no longer counts";
+    std::unique_ptr<kit::WindowBackend> next = LaunchWindow(&host, "Launch next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->ClaimLaunch(signature)) << "a closed window no longer holds the launch";
+}
+
+// Windows of separate connections claiming on threads of their own, released together: the server must
+// let exactly one of them through, however the requests interleave.
+TEST(X11Launch, OfClaimsMadeAtOnceExactlyOneHolds)
+{
+    const int kCopies = 8;
+    const int kRounds = 10;
+    NullHost host;
+    for (int round = 0; round < kRounds; round++) {
+        const std::string signature
+            = "application/x-vnd.test-Race" + std::to_string(getpid()) + "." + std::to_string(round);
+        std::vector<std::unique_ptr<kit::WindowBackend>> copies;
+        for (int i = 0; i < kCopies; i++) {
+            copies.push_back(LaunchWindow(&host, "Launch race"));
+            ASSERT_NE(copies.back(), nullptr);
+        }
+        std::latch start(kCopies);
+        std::atomic<int> holders { 0 };
+        std::vector<std::thread> threads;
+        for (auto& copy : copies) {
+            threads.emplace_back([&, window = copy.get()] {
+                start.arrive_and_wait();
+                if (window->ClaimLaunch(signature))
+                    holders++;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(holders.load(), 1) << "round " << round;
+    }
 }
 
 TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
@@ -652,7 +758,7 @@ TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
         else
             unsetenv("DISPLAY");
         std::string error;
-        EXPECT_EQ(kit::OpenDisplay(&error), nullptr) << (c.display ? c.display : "unset");
+        EXPECT_FALSE(kit::CheckDisplay(&error)) << (c.display ? c.display : "unset");
         EXPECT_EQ(error, c.message);
         error.clear();
         NullHost host;

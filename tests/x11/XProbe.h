@@ -4,6 +4,7 @@
 // pixels, pastes their selections (INCR included), and sends them what a window manager or the server
 // would. Every wait is bounded.
 
+#include <Patience.h>
 #include <SupportDefs.h>
 
 #include <X11/Xlib.h>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace xprobe {
-
-const bigtime_t kPatience = 10'000'000;
 
 class XProbe {
 public:

@@ -3,6 +3,7 @@
 
 #include <Looper.h>
 #include <Message.h>
+#include <Patience.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ public:
     std::vector<std::string> WaitFor(size_t count)
     {
         std::unique_lock guard(fMutex);
-        fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fSeen.size() >= count; });
+        fArrived.wait_for(guard, kPatienceDuration, [&] { return fSeen.size() >= count; });
         return fSeen;
     }
 

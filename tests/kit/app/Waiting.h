@@ -3,11 +3,11 @@
 // Bounded waits for tests: every wait gives up after a few seconds so that a hang fails the test instead of
 // the whole binary.
 
+#include <Patience.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-
-constexpr auto kPatience = std::chrono::seconds(10);
 
 // A condition shared between threads: Update changes state under the lock and wakes every waiter.
 class Condition {
@@ -21,7 +21,7 @@ public:
     }
 
     template <typename Predicate>
-    bool WaitFor(Predicate ready, std::chrono::milliseconds patience = kPatience)
+    bool WaitFor(Predicate ready, std::chrono::microseconds patience = kPatienceDuration)
     {
         std::unique_lock guard(fMutex);
         return fChanged.wait_for(guard, patience, ready);
@@ -41,7 +41,7 @@ public:
     {
         fCondition.Update([this] { fSet = true; });
     }
-    bool Wait(std::chrono::milliseconds patience = kPatience)
+    bool Wait(std::chrono::microseconds patience = kPatienceDuration)
     {
         return fCondition.WaitFor([this] { return fSet; }, patience);
     }

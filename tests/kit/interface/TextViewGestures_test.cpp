@@ -8,19 +8,22 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
+#include "Patience.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 using kit::test::HeadlessWindow;
 
 namespace {
 
-const bigtime_t kPatience = 10'000'000;
 const uint32 kMsgSync = FourCC("sync");
 const float kLineHeight = 13; // the headless font
 const float kAdvance = 7;
@@ -96,22 +99,55 @@ protected:
 
     void Press(BPoint down, int32 clicks, int32 modifiers, BPoint up)
     {
+        Down(down, clicks, modifiers);
+        if (!(up == down))
+            MoveHeld(up);
+        Up(up);
+    }
+
+    void Down(BPoint where, int32 clicks = 1, int32 modifiers = 0, int32 buttons = B_PRIMARY_MOUSE_BUTTON)
+    {
         BMessage message(B_MOUSE_DOWN);
-        message.AddPoint("where", down);
-        message.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+        message.AddPoint("where", where);
+        message.AddInt32("buttons", buttons);
         message.AddInt32("clicks", clicks);
         message.AddInt32("modifiers", modifiers);
         fWindow->PostMessage(&message);
-        if (!(up == down)) {
-            BMessage moved(B_MOUSE_MOVED);
-            moved.AddPoint("where", up);
-            moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-            fWindow->PostMessage(&moved);
-        }
+    }
+
+    // The pointer moves with the primary button still down.
+    void MoveHeld(BPoint where)
+    {
+        BMessage moved(B_MOUSE_MOVED);
+        moved.AddPoint("where", where);
+        moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+        fWindow->PostMessage(&moved);
+    }
+
+    void Up(BPoint where)
+    {
         BMessage release(B_MOUSE_UP);
-        release.AddPoint("where", up);
+        release.AddPoint("where", where);
         release.AddInt32("buttons", 0);
         fWindow->PostMessage(&release);
+    }
+
+    // Lets the window paint frame after frame until `reached`, asked with the window locked, holds; false
+    // once patience has run out.
+    bool PaintUntil(const std::function<bool()>& reached)
+    {
+        bigtime_t deadline = system_time() + kPatience;
+        for (;;) {
+            fWindow->Lock();
+            bool done = reached();
+            fWindow->Unlock();
+            if (done)
+                return true;
+            bigtime_t left = deadline - system_time();
+            if (left <= 0)
+                return false;
+            Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, left);
+        }
     }
 
     void Key(const std::string& bytes, int32 modifiers = 0, int32 key = 0)
@@ -121,6 +157,19 @@ protected:
         message.AddInt32("modifiers", modifiers);
         if (key != 0)
             message.AddInt32("key", key);
+        fWindow->PostMessage(&message);
+    }
+
+    // A key that types no character, as the display sends it: its code in both "bytes" and "key".
+    void Move(char code, int32 modifiers = 0) { Key(std::string(1, code), modifiers, code); }
+
+    void Button(uint32 what, BPoint where, int32 buttons)
+    {
+        BMessage message(what);
+        message.AddPoint("where", where);
+        message.AddInt32("buttons", buttons);
+        if (what == B_MOUSE_DOWN)
+            message.AddInt32("clicks", 1);
         fWindow->PostMessage(&message);
     }
 
@@ -158,6 +207,24 @@ protected:
             fWindow->fText->Insert(fWindow->fText->TextLength(), line.c_str(), int32(line.size()));
         }
         fWindow->Unlock();
+    }
+
+    // Where the view is, once everything posted so far has been handled.
+    struct Place {
+        BPoint leftTop;
+        bool following;
+        float max; // the vertical bar's maximum: the top of the view at the end
+    };
+    Place Where()
+    {
+        EXPECT_TRUE(fWindow->Sync());
+        fWindow->Lock();
+        float min = 0;
+        float max = 0;
+        fWindow->fVertical->GetRange(&min, &max);
+        Place place { fWindow->fText->Bounds().LeftTop(), fWindow->fText->IsFollowing(), max };
+        fWindow->Unlock();
+        return place;
     }
 
     HeadlessWindow* Headless() { return HeadlessWindow::Of(fWindow); }
@@ -221,24 +288,45 @@ TEST_F(TextViewGestures, ShiftClickExtendsTheSelection)
 
 TEST_F(TextViewGestures, SelectAllAndCopy)
 {
+    const int32 ctrl = B_CONTROL_KEY | B_COMMAND_KEY;
     struct Case {
         const char* why;
         std::string bytes;
         int32 modifiers;
         int32 key;
     };
-    const Case cases[] = {
-        { "Ctrl+A as a letter", "a", B_CONTROL_KEY | B_COMMAND_KEY, 'a' },
+    const Case selectAll[] = {
+        { "Ctrl+A as a letter", "a", ctrl, 'a' },
         { "Ctrl+A as a control byte", "\x01", B_CONTROL_KEY, 'a' },
+        { "Shift+Ctrl+A", "A", ctrl | B_SHIFT_KEY, 'A' },
     };
-    for (const Case& c : cases) {
+    for (const Case& c : selectAll) {
         Click(Cell(0, 0));
         Key(c.bytes, c.modifiers, c.key);
         EXPECT_EQ(Selection(), "alpha beta 10.0.0.1:514\nsecond line\nthird\n") << c.why;
     }
-    Key("c", B_CONTROL_KEY | B_COMMAND_KEY, 'c');
-    ASSERT_TRUE(fWindow->Sync());
-    EXPECT_EQ(Headless()->ClipboardText(), "alpha beta 10.0.0.1:514\nsecond line\nthird\n");
+    const Case copy[] = {
+        { "Ctrl+C", "c", ctrl, 'c' },
+        { "Ctrl+Insert", std::string(1, B_INSERT), ctrl, B_INSERT },
+    };
+    const char* words[] = { "beta", "second" };
+    for (size_t i = 0; i < std::size(copy); i++) {
+        Click(i == 0 ? Cell(7, 0) : Cell(2, 1), 2);
+        Key(copy[i].bytes, copy[i].modifiers, copy[i].key);
+        ASSERT_TRUE(fWindow->Sync());
+        EXPECT_EQ(Headless()->ClipboardText(), words[i]) << copy[i].why;
+    }
+    // Without Ctrl these keys are keys like any other: Home, Insert, and letters typed into a read-only log.
+    const Case plain[] = {
+        { "Home, byte 0x01 like Ctrl+A's", std::string(1, B_HOME), 0, B_HOME },
+        { "Ctrl+Home", std::string(1, B_HOME), ctrl, B_HOME },
+        { "Insert", std::string(1, B_INSERT), 0, B_INSERT },
+        { "a", "a", 0, 'a' },
+    };
+    for (const Case& c : plain) {
+        Key(c.bytes, c.modifiers, c.key);
+        EXPECT_EQ(Selection(), "second") << c.why;
+    }
 }
 
 TEST_F(TextViewGestures, CopiesASelectionOfSeveralMegabytes)
@@ -255,15 +343,8 @@ TEST_F(TextViewGestures, CopiesASelectionOfSeveralMegabytes)
 TEST_F(TextViewGestures, OnlyThePrimaryButtonSelects)
 {
     Click(Cell(7, 0), 2);
-    BMessage middle(B_MOUSE_DOWN);
-    middle.AddPoint("where", Cell(3, 1));
-    middle.AddInt32("buttons", B_TERTIARY_MOUSE_BUTTON);
-    middle.AddInt32("clicks", 1);
-    fWindow->PostMessage(&middle);
-    BMessage release(B_MOUSE_UP);
-    release.AddPoint("where", Cell(3, 1));
-    release.AddInt32("buttons", 0);
-    fWindow->PostMessage(&release);
+    Down(Cell(3, 1), 1, 0, B_TERTIARY_MOUSE_BUTTON);
+    Up(Cell(3, 1));
     EXPECT_EQ(Selection(), "beta");
 }
 
@@ -279,48 +360,98 @@ TEST_F(TextViewGestures, TypingChangesNothing)
     fWindow->Unlock();
 }
 
-TEST_F(TextViewGestures, KeysScrollAndCtrlEndResumesFollowing)
+TEST_F(TextViewGestures, KeysMoveTheViewAndSelectNothing)
 {
-    AppendLines(1000);
+    AppendLines(1000, 200);
+    Move(B_HOME);
+    Click(Cell(7, 0), 2); // "beta": no key below may select or deselect
+    Move(B_END);
     const float page = 127 - kLineHeight;
-    const float bottom = 1004 * kLineHeight - 127; // 1003 lines and the empty one after the last "\n"
+    const float bottom = 1003 * kLineHeight - 127; // the newest line at the bottom edge
     struct Case {
         const char* why;
-        std::string bytes;
+        char key;
         int32 modifiers;
-        float top;
+        float left, top;
     };
     const Case cases[] = {
-        { "down a line", std::string(1, B_DOWN_ARROW), 0, kLineHeight },
-        { "down a page", std::string(1, B_PAGE_DOWN), 0, kLineHeight + page },
-        { "up a page", std::string(1, B_PAGE_UP), 0, kLineHeight },
-        { "up past the top", std::string(1, B_PAGE_UP), 0, 0 },
-        { "to the end", std::string(1, B_END), B_CONTROL_KEY, bottom },
-        { "past the end", std::string(1, B_DOWN_ARROW), 0, bottom },
-        { "back to the top", std::string(1, B_HOME), B_CONTROL_KEY, 0 },
+        { "Down from the end stays there", B_DOWN_ARROW, 0, 0, bottom },
+        { "Home", B_HOME, 0, 0, 0 },
+        { "Down a line", B_DOWN_ARROW, 0, 0, kLineHeight },
+        { "Page Down", B_PAGE_DOWN, 0, 0, kLineHeight + page },
+        { "Up a line", B_UP_ARROW, 0, 0, page },
+        { "Page Up", B_PAGE_UP, 0, 0, 0 },
+        { "Page Up past the top", B_PAGE_UP, 0, 0, 0 },
+        { "Right a column", B_RIGHT_ARROW, 0, kAdvance, 0 },
+        { "Left a column", B_LEFT_ARROW, 0, 0, 0 },
+        { "Left past the first column", B_LEFT_ARROW, 0, 0, 0 },
+        { "End", B_END, 0, 0, bottom },
+        { "Ctrl+Home", B_HOME, B_CONTROL_KEY | B_COMMAND_KEY, 0, 0 },
+        { "Ctrl+End", B_END, B_CONTROL_KEY | B_COMMAND_KEY, 0, bottom },
+        { "Right, then End goes back to the first column", B_RIGHT_ARROW, 0, kAdvance, bottom },
+        { "End", B_END, 0, 0, bottom },
     };
     for (const Case& c : cases) {
-        Key(c.bytes, c.modifiers);
-        ASSERT_TRUE(fWindow->Sync());
+        Move(c.key, c.modifiers);
+        Place place = Where();
+        EXPECT_EQ(place.leftTop, BPoint(c.left, c.top)) << c.why;
         fWindow->Lock();
-        EXPECT_EQ(fWindow->fText->Bounds().top, c.top) << c.why;
         EXPECT_EQ(fWindow->fVertical->Value(), c.top) << c.why << ": the bar follows";
+        EXPECT_EQ(fWindow->fText->SelectedText(), "beta") << c.why;
         fWindow->Unlock();
     }
+}
 
-    Key(std::string(1, B_END), B_CONTROL_KEY);
-    ASSERT_TRUE(fWindow->Sync());
+TEST_F(TextViewGestures, ShiftAndAMoveExtendTheSelectionFromTheCaret)
+{
     fWindow->Lock();
-    int64 start, end;
-    fWindow->fText->GetSelection(&start, &end);
-    EXPECT_EQ(start, fWindow->fText->TextLength()) << "Ctrl+End puts the insertion point at the end";
-    EXPECT_EQ(end, fWindow->fText->TextLength());
+    fWindow->fText->SetText("alpha beta\nsecond line\nab\nthe fourth line\n");
     fWindow->Unlock();
+    struct Case {
+        const char* why;
+        char key;
+        const char* selected;
+    };
+    const Case cases[] = {
+        { "Right a character", B_RIGHT_ARROW, "b" },
+        { "Down a line, in the same column", B_DOWN_ARROW, "beta\nsecond " },
+        { "Down onto a short line: its end", B_DOWN_ARROW, "beta\nsecond line\nab" },
+        { "Down past it, back in the column", B_DOWN_ARROW, "beta\nsecond line\nab\nthe fou" },
+        { "Left a character", B_LEFT_ARROW, "beta\nsecond line\nab\nthe fo" },
+        { "Up a line", B_UP_ARROW, "beta\nsecond line\nab" },
+        { "Up again, the column kept", B_UP_ARROW, "beta\nsecond" },
+        { "Up onto the anchor", B_UP_ARROW, "" },
+        { "Up from the first line: its start", B_UP_ARROW, "alpha " },
+        { "End, across the anchor", B_END, "beta\nsecond line\nab\nthe fourth line\n" },
+        { "Home, across it again", B_HOME, "alpha " },
+        { "Page Down: a page of lines, here the end", B_PAGE_DOWN,
+            "beta\nsecond line\nab\nthe fourth line\n" },
+    };
+    Click(Cell(6, 0)); // the caret before "beta"
+    for (const Case& c : cases) {
+        Move(c.key, B_SHIFT_KEY);
+        EXPECT_EQ(Selection(), c.selected) << c.why;
+    }
+    EXPECT_TRUE(Headless()->OwnsPrimary());
+
+    // A word double-clicked anywhere in it has its caret at its end, and its start stays fixed.
+    Click(Cell(8, 0), 2);
+    ASSERT_EQ(Selection(), "beta");
+    Move(B_RIGHT_ARROW, B_SHIFT_KEY);
+    EXPECT_EQ(Selection(), "beta\n");
+    Move(B_HOME, B_SHIFT_KEY);
+    EXPECT_EQ(Selection(), "alpha ");
+    // A drag made backwards has its caret at the start.
+    Press(Cell(10, 1), 1, 0, Cell(7, 1));
+    ASSERT_EQ(Selection(), "lin");
+    Move(B_LEFT_ARROW, B_SHIFT_KEY);
+    EXPECT_EQ(Selection(), " lin");
 }
 
 TEST_F(TextViewGestures, WheelScrollsThreeLinesANotchAndShiftTurnsItSideways)
 {
     AppendLines(100, 200);
+    Move(B_HOME);
     Wheel(0, 2);
     ASSERT_TRUE(fWindow->Sync());
     fWindow->Lock();
@@ -343,8 +474,8 @@ TEST_F(TextViewGestures, ScrollBarsFollowTheTextAndTheWindowSize)
     fWindow->Lock();
     float min, max, small, large;
     fWindow->fVertical->GetRange(&min, &max);
-    EXPECT_EQ(max, 1004 * kLineHeight - 127);
-    EXPECT_FLOAT_EQ(fWindow->fVertical->Proportion(), 127 / (1004 * kLineHeight));
+    EXPECT_EQ(max, 1003 * kLineHeight - 127); // 1003 lines: the empty one after the last "\n" is not shown
+    EXPECT_FLOAT_EQ(fWindow->fVertical->Proportion(), 127 / (1003 * kLineHeight));
     fWindow->fVertical->GetSteps(&small, &large);
     EXPECT_EQ(small, kLineHeight);
     EXPECT_EQ(large, 127 - kLineHeight);
@@ -358,7 +489,7 @@ TEST_F(TextViewGestures, ScrollBarsFollowTheTextAndTheWindowSize)
     EXPECT_EQ(fWindow->fText->Frame(), BRect(0, 0, 416, 226));
     EXPECT_EQ(fWindow->fVertical->Frame(), BRect(417, 0, 430, 226));
     fWindow->fVertical->GetRange(&min, &max);
-    EXPECT_EQ(max, 1004 * kLineHeight - 227);
+    EXPECT_EQ(max, 1003 * kLineHeight - 227);
     fWindow->fHorizontal->GetRange(&min, &max);
     EXPECT_EQ(max, 151 * kAdvance - 417);
     fWindow->Unlock();
@@ -367,6 +498,7 @@ TEST_F(TextViewGestures, ScrollBarsFollowTheTextAndTheWindowSize)
 TEST_F(TextViewGestures, DraggingTheThumbScrollsTheText)
 {
     AppendLines(1000);
+    Move(B_HOME);
     Press(BPoint(323, 20), 1, 0, BPoint(323, 200)); // from the thumb at the top to past the bottom
     ASSERT_TRUE(fWindow->Sync());
     fWindow->Lock();
@@ -380,31 +512,18 @@ TEST_F(TextViewGestures, DraggingTheThumbScrollsTheText)
 TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
 {
     AppendLines(1000);
-    BMessage press(B_MOUSE_DOWN);
-    press.AddPoint("where", BPoint(323, 120)); // the down arrow
-    press.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-    press.AddInt32("clicks", 1);
-    fWindow->PostMessage(&press);
+    Move(B_HOME);
+    const BPoint downArrow(323, 120);
+    Down(downArrow);
     ASSERT_TRUE(fWindow->Sync());
 
     // The held arrow repaints itself every frame and steps once the repeat delay has passed.
-    bigtime_t deadline = system_time() + kPatience;
-    float value = 0;
-    while (value < 4 * kLineHeight && system_time() < deadline) {
-        Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, deadline - system_time());
-        fWindow->Lock();
-        value = fWindow->fVertical->Value();
-        fWindow->Unlock();
-    }
-    EXPECT_GE(value, 4 * kLineHeight);
+    EXPECT_TRUE(PaintUntil([&] { return fWindow->fVertical->Value() >= 4 * kLineHeight; }));
 
-    BMessage release(B_MOUSE_UP);
-    release.AddPoint("where", BPoint(323, 120));
-    release.AddInt32("buttons", 0);
-    fWindow->PostMessage(&release);
+    Up(downArrow);
     ASSERT_TRUE(fWindow->Sync());
     fWindow->Lock();
-    value = fWindow->fVertical->Value();
+    float value = fWindow->fVertical->Value();
     EXPECT_EQ(fWindow->fText->Bounds().top, value);
     fWindow->Unlock();
     int32 paints = Headless()->PaintCount();
@@ -418,31 +537,15 @@ TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
 TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
 {
     AppendLines(1000);
-    BMessage press(B_MOUSE_DOWN);
-    press.AddPoint("where", Cell(0, 0));
-    press.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-    press.AddInt32("clicks", 1);
-    fWindow->PostMessage(&press);
-    BMessage moved(B_MOUSE_MOVED);
-    moved.AddPoint("where", BPoint(20, 200)); // below the window, button still down
-    moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-    fWindow->PostMessage(&moved);
+    Move(B_HOME);
+    const BPoint belowTheWindow(20, 200);
+    Down(Cell(0, 0));
+    MoveHeld(belowTheWindow);
     ASSERT_TRUE(fWindow->Sync());
 
-    bigtime_t deadline = system_time() + kPatience;
-    float top = 0;
-    while (top < 5 * kLineHeight && system_time() < deadline) {
-        Headless()->WaitForPaintCount(Headless()->PaintCount() + 1, deadline - system_time());
-        fWindow->Lock();
-        top = fWindow->fText->Bounds().top;
-        fWindow->Unlock();
-    }
-    EXPECT_GE(top, 5 * kLineHeight);
+    EXPECT_TRUE(PaintUntil([&] { return fWindow->fText->Bounds().top >= 5 * kLineHeight; }));
 
-    BMessage release(B_MOUSE_UP);
-    release.AddPoint("where", BPoint(20, 200));
-    release.AddInt32("buttons", 0);
-    fWindow->PostMessage(&release);
+    Up(belowTheWindow);
     ASSERT_TRUE(fWindow->Sync());
     fWindow->Lock();
     int64 start, end;
@@ -455,31 +558,228 @@ TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
     fWindow->Unlock();
 }
 
-// Lines appended out of sight cost no painting: nothing of the text is invalidated and the bar's thumb,
-// already at its smallest and at the top, looks the same.
-TEST_F(TextViewGestures, LinesAppendedOutOfSightPaintNothing)
+// Starting at the end of a long log, each gesture either leaves the end in view, and the lines that arrive
+// next keep it there, or holds the view where the gesture left it while they arrive.
+TEST_F(TextViewGestures, FollowsExactlyWhileTheEndIsInView)
 {
-    const BRect marker(
-        329, 139, 329, 139); // the free corner: what a paint covers beyond it came from the lines
-    // Paints the marker and returns the paint count from before: everything invalid until now is painted.
+    AppendLines(1000, 200);
+    const BPoint thumbAtEnd(323, 106); // the smallest thumb, at the bottom of the trough (14 to 112)
+    const BPoint thumbRaised = thumbAtEnd - BPoint(0, 30);
+    fWindow->Lock();
+    BScrollBar* bar = fWindow->fVertical;
+    float min, max;
+    bar->GetRange(&min, &max);
+    BRect thumb
+        = kit::LayoutScrollBar(bar->Bounds(), B_VERTICAL, min, max, bar->Value(), bar->Proportion()).thumb;
+    fWindow->Unlock();
+    ASSERT_TRUE(thumb.Contains(thumbAtEnd - bar->Frame().LeftTop())) << "the thumb is elsewhere";
+    auto setFollowing = [&](bool following) {
+        fWindow->Lock();
+        fWindow->fText->SetFollowing(following);
+        fWindow->Unlock();
+    };
+    struct Case {
+        const char* why;
+        std::function<void()> gesture;
+        bool follows;
+    };
+    const Case cases[] = {
+        { "nothing done", [] {}, true },
+        { "a click in the text", [&] { Click(Cell(3, 5)); }, true },
+        { "a word selected", [&] { Click(Cell(3, 5), 2); }, true },
+        { "the wheel up a notch", [&] { Wheel(0, -1); }, false },
+        { "the wheel up, then down to the end",
+            [&] {
+                Wheel(0, -1);
+                Wheel(0, 1);
+            },
+            true },
+        { "a click, then the wheel up",
+            [&] {
+                Click(Cell(3, 5));
+                Wheel(0, -1);
+            },
+            false },
+        { "the wheel sideways", [&] { Wheel(1, 0); }, true },
+        { "Up", [&] { Move(B_UP_ARROW); }, false },
+        { "Page Up, then Page Down",
+            [&] {
+                Move(B_PAGE_UP);
+                Move(B_PAGE_DOWN);
+            },
+            true },
+        { "Home", [&] { Move(B_HOME); }, false },
+        { "Home, then End",
+            [&] {
+                Move(B_HOME);
+                Move(B_END);
+            },
+            true },
+        { "Home, then Ctrl+End",
+            [&] {
+                Move(B_HOME);
+                Move(B_END, B_CONTROL_KEY | B_COMMAND_KEY);
+            },
+            true },
+        { "Right", [&] { Move(B_RIGHT_ARROW); }, true },
+        { "Shift+Up, to the caret at the top", [&] { Move(B_UP_ARROW, B_SHIFT_KEY); }, false },
+        { "the thumb dragged up", [&] { Press(thumbAtEnd, 1, 0, thumbRaised); }, false },
+        { "the thumb dragged up, then to the bottom",
+            [&] {
+                Press(thumbAtEnd, 1, 0, thumbRaised);
+                Press(thumbRaised, 1, 0, BPoint(323, 300));
+            },
+            true },
+        { "the bar's up arrow", [&] { Click(BPoint(323, 5)); }, false },
+        { "the trough above the thumb", [&] { Click(BPoint(323, 40)); }, false },
+        { "a drag past the top of the text", [&] { Press(Cell(3, 5), 1, 0, BPoint(20, -20)); }, false },
+        { "held by the program at the end", [&] { setFollowing(false); }, false },
+        { "held at the end, then the wheel down",
+            [&] {
+                setFollowing(false);
+                Wheel(0, 1);
+            },
+            true },
+        { "held at the end, then End",
+            [&] {
+                setFollowing(false);
+                Move(B_END);
+            },
+            true },
+        { "held at the end, then Right",
+            [&] {
+                setFollowing(false);
+                Move(B_RIGHT_ARROW);
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        setFollowing(true);
+        fWindow->Lock();
+        fWindow->fText->ScrollTo(BPoint(0, fWindow->fText->Bounds().top));
+        fWindow->Unlock();
+        c.gesture();
+        Place before = Where();
+        AppendLines(100);
+        Place after = Where();
+        EXPECT_EQ(after.following, c.follows) << c.why;
+        if (c.follows)
+            EXPECT_EQ(after.leftTop, BPoint(before.leftTop.x, after.max)) << c.why << ": only vertically";
+        else
+            EXPECT_EQ(after.leftTop, before.leftTop) << c.why;
+    }
+}
+
+TEST_F(TextViewGestures, AButtonHeldInTheTextKeepsItStillUntilReleased)
+{
+    struct Case {
+        const char* why;
+        uint32 release; // the message that tells the view the button is up
+    };
+    const Case cases[] = {
+        { "released", B_MOUSE_UP },
+        { "released where the window could not hear it: the next motion has no button", B_MOUSE_MOVED },
+    };
+    AppendLines(1000);
+    for (const Case& c : cases) {
+        Button(B_MOUSE_DOWN, Cell(2, 4), B_PRIMARY_MOUSE_BUTTON);
+        Button(B_MOUSE_MOVED, Cell(8, 4), B_PRIMARY_MOUSE_BUTTON);
+        Place pressed = Where();
+        std::string selected = Selection();
+        EXPECT_EQ(selected, "xxxxxx") << c.why;
+        AppendLines(100);
+        Place held = Where();
+        EXPECT_EQ(held.leftTop, pressed.leftTop) << c.why << ": the text stays under the pointer";
+        EXPECT_TRUE(held.following) << c.why;
+
+        Button(c.release, Cell(8, 4), 0);
+        Place released = Where();
+        EXPECT_EQ(released.leftTop.y, released.max) << c.why << ": caught up";
+        EXPECT_TRUE(released.following) << c.why;
+        EXPECT_EQ(Selection(), selected) << c.why;
+        if (c.release == B_MOUSE_MOVED)
+            Button(B_MOUSE_UP, Cell(8, 4), 0); // the window still waits for the button to come up
+    }
+}
+
+TEST_F(TextViewGestures, TheSelectionStaysOnItsBytesWhileLinesArrive)
+{
+    Click(Cell(7, 0), 2);
+    ASSERT_EQ(Selection(), "beta");
+    AppendLines(500);
+    EXPECT_EQ(Selection(), "beta");
+    Key("c", B_CONTROL_KEY | B_COMMAND_KEY, 'c');
+    ASSERT_TRUE(fWindow->Sync());
+    EXPECT_EQ(Headless()->ClipboardText(), "beta");
+
+    // Extended to the end, it keeps that end: what arrives later does not join it.
+    Move(B_END, B_SHIFT_KEY);
+    std::string toTheEnd = Selection();
+    AppendLines(10);
+    EXPECT_EQ(Selection(), toTheEnd);
+    // And extends on from there, from the same fixed end.
+    Move(B_UP_ARROW, B_SHIFT_KEY);
+    std::string lessALine = toTheEnd.substr(0, toTheEnd.size() - 21);
+    EXPECT_EQ(Selection(), lessALine);
+}
+
+// While held, lines arriving below the view paint nothing of the text, however fast they come: only the
+// vertical bar shows the log growing.
+TEST_F(TextViewGestures, LinesArrivingWhileHeldPaintNothingOfTheText)
+{
+    const BRect textArea(0, 0, 316, 126);
+    const BRect marker(329, 139, 329, 139); // the free corner
+    // Paints the marker: everything invalid until now is painted by then.
     auto paintMarker = [&] {
         fWindow->Lock();
         int32 paints = Headless()->PaintCount();
         fWindow->InvalidateRect(marker);
         fWindow->Unlock();
         EXPECT_TRUE(Headless()->WaitForPaintCount(paints + 1, kPatience));
-        return paints;
     };
-    AppendLines(1000);
-    Key(std::string(1, B_HOME), B_CONTROL_KEY);
-    ASSERT_TRUE(fWindow->Sync());
-    paintMarker();
-
-    int32 paints = Headless()->PaintCount();
-    AppendLines(2000);
-    paintMarker();
-    std::vector<BRect> areas = Headless()->PaintedAreas();
-    ASSERT_GT(areas.size(), size_t(paints));
-    for (size_t i = size_t(paints); i < areas.size(); i++)
-        EXPECT_EQ(areas[i], marker) << i;
+    // A hundred thousand lines, a hundred at a time, while the window goes on painting.
+    auto flood = [&] {
+        std::thread appender([&] {
+            for (int i = 0; i < 1000; i++)
+                AppendLines(100);
+        });
+        appender.join();
+    };
+    struct Case {
+        const char* why;
+        std::function<void()> hold;
+    };
+    const Case cases[] = {
+        { "held at the top", [&] { Move(B_HOME, B_CONTROL_KEY | B_COMMAND_KEY); } },
+        { "held in the middle, scrolled sideways",
+            [&] {
+                for (int i = 0; i < 40; i++)
+                    Move(B_PAGE_UP);
+                Move(B_RIGHT_ARROW);
+            } },
+        { "held by the program at the end",
+            [&] {
+                fWindow->Lock();
+                fWindow->fText->SetFollowing(false);
+                fWindow->Unlock();
+            } },
+    };
+    AppendLines(1000, 200);
+    for (const Case& c : cases) {
+        Move(B_END);
+        ASSERT_TRUE(fWindow->Sync());
+        c.hold();
+        Place before = Where();
+        paintMarker();
+        int32 paints = Headless()->PaintCount();
+        flood();
+        paintMarker();
+        Place after = Where();
+        EXPECT_EQ(after.leftTop, before.leftTop) << c.why;
+        EXPECT_FALSE(after.following) << c.why;
+        std::vector<BRect> areas = Headless()->PaintedAreas();
+        ASSERT_GT(areas.size(), size_t(paints)) << c.why;
+        for (size_t i = size_t(paints); i < areas.size(); i++)
+            EXPECT_FALSE((areas[i] & textArea).IsValid()) << c.why << ": paint " << i;
+    }
 }

@@ -232,8 +232,12 @@ TEST(TextView, ScrollToSelectionMovesAsLittleAsNeeded)
 {
     std::unique_ptr<BTextView> view(NewTextView());
     AppendLines(view.get(), 100);
-    view->ScrollToSelection(); // the insertion point at the end, on the empty line 100
-    EXPECT_EQ(view->Bounds().bottom, 101 * kLineHeight - 1);
+    view->Select(int64(0), int64(0));
+    view->ScrollToSelection();
+    EXPECT_EQ(view->Bounds().top, 0);
+    view->Select(view->TextLength(), view->TextLength());
+    view->ScrollToSelection(); // on the empty line after the last "\n", as far as the end goes
+    EXPECT_EQ(view->Bounds().bottom, 100 * kLineHeight - 1);
 
     view->Select(int64(view->OffsetAt(int64(95))), int64(view->OffsetAt(int64(95))));
     float top = view->Bounds().top;
@@ -262,9 +266,9 @@ TEST(TextView, FarDownALongLogLinesStayOnTheirRows)
     ASSERT_GE(target.strings.size(), 9u);
     for (size_t i = 1; i < target.strings.size(); i++)
         EXPECT_EQ(target.strings[i].where.y - target.strings[i - 1].where.y, kLineHeight) << i;
-    // The empty last line fills the bottom row, so the last numbered line sits just above it.
+    // The last line sits on the bottom row (the empty one after its "\n" is not shown).
     EXPECT_EQ(target.strings.back().text, std::to_string(lines - 1));
-    EXPECT_EQ(target.strings.back().where.y, 127 - 2 * kLineHeight + 10);
+    EXPECT_EQ(target.strings.back().where.y, 127 - kLineHeight + 10);
     EXPECT_EQ(
-        view->OffsetAt(BPoint(0, view->Bounds().top + 127 - 2 * kLineHeight + 1)), view->OffsetAt(lines - 1));
+        view->OffsetAt(BPoint(0, view->Bounds().top + 127 - kLineHeight + 1)), view->OffsetAt(lines - 1));
 }

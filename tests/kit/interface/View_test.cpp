@@ -1,5 +1,7 @@
 #include "RecordingTarget.h"
 
+#include <AppDefs.h>
+#include <Message.h>
 #include <ScrollBar.h>
 #include <View.h>
 
@@ -205,4 +207,43 @@ TEST(View, ScrollingKeepsTheBarsInStepWithoutEcho)
     vertical.SetValue(120);
     EXPECT_EQ(target.scrolls, 3);
     EXPECT_EQ(target.Bounds().LeftTop(), BPoint(80, 120));
+}
+
+// A notch of the wheel is three small steps, over a view with bars and over a bar itself; Shift turns a
+// vertical wheel sideways over the view, and over a bar either axis moves the bar.
+TEST(View, TheWheelScrollsThreeSmallStepsANotch)
+{
+    enum Over { View, VerticalBar, HorizontalBar };
+    struct Case {
+        const char* why;
+        Over over;
+        float dx, dy;
+        int32 modifiers;
+        BPoint scrolled;
+    };
+    const Case cases[] = {
+        { "down over the view", View, 0, 1, 0, BPoint(40, 230) },
+        { "up two notches over the view", View, 0, -2, 0, BPoint(40, 140) },
+        { "Shift turns it sideways", View, 0, 1, B_SHIFT_KEY, BPoint(52, 200) },
+        { "a sideways wheel", View, -1, 0, 0, BPoint(28, 200) },
+        { "over the vertical bar", VerticalBar, 0, 1, 0, BPoint(40, 230) },
+        { "Shift over the vertical bar still moves it", VerticalBar, 0, 1, B_SHIFT_KEY, BPoint(40, 230) },
+        { "sideways over the vertical bar", VerticalBar, 1, 0, 0, BPoint(40, 230) },
+        { "over the horizontal bar", HorizontalBar, 0, 1, 0, BPoint(52, 200) },
+    };
+    for (const Case& c : cases) {
+        BView target(BRect(0, 0, 99, 99), "target", B_FOLLOW_NONE, 0);
+        BScrollBar vertical(BRect(100, 0, 113, 99), "v", &target, 0, 500, B_VERTICAL);
+        BScrollBar horizontal(BRect(0, 100, 99, 113), "h", &target, 0, 100, B_HORIZONTAL);
+        vertical.SetSteps(10, 50);
+        horizontal.SetSteps(4, 20);
+        target.ScrollTo(BPoint(40, 200));
+        BMessage wheel(B_MOUSE_WHEEL_CHANGED);
+        wheel.AddFloat("be:wheel_delta_x", c.dx);
+        wheel.AddFloat("be:wheel_delta_y", c.dy);
+        wheel.AddInt32("modifiers", c.modifiers);
+        BView* receiver = c.over == View ? &target : c.over == VerticalBar ? &vertical : &horizontal;
+        receiver->MessageReceived(&wheel);
+        EXPECT_EQ(target.Bounds().LeftTop(), c.scrolled) << c.why;
+    }
 }

@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
+#include "Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ using kit::test::HeadlessWindow;
 
 namespace {
 
-const bigtime_t kPatience = 10'000'000;
 const uint32 kMsgSync = FourCC("sync");
 const uint32 kMsgInvalidateRow = FourCC("irow");
 
@@ -494,4 +494,24 @@ TEST(Window, PrimaryAsksTheOwningViewAndClipboardKeepsACopy)
     EXPECT_EQ(backend->PastePrimary(), "") << "a detached view is forgotten";
     delete view;
     window->Quit();
+}
+
+TEST(Window, PaintsAQuietLogAtOnceAndAStreamOnceAFrame)
+{
+    struct Case {
+        const char* why;
+        bigtime_t sinceLastFrame;
+        int32 messages;
+        bigtime_t delay;
+    };
+    const Case cases[] = {
+        { "a line after a quiet spell", 1'000'000, 1, 0 },
+        { "a line 5 ms after the last", 5'000, 1, 0 },
+        { "a second line soon after the last", 1'000, 2, 3'000 },
+        { "a stream, a frame since the last", 16'667, 40, 0 },
+        { "a stream, soon after the last", 1'000, 40, 15'667 },
+        { "a stream, long after the last", 50'000, 3, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kit::FrameDelay(c.sinceLastFrame, c.messages), c.delay) << c.why;
 }

@@ -1,5 +1,6 @@
 #include <NetAddress.h>
 #include <NetEndpoint.h>
+#include <UdpSender.h>
 
 #include <gtest/gtest.h>
 
@@ -16,33 +17,6 @@
 namespace {
 
 const bigtime_t kTimeout = 50000;
-
-// Sends one datagram from a plain socket of the family to the loopback address of that family. Returns
-// false when this system cannot (no IPv6).
-bool SendTo(int family, unsigned short port, const std::string& data)
-{
-    int sender = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (sender < 0)
-        return false;
-    ssize_t sent;
-    if (family == AF_INET) {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        sent = sendto(
-            sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    } else {
-        sockaddr_in6 address {};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        address.sin6_port = htons(port);
-        sent = sendto(
-            sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    }
-    close(sender);
-    return sent == ssize_t(data.size());
-}
 
 // A datagram endpoint bound to a free port, receiving with a short time-out.
 struct BoundEndpoint {

@@ -32,15 +32,22 @@ uint32 BigEndian(const std::vector<uint8>& bytes, size_t at)
     return uint32(bytes[at]) << 24 | uint32(bytes[at + 1]) << 16 | uint32(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
+// The application's four icons, each filled with one palette index.
+std::string AllIcons()
+{
+    return IconBlock("ICN4", 128, "B4") + IconBlock("ICN2", 64, "6C") + IconBlock("ICON", 32, "2B")
+        + IconBlock("MICN", 16, "FF");
+}
+
 } // namespace
 
-TEST(IconPng, WritesTheThreeHicolorSizesAsRGBA)
+TEST(IconPng, WritesEveryHicolorSizeAsRGBA)
 {
     ScratchFolder folder;
-    std::string archive = Archive(folder, IconBlock("ICON", 32, "2B") + IconBlock("MICN", 16, "FF"));
+    std::string archive = Archive(folder, AllIcons());
     ToolRun run = RunTool("kelvane-icons", { archive, folder.Path("hicolor"), "app" });
     ASSERT_EQ(run.status, 0) << run.err;
-    for (uint32 size : { 16u, 32u, 48u }) {
+    for (uint32 size : { 16u, 32u, 48u, 64u, 128u }) {
         std::string name = std::to_string(size) + "x" + std::to_string(size);
         std::vector<uint8> png = ReadBytes(folder.Path("hicolor/" + name + "/apps/app.png"));
         ASSERT_GT(png.size(), 33u) << name;
@@ -53,11 +60,12 @@ TEST(IconPng, WritesTheThreeHicolorSizesAsRGBA)
     }
 }
 
-TEST(IconPng, FailsClearlyWithoutBothIcons)
+TEST(IconPng, FailsClearlyWithoutEveryIcon)
 {
     ScratchFolder folder;
-    std::string archive = Archive(folder, IconBlock("ICON", 32, "2B"));
-    ToolRun run = RunTool("kelvane-icons", { archive, folder.Path("hicolor"), "app" });
+    std::string all = AllIcons();
+    std::string withoutMini = Archive(folder, all.substr(0, all.find("resource 'MICN'")));
+    ToolRun run = RunTool("kelvane-icons", { withoutMini, folder.Path("hicolor"), "app" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kelvane-icons: the archive has no 16 x 16 'MICN' 101 icon\n");
 

@@ -1,9 +1,11 @@
 // Launch behaviour, read from the executable's own 'APPF' resource. This binary carries one, saying
-// "single launch", in the same section the resource compiler fills for real programs.
+// "single launch", in the same section the resource compiler fills for real programs; the display is the
+// headless one, which a test can make fail or pretend another copy runs on.
 
 #include <HeadlessDisplay.h>
 
 #include <Application.h>
+#include <Window.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,17 @@ __attribute__((section("kit_resources"), used)) const unsigned char kResources[]
 
 const char* const kSignature = "application/x-vnd.test-kit";
 
+BWindow* MakeWindow(const char* title)
+{
+    return new BWindow(BRect(10, 10, 109, 59), title, B_TITLED_WINDOW, 0);
+}
+
+void Close(BWindow* window)
+{
+    if (window->Lock())
+        window->Quit();
+}
+
 } // namespace
 
 TEST(Launch, AppFlagsOfZeroMeanSingleLaunch)
@@ -27,13 +40,14 @@ TEST(Launch, AppFlagsOfZeroMeanSingleLaunch)
     EXPECT_TRUE(app.IsSingleLaunch());
 }
 
-TEST(LaunchDeathTest, ASecondSingleLaunchInstanceEndsQuietly)
+TEST(LaunchDeathTest, ASecondCopyEndsQuietlyAsItsFirstWindowIsMade)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             kit::headless::PretendRunning(kSignature);
             BApplication app(kSignature);
+            MakeWindow("second copy");
         },
         testing::ExitedWithCode(0), "^$");
 }
@@ -42,7 +56,23 @@ TEST(Launch, AnotherRunningApplicationDoesNotStopThisOne)
 {
     kit::headless::PretendRunning("application/x-vnd.test-other");
     BApplication app(kSignature);
-    EXPECT_TRUE(app.IsSingleLaunch());
+    BWindow* window = MakeWindow("first");
+    EXPECT_EQ(app.CountWindows(), 1);
+    Close(window);
+    kit::headless::PretendRunning("");
+}
+
+// The launch is held by the first window; one made later claims nothing, so a copy started since cannot
+// end a program that is already running.
+TEST(Launch, OnlyTheFirstWindowClaims)
+{
+    BApplication app(kSignature);
+    BWindow* first = MakeWindow("first");
+    kit::headless::PretendRunning(kSignature);
+    BWindow* second = MakeWindow("second");
+    EXPECT_EQ(app.CountWindows(), 2);
+    Close(second);
+    Close(first);
     kit::headless::PretendRunning("");
 }
 
@@ -53,6 +83,7 @@ TEST(ApplicationDeathTest, NoDisplayEndsTheProgramWithOneLine)
         {
             kit::headless::FailDisplayWith("cannot open display \":0\"");
             BApplication app(kSignature);
+            MakeWindow("first");
         },
-        testing::ExitedWithCode(1), "^kit_app_tests: cannot open display \":0\"\n$");
+        testing::ExitedWithCode(1), "^kit_launch_tests: cannot open display \":0\"\n$");
 }
