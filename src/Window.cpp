@@ -26,7 +26,6 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     fView = new TSyslogView(bounds);
     AddChild(fView, nullptr);
 
-    fFinder = std::make_unique<TFinder>(this);
     AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_SHOW_FIND));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(MSG_FIND_NEXT));
     AddShortcut('g', B_COMMAND_KEY, new BMessage(MSG_FIND_NEXT));
@@ -146,6 +145,9 @@ void TSyslogWindow::Find(const TFindQuery& query, int32 direction)
     request.forward = direction >= 0;
     request.from = direction > 0 ? end : start;
     fFindStatus.forward = request.forward;
+    // The finder's threads start with the first search: a log nobody searches costs none.
+    if (fFinder == nullptr)
+        fFinder = std::make_unique<TFinder>(this);
     fFindGeneration = fFinder->Find(text->Snapshot(), request);
 }
 

@@ -73,7 +73,8 @@ constexpr uint32 FunctionKeyShortcut(int32 functionKey)
     return 0x100 + uint32(functionKey);
 }
 
-// Window flags are accepted and kept; the kit acts on none of them yet.
+// Window flags are accepted and kept; the kit acts on B_NOT_RESIZABLE (the window manager is asked to keep
+// the size the window gives itself) and on none of the others yet.
 enum : uint32 {
     B_NOT_MOVABLE = 0x1,
     B_NOT_CLOSABLE = 0x20,

@@ -80,6 +80,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     setup.frame = frame;
     setup.title = fTitle;
     setup.type = type;
+    setup.flags = flags;
     if (fApplication != nullptr)
         setup.signature = fApplication->Signature();
     setup.appName = kit::AppNameFromSignature(setup.signature);

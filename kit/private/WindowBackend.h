@@ -73,6 +73,7 @@ struct WindowSpec {
     BRect frame; // content area, screen coordinates
     std::string title;
     int32 type = 0; // window_type
+    uint32 flags = 0; // window flags: B_NOT_RESIZABLE keeps the size the window gives itself
     std::string appName; // WM_CLASS instance and class, from the application's signature
     std::string signature; // the application's signature
     std::vector<uint32> icon; // _NET_WM_ICON data: width, height, ARGB pixels, repeated; may be empty

@@ -46,6 +46,7 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     , fHeight(Pixels(setup.frame.Height()))
     , fLeft(Round(setup.frame.left))
     , fTop(Round(setup.frame.top))
+    , fFixedSize((setup.flags & B_NOT_RESIZABLE) != 0)
 {
     fAtoms.Intern(display);
     {
@@ -186,8 +187,13 @@ void X11Window::SetSizeHints(int x, int y)
     hints->y = y;
     hints->width = fWidth;
     hints->height = fHeight;
-    hints->min_width = 1;
-    hints->min_height = 1;
+    hints->min_width = fFixedSize ? fWidth : 1;
+    hints->min_height = fFixedSize ? fHeight : 1;
+    if (fFixedSize) {
+        hints->flags |= PMaxSize;
+        hints->max_width = fWidth;
+        hints->max_height = fHeight;
+    }
     hints->win_gravity = StaticGravity;
     XSetWMNormalHints(fDisplay, fWindow, hints);
     XFree(hints);
@@ -260,6 +266,8 @@ void X11Window::ResizeTo(float width, float height)
     if (newWidth == fWidth && newHeight == fHeight)
         return;
     MakeBuffer(newWidth, newHeight);
+    if (fFixedSize)
+        SetSizeHints(fLeft, fTop);
     XResizeWindow(fDisplay, fWindow, unsigned(newWidth), unsigned(newHeight));
     XFlush(fDisplay);
 }

@@ -87,6 +87,7 @@ private:
     std::unique_ptr<X11InputMethod> fInput;
     Time fLastEventTime = CurrentTime;
     bool fGone = false; // destroyed by another client
+    bool fFixedSize = false; // B_NOT_RESIZABLE
 };
 
 } // namespace kit::x11
