@@ -3,6 +3,7 @@
 #include <Button.h>
 #include <CheckBox.h>
 #include <Message.h>
+#include <Screen.h>
 #include <StringView.h>
 #include <TextControl.h>
 #include <View.h>
@@ -67,6 +68,7 @@ TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
         panel->AddChild(view);
     fNext->MakeDefault(true);
     Layout();
+    Place(ownerFrame);
     fText->MakeFocus(true);
 
     AddShortcut(B_ENTER, B_SHIFT_KEY, new BMessage(kMsgPrevious));
@@ -111,6 +113,23 @@ void TFindWindow::Layout()
     fPrevious->ResizeTo(buttonWidth, buttonHeight);
     y += buttonHeight + 1 + kMargin;
     ResizeTo(width + 2 * kMargin - 1, y - 1);
+}
+
+// Beside the log window on its right, or on its left where the screen ends first; never off the screen.
+void TFindWindow::Place(BRect ownerFrame)
+{
+    BRect frame = Frame();
+    BPoint where(ownerFrame.right + kGapToOwner, ownerFrame.top);
+    BScreen screen(this);
+    if (screen.IsValid()) {
+        BRect edges = screen.Frame();
+        float leftOfOwner = ownerFrame.left - kGapToOwner - frame.Width() - 1;
+        if (where.x + frame.Width() > edges.right && leftOfOwner >= edges.left)
+            where.x = leftOfOwner;
+        where.x = std::clamp(where.x, edges.left, std::max(edges.left, edges.right - frame.Width()));
+        where.y = std::clamp(where.y, edges.top, std::max(edges.top, edges.bottom - frame.Height()));
+    }
+    MoveTo(where);
 }
 
 TFindQuery TFindWindow::Query() const

@@ -58,6 +58,7 @@ public:
 
 private:
     void Layout();
+    void Place(BRect ownerFrame);
     void SendFind(int32 direction);
 
     BWindow* fOwner;

@@ -124,6 +124,8 @@ public:
     // The window belongs to `owner` (a floating window kept above its document window, left off the
     // taskbar); null for none. Called before the window is first shown.
     virtual void SetOwner(WindowBackend*) { }
+    // The screen the window is on, screen coordinates; invalid where there is none.
+    virtual BRect ScreenFrame() const { return BRect(); }
 
     // Makes this window, not yet shown, the one that stands for the single-launch application `signature`
     // on the display, for this user, for as long as it exists. The check and the claim are one step that

@@ -171,6 +171,12 @@ void X11Window::SetOwner(WindowBackend* owner)
     XFlush(fDisplay);
 }
 
+BRect X11Window::ScreenFrame() const
+{
+    return BRect(
+        0, 0, float(DisplayWidth(fDisplay, fScreen) - 1), float(DisplayHeight(fDisplay, fScreen) - 1));
+}
+
 void X11Window::RequestText(Selection which)
 {
     fPaste->Request(which == Selection::Primary ? XA_PRIMARY : fAtoms.clipboard, ClaimTime());

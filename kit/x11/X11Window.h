@@ -46,6 +46,7 @@ public:
     void ClaimPrimary() override;
     void RequestText(Selection which) override;
     void SetOwner(WindowBackend* owner) override;
+    BRect ScreenFrame() const override;
     bool ClaimLaunch(const std::string& signature) override;
 
     Window XWindow() const { return fWindow; }

@@ -10,6 +10,8 @@ start_kelvane
 start_window_manager
 managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
 wait_for 20 managed || fail "openbox did not take in the window"
+# At the right edge of the screen, where the Find window has no room on the log window's right.
+timeout 10 xdotool windowmove --sync "$WID" 670 175 || fail "the log window could not be moved"
 
 # Three lines to find among others, far enough apart that finding one scrolls the log.
 for i in $(seq 1 300); do
@@ -53,7 +55,10 @@ grep -q "^WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$WID")\$" <<<"$
     || fail "the Find window does not belong to the log window: $properties"
 grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$properties" || fail "the Find window is on the taskbar: $properties"
 left=$(xwininfo -id "$FIND" | sed -n 's/.*Absolute upper-left X: *//p')
-[ "$left" -gt 341 ] || fail "the Find window is at x $left, not beside the log window"
+width=$(xwininfo -id "$FIND" | sed -n 's/.*Width: *//p')
+log_left=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left X: *//p')
+[ "$left" -ge 0 ] && [ $((left + width)) -lt "$log_left" ] \
+    || fail "the Find window (x $left, width $width) is not on the screen left of the log window (x $log_left)"
 
 # The field takes any text through the input method, and copies and pastes it.
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
