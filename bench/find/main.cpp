@@ -3,13 +3,13 @@
 //   - Previous from the end (the whole log searched backward to the word), and Next from the end (wrapping
 //     at once), for plain text and for the expression `ge-0/0/[0-9]+ .*down`;
 //   - counting every match in the log, for the same two;
-//   - the time to draw a frame of the window while searches run, against the same while idle.
+//   - the time to draw a frame of a full-HD window while searches run, against the same while idle.
 // Every time is also given against the baseline: one pass over the log's text, reading every byte, on one
 // thread, through the same snapshot.
 // Targets: plain <= 0.5 s, expression <= 1 s, counting no more than finding; a frame while searching within
 // 1.5 x an idle one.
 //
-// Usage: bench_find [lines]   (default 10000000)
+// Usage: bench_find [lines [threads]]   (default 10000000 lines, the finder's own choice of threads)
 
 #include "Finder.h"
 
@@ -37,6 +37,7 @@ const int kRepeats = 5;
 const int kFrames = 20000;
 const char* const kWord = "xyzzy";
 const char* const kExpression = "ge-0/0/[0-9]+ .*down";
+int64 gFrameBytes = 0; // what a frame draws
 
 double Now()
 {
@@ -229,6 +230,7 @@ double FrameTime(BWindow* window, BTextView* view, TFinder& finder, bool busy)
         times.push_back(Now() - start);
         window->Unlock();
     }
+    gFrameBytes = target.bytes / kFrames;
     if (target.bytes == 0) {
         fprintf(stderr, "bench_find: the frames drew nothing\n");
         exit(1);
@@ -249,7 +251,9 @@ const char* Verdict(bool met)
 int main(int argc, char** argv)
 {
     int64 lines = argc > 1 ? atoll(argv[1]) : 10'000'000;
-    BWindow* window = new BWindow(BRect(10, 175, 340, 315), "bench", B_DOCUMENT_WINDOW, 0);
+    int32 threads = argc > 2 ? atoi(argv[2]) : 0;
+    // A full-HD window: a frame draws about 80 lines of the log.
+    BWindow* window = new BWindow(BRect(0, 0, 1919, 1079), "bench", B_DOCUMENT_WINDOW, 0);
     BRect textRect = window->Bounds();
     BTextView* view = new BTextView(textRect, "log", textRect, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     view->MakeResizable(true);
@@ -268,7 +272,7 @@ int main(int argc, char** argv)
         double(text->Length()) / 1e6, Now() - filling);
 
     Inbox* inbox = new Inbox;
-    TFinder finder(inbox);
+    TFinder finder(inbox, threads);
     printf("finder threads: %d of %u cores\n", finder.CountThreads(), std::thread::hardware_concurrency());
     double baseline = Baseline(*text);
     printf("baseline, one pass over every byte on one thread: %.3f s (%.1f GB/s)\n\n", baseline,
@@ -301,10 +305,17 @@ int main(int argc, char** argv)
         verdicts.push_back(verdict);
     }
 
-    double idle = FrameTime(window, view, finder, false);
-    double busy = FrameTime(window, view, finder, true);
-    printf("\nframe, idle: %.1f µs; while searches run: %.1f µs (%.2f ×)\n\n", idle * 1e6, busy * 1e6,
-        busy / idle);
+    // Idle and busy in turns, so that other work on the machine weighs on both alike.
+    std::vector<double> idles;
+    std::vector<double> busies;
+    for (int round = 0; round < kRepeats; round++) {
+        idles.push_back(FrameTime(window, view, finder, false));
+        busies.push_back(FrameTime(window, view, finder, true));
+    }
+    double idle = Measure(idles).median;
+    double busy = Measure(busies).median;
+    printf("\nframe (%lld bytes of text), idle: %.1f µs; while searches run: %.1f µs (%.2f ×)\n\n",
+        static_cast<long long>(gFrameBytes), idle * 1e6, busy * 1e6, busy / idle);
     char frame[128];
     snprintf(frame, sizeof frame, "%s: a frame while searching within 1.5 × idle: %.2f ×",
         Verdict(busy <= 1.5 * idle), busy / idle);
