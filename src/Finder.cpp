@@ -348,8 +348,10 @@ void TFinder::PostCount(bool always)
         std::lock_guard guard(fLock);
         complete = !HasWork();
     }
-    if (!always && fTotal == fPostedTotal && fIndex == fPostedIndex && fCountGeneration == fPostedGeneration)
+    if (!always && fTotal == fPostedTotal && fIndex == fPostedIndex && fCountGeneration == fPostedGeneration
+        && complete == fPostedComplete)
         return;
+    fPostedComplete = complete;
     fPostedTotal = fTotal;
     fPostedIndex = fIndex;
     fPostedGeneration = fCountGeneration;

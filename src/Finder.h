@@ -117,6 +117,7 @@ private:
     int64 fPostedTotal = -1;
     int64 fPostedIndex = -1;
     int64 fPostedGeneration = -1;
+    bool fPostedComplete = false;
     bigtime_t fLastText = 0;
 
     std::thread fThread;

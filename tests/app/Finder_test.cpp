@@ -207,6 +207,14 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     count = fInbox->WaitForCount(generation, 45);
     EXPECT_EQ(count.GetInt64("total", -1), 45);
     EXPECT_EQ(count.GetInt64("index", -1), 3);
+
+    // Lines without a match arrive before the next search: the count says it is complete again once it has
+    // been through them, though the total stays as it was.
+    for (int32 i = 0; i < 1000; i++)
+        Append("nothing to see");
+    int64 next = Find("ge-0/0/", fText->OffsetAt(int64(1000)), true);
+    count = fInbox->WaitForCount(next, 45);
+    EXPECT_TRUE(count.GetBool("complete", false));
 }
 
 TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
