@@ -147,9 +147,18 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do keys F3; done
 wait "$sender"
 wait_for_lines 2322 || fail "lines sent during the searches are missing: $(wc -l <"$WORK/log") of 2322"
 
-# Closing the log window with the Find window open ends the program with status 1.
+# The window manager's close button closes the Find window alone.
+focus_log
 keys ctrl+f
 wait_for 10 find_panel || fail "Ctrl+F did not open the Find window again"
+"$XPROBE" close "$(find_panel)"
+wait_for 10 no_find_panel || fail "the window manager's close did not close the Find window"
+kill -0 "$KELVANE_PID" || fail "closing the Find window ended the program"
+
+# Closing the log window with the Find window open ends the program with status 1.
+focus_log
+keys ctrl+f
+wait_for 10 find_panel || fail "Ctrl+F did not open the Find window after it was closed"
 "$XPROBE" close "$WID"
 wait_for_exit 10 || fail "the program did not end when its log window was closed"
 [ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, not 1"
