@@ -50,7 +50,7 @@ wait_for() {
 }
 
 # Several servers starting at once now and then fail to compile their keymap and die at start; another try
-# then succeeds.
+# then succeeds. XVFB_PID is the server's process.
 start_display() {
     local attempt pid
     for attempt in 1 2 3; do
@@ -62,6 +62,7 @@ start_display() {
         wait_for 30 display_ready "$pid" || true
         if [ -s "$WORK/displayfd" ] && kill -0 "$pid" 2>/dev/null; then
             PIDS+=($pid)
+            XVFB_PID=$pid
             export DISPLAY=":$(head -n1 "$WORK/displayfd")"
             return 0
         fi
@@ -95,9 +96,9 @@ port_bound() {
     grep -q ':0202 ' /proc/net/udp6 /proc/net/udp 2>/dev/null
 }
 
-# Sends raw bytes (printf format) as one datagram to port 514.
+# Sends raw bytes (printf format) as one datagram to port 514, over IPv4 or to the address in $2.
 send_bytes() {
-    printf "$1" >/dev/udp/127.0.0.1/514
+    printf "$1" >"/dev/udp/${2:-127.0.0.1}/514"
 }
 
 # Selects the whole log and copies it, as a person would with the keyboard, then reads the CLIPBOARD.
