@@ -5,11 +5,17 @@
 source "$(dirname "$0")/lib.bash"
 
 # Succeeds once every thread of the process has empty permitted, effective, inheritable and ambient sets
-# and no-new-privileges set; leaves what it read in $WORK/caps.
+# and no-new-privileges set; leaves what it read in $WORK/caps. ThreadSanitizer's runtime starts a thread of
+# its own at the program's first pthread_create, named as the main thread; it is no part of the program and
+# is left out in such a build.
 unprivileged() {
-    local task ok=0
+    local task ok=0 main
+    main=$(cat "/proc/$1/comm")
     : >"$WORK/caps"
     for task in /proc/"$1"/task/*; do
+        if [ "${task##*/}" != "$1" ] && [ "$(cat "$task/comm")" = "$main" ] && grep -q libtsan "/proc/$1/maps"; then
+            continue
+        fi
         echo $(grep -E '^(Name|CapInh|CapPrm|CapEff|CapAmb|NoNewPrivs):' "$task/status") >>"$WORK/caps"
         [ "$(grep -cE '^(CapInh|CapPrm|CapEff|CapAmb):[[:space:]]+0+$' "$task/status")" -eq 4 ] || ok=1
         grep -qE '^NoNewPrivs:[[:space:]]+1$' "$task/status" || ok=1
