@@ -59,7 +59,8 @@ static int Bind(int port, int rcvbuf, int dual)
     if (dual) {
         int v6only = 0;
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof(v6only));
-        struct sockaddr_in6 at = { .sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_any };
+        struct sockaddr_in6 at
+            = { .sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_any };
         result = bind(fd, (struct sockaddr*)&at, sizeof(at));
     } else {
         struct sockaddr_in at = { .sin_family = AF_INET, .sin_port = htons(port) };

@@ -93,7 +93,7 @@ private:
     status_t BindFamilies(uint16 port);
     kit::FamilySocket* Find(int family) const;
     kit::FamilySocket* First() const;
-    kit::FamilySocket* SoleBound() const;
+    kit::FamilySocket* SoleSocket() const;
     int32 ReceiveEither(void* buffer, size_t size, BNetAddress& from, int flags, bool batched);
     status_t WaitForEither(bigtime_t deadline);
     int32 WaitOutTimeout();

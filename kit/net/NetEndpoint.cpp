@@ -158,8 +158,9 @@ kit::FamilySocket* BNetEndpoint::First() const
     return nullptr;
 }
 
-// The one socket to read when only one is bound (or, before Bind, open); null when there are two.
-kit::FamilySocket* BNetEndpoint::SoleBound() const
+// The one socket to read when the endpoint holds only one (the other family is missing, or could not be
+// bound); null when it holds two.
+kit::FamilySocket* BNetEndpoint::SoleSocket() const
 {
     if (fSockets[0]->IsOpen() != fSockets[1]->IsOpen())
         return First();
@@ -214,7 +215,7 @@ int32 BNetEndpoint::ReceiveFrom(void* buffer, size_t size, BNetAddress& from, in
         if (batched && socket->HasBatchInHand())
             return socket->Receive(buffer, size, from, flags, true, false);
     }
-    if (kit::FamilySocket* sole = SoleBound()) {
+    if (kit::FamilySocket* sole = SoleSocket()) {
         int32 received = sole->Receive(buffer, size, from, flags, batched, fTimeout != 0);
         return received >= 0 ? received : ReceiveFailed(-received);
     }
@@ -262,8 +263,12 @@ status_t BNetEndpoint::WaitForEither(bigtime_t deadline)
             limit = &left;
         }
         int ready = ppoll(sockets, kFamilies, limit, nullptr);
-        if (ready > 0)
+        if (ready > 0) {
+            // The socket that woke the wait is read first; with both ready the turn stands.
+            if (sockets[fTurn].revents == 0)
+                fTurn = (fTurn + 1) % kFamilies;
             return B_OK;
+        }
         if (ready == 0)
             return B_TIMED_OUT;
         if (errno != EINTR)
