@@ -57,7 +57,7 @@ TEST(X11Connection, NamesADisplayItCannotOpenWithOutsideBytesEscaped)
     for (const Case& c : cases) {
         DisplayVariable variable(c.display);
         std::string error;
-        EXPECT_EQ(kit::OpenDisplay(&error), nullptr) << c.why;
+        EXPECT_FALSE(kit::CheckDisplay(&error)) << c.why;
         EXPECT_EQ(error, "cannot open display \"" + c.shown + "\"") << c.why;
     }
 }
