@@ -3,6 +3,9 @@
 #include <Application.h>
 #include <Message.h>
 #include <NetAddress.h>
+#include <Privileges.h>
+
+#include <sys/socket.h>
 
 #include <cstdio>
 
@@ -28,6 +31,8 @@ TSyslog::TSyslog(BLooper* target, BMessage* message, uint32 port)
     fEndpoint.Bind(int(port));
     if (fEndpoint.InitCheck() != B_OK)
         ReportListenFailure(port);
+    else
+        ReportHalfListening();
     fEndpoint.SetNonBlocking(false);
     fEndpoint.SetTimeout(kReceiveTimeout);
 
@@ -48,6 +53,31 @@ void TSyslog::ReportListenFailure(uint32 port)
     char text[256];
     snprintf(text, sizeof(text), "kelvane: cannot listen on UDP port %u: %s", unsigned(port),
         fEndpoint.ErrorStr());
+    Report(text);
+}
+
+// Another program holding the port on one family (a daemon's 0.0.0.0:514) leaves the log filling with what
+// comes over the other, and nothing would tell the person that half of their devices go unheard.
+void TSyslog::ReportHalfListening()
+{
+    const int families[] = { AF_INET, AF_INET6 };
+    for (int i = 0; i < 2; i++) {
+        status_t status = fEndpoint.BindStatus(families[i]);
+        if (status == B_OK || status == B_NO_INIT)
+            continue;
+        char missed[64];
+        char heard[64];
+        fEndpoint.BindAddress(families[i]).AddressText(missed, sizeof(missed));
+        fEndpoint.BindAddress(families[1 - i]).AddressText(heard, sizeof(heard));
+        char text[256];
+        snprintf(text, sizeof(text), "kelvane: cannot listen on UDP %s: %s; listening on %s only", missed,
+            strstatus(status), heard);
+        Report(text);
+    }
+}
+
+void TSyslog::Report(const char* text)
+{
     fprintf(stderr, "%s\n", text);
     fMessage->ReplaceString("log", text);
     fTarget->PostMessage(fMessage);
@@ -61,6 +91,12 @@ void TSyslog::MessageReceived(BMessage* message)
 
 void TSyslog::Receiving()
 {
+    // Capabilities belong to each thread, and this one began while its creator still held what binding the
+    // port needed. It reads what anyone on the network sends, so it gives its own up before the first read.
+    status_t dropped = drop_privileges();
+    if (dropped != B_OK)
+        fprintf(stderr, "kelvane: cannot drop the receiver's privileges: %s\n", strstatus(dropped));
+
     BNetAddress from(nullptr, 0);
     char buffer[kDatagramSize + 1];
     do {

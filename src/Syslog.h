@@ -28,8 +28,9 @@ inline void CleanDatagram(char* buffer, size_t length)
 // The syslog receiver: a looper whose thread spends its working life in Receiving, turning each datagram
 // that reaches the port into one log-line message (MSG_SYSLOG_LINE) posted to the target.
 //
-// Threads: the constructor runs on the creator's thread and starts the receiver's own. From then on only the
-// receiver's thread touches fMessage and fEndpoint. Another thread stops it by lowering fReceiving, then
+// Threads: the constructor runs on the creator's thread and starts the receiver's own, which drops its
+// privileges (see Privileges.h) before it reads anything. From then on only the receiver's thread touches
+// fMessage and fEndpoint. Another thread stops it by lowering fReceiving, then
 // Lock (which waits for the loop to return, about one receive time-out at most) and Quit.
 class TSyslog : public BLooper {
 public:
@@ -49,4 +50,7 @@ public:
 
 private:
     void ReportListenFailure(uint32 port);
+    void ReportHalfListening();
+    // One line on stderr and, as a line of its own, to the target.
+    void Report(const char* text);
 };

@@ -1,9 +1,12 @@
-// The floor: the least a receiver can do. One recvfrom per datagram into a 1500-byte buffer (or, with
-// "mmsg", recvmmsg batches of 1500-byte buffers), noting only each line's sequence number. Binds
-// 127.0.0.1:PORT, writes "ready" to stdout once bound, and ends COUNT lines after the first or one second
-// after traffic stops; then prints what it saw in the checker's terms (order is kept per sender stream), and
-// its own CPU time.
-//   floor PORT COUNT RCVBUF STREAMS [mmsg]
+// The floor: the least a receiver can do. One recvfrom per datagram into a 1500-byte buffer (MODE
+// "recvfrom"), or recvmmsg batches of 1500-byte buffers ("mmsg" on an IPv4 socket, "mmsg-dual" on a
+// dual-stack IPv6 socket, where IPv4 traffic takes the kernel's mapped-address path), noting only each
+// line's sequence number. Binds PORT on 127.0.0.1 (or [::] for "mmsg-dual"), writes "ready" to stdout once
+// bound, and ends COUNT lines after the first or one second after traffic stops; then prints what it saw in
+// the checker's terms (order is kept per sender stream), and its own CPU time.
+// MODE "sink" binds 127.0.0.1:PORT and reads nothing until killed: what the sender can do with no receiver
+// to keep up with (its datagrams are dropped once the receive buffer is full).
+//   floor PORT COUNT RCVBUF STREAMS MODE
 #define _GNU_SOURCE
 #include "line.h"
 
@@ -12,6 +15,7 @@
 #include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -46,14 +50,24 @@ static void Note(Tally* t, const char* data, ssize_t n)
     *last = seq;
 }
 
-static int Bind(int port, int rcvbuf)
+static int Bind(int port, int rcvbuf, int dual)
 {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    struct sockaddr_in at = { .sin_family = AF_INET, .sin_port = htons(port) };
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int fd = socket(dual ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &rcvbuf, sizeof(rcvbuf)) != 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
-    if (bind(fd, (struct sockaddr*)&at, sizeof(at)) != 0) {
+    int result;
+    if (dual) {
+        int v6only = 0;
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof(v6only));
+        struct sockaddr_in6 at
+            = { .sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_any };
+        result = bind(fd, (struct sockaddr*)&at, sizeof(at));
+    } else {
+        struct sockaddr_in at = { .sin_family = AF_INET, .sin_port = htons(port) };
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        result = bind(fd, (struct sockaddr*)&at, sizeof(at));
+    }
+    if (result != 0) {
         perror("floor: bind");
         exit(1);
     }
@@ -69,7 +83,7 @@ static void Patience(int fd, int started)
 static void ReceiveEach(int fd, Tally* t)
 {
     char buffer[kBuffer];
-    struct sockaddr_in from;
+    struct sockaddr_storage from;
     while (t->received < t->count) {
         socklen_t length = sizeof(from);
         ssize_t n = recvfrom(fd, buffer, sizeof(buffer), 0, (struct sockaddr*)&from, &length);
@@ -109,8 +123,11 @@ static void ReceiveBatches(int fd, Tally* t)
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
-        fprintf(stderr, "usage: floor PORT COUNT RCVBUF STREAMS [mmsg]\n");
+    const char* mode = argc > 5 ? argv[5] : "";
+    int batches = strcmp(mode, "mmsg") == 0 || strcmp(mode, "mmsg-dual") == 0;
+    int sink = strcmp(mode, "sink") == 0;
+    if (argc < 6 || !(batches || sink || strcmp(mode, "recvfrom") == 0)) {
+        fprintf(stderr, "usage: floor PORT COUNT RCVBUF STREAMS recvfrom|mmsg|mmsg-dual|sink\n");
         return 2;
     }
     Tally t = { .count = strtoull(argv[2], NULL, 10), .streams = strtoull(argv[4], NULL, 10) };
@@ -119,14 +136,18 @@ int main(int argc, char** argv)
     for (int k = 0; k < 64; k++)
         t.last[k] = -1;
     t.seen = calloc(t.count, 1);
-    int fd = Bind(atoi(argv[1]), atoi(argv[3]));
+    int fd = Bind(atoi(argv[1]), atoi(argv[3]), strcmp(mode, "mmsg-dual") == 0);
     int rb = 0;
     socklen_t length = sizeof(rb);
     getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rb, &length);
     printf("ready rcvbuf=%d\n", rb);
     fflush(stdout);
+    if (sink) {
+        for (;;)
+            pause();
+    }
     Patience(fd, 0);
-    if (argc > 5)
+    if (batches)
         ReceiveBatches(fd, &t);
     else
         ReceiveEach(fd, &t);

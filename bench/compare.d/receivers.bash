@@ -10,7 +10,7 @@ RSYSLOG_MODULES=$(dirname "$(dpkg -L rsyslog 2>/dev/null | grep -m1 '/imudp.so$'
 start_floor_common() {
     RECV_PORT=$1
     rm -f "$OUT/floor.out"
-    "$BIN/floor" "$RECV_PORT" "$COUNT" "$RCVBUF" "$STREAMS" $2 >"$OUT/floor.out" &
+    "$BIN/floor" "$RECV_PORT" "$COUNT" "$RCVBUF" "$STREAMS" "$2" >"$OUT/floor.out" &
     FLOOR_PID=$!
     PIDS+=($FLOOR_PID)
     RECV_PIDS=($FLOOR_PID)
@@ -26,10 +26,13 @@ finish_floor_common() {
     CHECK=$(grep '^lines=' "$OUT/floor.out" || echo "lines=0 ok=0")
 }
 
-start_floor() { start_floor_common 5140 ""; }
+start_floor() { start_floor_common 5140 recvfrom; }
 finish_floor() { finish_floor_common; }
 start_recvmmsg() { start_floor_common 5141 mmsg; }
 finish_recvmmsg() { finish_floor_common; }
+# The same loop on a dual-stack IPv6 socket: what IPv4 traffic costs on the mapped-address path.
+start_recvmmsg_dual() { start_floor_common 5146 mmsg-dual; }
+finish_recvmmsg_dual() { finish_floor_common; }
 
 start_socat() {
     RECV_PORT=5142

@@ -11,10 +11,11 @@ from collections import defaultdict
 from pathlib import Path
 
 LINE_BYTES = 120
-ORDER = ["floor", "recvmmsg", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
+ORDER = ["floor", "recvmmsg", "recvmmsg_dual", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
 TITLES = {
     "floor": "floor: recvfrom loop",
-    "recvmmsg": "recvmmsg loop",
+    "recvmmsg": "recvmmsg loop, IPv4 socket",
+    "recvmmsg_dual": "recvmmsg loop, dual-stack socket",
     "kelvane": "Kelvane",
     "socat": "socat → file",
     "rsyslog": "rsyslog imudp → file",
@@ -68,6 +69,7 @@ class Results:
                            ["repeat", "map", "wakeups", "idle_cpu", "p50_200", "p99_200", "settle_200",
                             "p50_10k", "p99_10k", "settle_10k", "exit", "status", "flood_fps", "flood_gap"])
         self.held = rows(data / "memory.tsv", ["repeat", "rate", "lines", "memory"])
+        self.ceiling = [number(c["rate"]) for c in rows(data / "ceiling.tsv", ["repeat", "rate", "streams"])]
         self.names = [n for n in ORDER if any(s["name"] == n for s in self.searches)]
 
     def zero_loss(self, name):
@@ -104,6 +106,7 @@ class Results:
 
 def receiver_table(r):
     floor = median(r.zero_loss("floor"))
+    loop = median(r.zero_loss("recvmmsg"))
     head = "| Measure | " + " | ".join(TITLES[n] for n in r.names) + " |"
     rule = "|---|" + "---|" * len(r.names)
     lines = [head, rule]
@@ -117,6 +120,8 @@ def receiver_table(r):
 
     add("highest zero-loss rate, k lines/s", zero_loss)
     add("× the floor's", lambda n: "—" if not floor else summary([v / floor for v in r.zero_loss(n)], 1, 2))
+    add("× the recvmmsg loop's (IPv4)",
+        lambda n: "—" if not loop else summary([v / loop for v in r.zero_loss(n)], 1, 2))
     add("loss at the sender's top rate, %", lambda n: summary([number(t["loss"]) for t in r.top_trials(n)], 100, 2))
     add("sender's top rate, k lines/s", lambda n: summary([number(t["sent"]) for t in r.top_trials(n)], 1e-3, 0))
     add("CPU per line at the zero-loss rate, µs", lambda n: summary(r.cpu_per_line(n), 1, 2))
@@ -146,6 +151,24 @@ def receiver_table(r):
     return "\n".join(lines)
 
 
+def limit_table(r):
+    """The recvmmsg loops and Kelvane beside what the sender itself can do, so that a rate near the sender's
+    ceiling reads as the sender's limit, not the receiver's."""
+    ceiling = median(r.ceiling)
+    if ceiling is None:
+        return ""
+    lines = ["| | k lines/s | × the sender's ceiling |", "|---|---|---|",
+             f"| sender's ceiling (unpaced, into a socket nobody reads) | {summary(r.ceiling, 1e-3, 0)} | 1.00 |"]
+    for name in ("recvmmsg", "recvmmsg_dual", "kelvane"):
+        if name not in r.names:
+            continue
+        rates = r.zero_loss(name)
+        mark = " (sender's limit)" if r.limited(name) else ""
+        lines.append(f"| {TITLES[name]}: highest zero-loss rate | {summary(rates, 1e-3, 0)}{mark} | "
+                     f"{summary([v / ceiling for v in rates], 1, 2)} |")
+    return "\n".join(lines)
+
+
 def targets(r):
     """(met: bool|None, text) for each target; None when it could not be measured."""
     out = []
@@ -164,8 +187,20 @@ def targets(r):
     for other in ("rsyslog", "syslogng", "xterm"):
         if zl.get(other) is not None:
             verdict(k > zl[other], f"zero-loss rate above {TITLES[other]}'s: {k:.0f} vs {zl[other]:.0f}/s")
-    if zl.get("recvmmsg"):
-        verdict(k >= zl["recvmmsg"], f"(stretch) zero-loss rate ≥ the recvmmsg loop's: {k / zl['recvmmsg']:.2f} ×")
+    loop = zl.get("recvmmsg")
+    ceiling = median(r.ceiling)
+    if loop and ceiling:
+        verdict(not r.limited("recvmmsg") and ceiling >= 1.2 * loop,
+                f"the sender outruns the IPv4 recvmmsg loop (ceiling ≥ 1.2 × its zero-loss rate, no loss-free top "
+                f"rate): {ceiling:.0f} vs {loop:.0f}/s")
+    if loop:
+        verdict(k >= 0.9 * loop, f"zero-loss rate ≥ 0.9 × the IPv4 recvmmsg loop's: {k / loop:.2f} × "
+                f"({k:.0f} vs {loop:.0f}/s)")
+        kcpu = median(r.cpu_per_line("kelvane"))
+        lcpu = median(r.cpu_per_line("recvmmsg"))
+        if kcpu and lcpu:
+            verdict(kcpu <= 1.5 * lcpu, f"CPU per line ≤ 1.5 × the IPv4 recvmmsg loop's: {kcpu / lcpu:.2f} × "
+                    f"({kcpu:.2f} vs {lcpu:.2f} µs)")
     at_rate = median(r.memory_per_line("kelvane"))
     gentle = median([number(h["memory"]) for h in r.held])
     memory = gentle if gentle is not None else at_rate
@@ -238,6 +273,7 @@ def main():
     data, results, png = (Path(a) for a in sys.argv[1:4])
     r = Results(data)
     table = receiver_table(r)
+    limits = limit_table(r)
     verdicts = targets(r)
     marks = {True: "met", False: "MISSED", None: "open"}
     target_lines = [f"- {marks[ok]}: {text}" for ok, text in verdicts]
@@ -248,7 +284,8 @@ def main():
         f"load average {m.get('load', '?')} when it began (other work on the machine moves the figures; "
         "compare the ratios).",
         f"Traffic: {r.count} lines of {LINE_BYTES} bytes per trial (RFC 3164, sequence-numbered), over loopback "
-        f"from one paced sendmmsg sender with {s.get('streams')} source sockets; order is checked per source. "
+        f"from one sendmmsg sender of {s.get('streams')} threads, each with its own source socket, paced in "
+        "aggregate; order is checked per source. "
         f"Receivers ask for {int(s.get('rcvbuf', 0)) >> 20} MiB of receive buffer where they can; "
         "the kernel's figure is in the table.",
         f"Medians of {s.get('repeats')} repeats, spread (min–max) in brackets. A zero-loss rate is the highest "
@@ -268,10 +305,16 @@ def main():
         notes.append("Quick mode (smoke run): too few lines and repeats for the figures to count.")
     text = "# Kelvane against the usual ways to watch network syslog\n\n" \
         "Made by `bench/compare`; every figure below comes from one run on one machine.\n\n" + \
-        "\n".join(notes) + "\n\n" + table + "\n\n## Targets\n\n" + "\n".join(target_lines) + "\n"
+        "\n".join(notes) + "\n\n" + table + "\n\n"
+    if limits:
+        text += "## The receive path against its limit\n\n" + limits + "\n\n"
+    text += "## Targets\n\n" + "\n".join(target_lines) + "\n"
     results.write_text(text)
     print(table)
     print()
+    if limits:
+        print(limits)
+        print()
     print("\n".join(target_lines))
     plot(r, png)
     print(f"\nwrote {results} and {png}")

@@ -1,9 +1,11 @@
 // Paced sender: COUNT lines (line.h) to 127.0.0.1:PORT at RATE lines per second in all, from STREAMS
 // threads with a socket (a source port) each, as from that many devices; stream k sends the sequence
-// numbers k, k + STREAMS, k + 2 STREAMS, ... in order. One thread and socket can't outrun a bare receive loop
-// on loopback, hence the streams. Each thread uses sendmmsg in short bursts that leave when their first line
-// is due, so the average rate holds without one syscall per line. RATE 0 sends as fast as the sockets take
-// them. Prints the rate achieved.
+// numbers k, k + STREAMS, k + 2 STREAMS, ... in order. On loopback the kernel delivers a datagram on the
+// sending thread, so one thread tops out far below what a recvmmsg loop takes: the streams share the work,
+// each paced at RATE / STREAMS on a schedule that starts for all at once, so the rate holds in aggregate.
+// Each thread uses sendmmsg in short bursts that leave when their first line is due, so the average rate
+// holds without one syscall per line. RATE 0 sends as fast as the sockets take them. Prints the rate
+// achieved.
 //   sender PORT COUNT RATE [STREAMS]
 #define _GNU_SOURCE
 #include "line.h"
@@ -14,6 +16,7 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,16 +30,18 @@ static double Now(void)
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Sleeps through long gaps and spins through short ones: a timer slack of ~50 us would otherwise bunch
-// the bursts at the highest rates.
+// Sleeps through most of a gap and spins through the last few microseconds a wake-up may take. Each thread
+// sets its timer slack to the least (Run), or the default ~50 us would bunch the bursts at the highest
+// rates; spinning through whole gaps instead would keep every sender thread on a core of its own, which
+// the receivers measured need.
 static void WaitUntil(double due)
 {
     for (;;) {
         double left = due - Now();
         if (left <= 0)
             return;
-        if (left > 200e-6) {
-            struct timespec nap = { 0, (long)((left - 100e-6) * 1e9) };
+        if (left > 20e-6) {
+            struct timespec nap = { (time_t)(left - 10e-6), (long)((left - 10e-6) * 1e9) % 1000000000 };
             nanosleep(&nap, NULL);
         }
     }
@@ -93,6 +98,7 @@ static void SendAll(int fd, struct mmsghdr* msgs, int n, uint64_t* failed)
 static void* Run(void* arg)
 {
     Stream* s = arg;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     int fd = Connect(s->port);
     int burst = BurstFor(s->rate);
     char lines[kMaxBurst][kLineBytes];

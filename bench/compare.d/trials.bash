@@ -79,6 +79,21 @@ search_rate() {
     printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$ok_rate" "$top" searched >>"$DATA/search.tsv"
 }
 
+# The sender's own ceiling: COUNT lines unpaced into a socket nobody reads (the kernel drops them once its
+# buffer is full, which costs the sender no more than a delivery). A receiver's zero-loss rate near this
+# figure is the sender's, not the receiver's. Appends a row to ceiling.tsv.
+sender_ceiling() {
+    local repeat=$1 sent
+    "$BIN/floor" 5147 1 "$RCVBUF" 1 sink >"$OUT/sink.out" &
+    local sink=$!
+    PIDS+=($sink)
+    wait_for 10 grep -q '^ready' "$OUT/sink.out" || die "the sink did not start"
+    sent=$("$BIN/sender" 5147 "$COUNT" 0 "$STREAMS")
+    stop_pid "$sink"
+    echo "  sender's ceiling #$repeat: $(field rate "$sent")/s with $STREAMS streams" >&2
+    printf '%s\t%s\t%s\n' "$repeat" "$(field rate "$sent")" "$STREAMS" >>"$DATA/ceiling.tsv"
+}
+
 # latency RATE FIRST_SEQ: prints "p50 p99 settle" in ms from xwatch damage at RATE lines per second.
 latency() {
     local out

@@ -95,17 +95,16 @@ TrialResult RunSyslogTrial(const TrialPlan& plan)
 
 TrialResult RunBareTrial(const TrialPlan& plan)
 {
+    // An IPv4 socket, as the endpoint's own for this traffic: only the receiving differs.
     int receiveBuffer = plan.receiveBuffer;
-    int receiver = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int off = 0;
-    setsockopt(receiver, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+    int receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (setsockopt(receiver, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof(receiveBuffer)) != 0)
         setsockopt(receiver, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     timeval timeout { 0, 100000 };
     setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    sockaddr_in6 address {};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
     bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     socklen_t length = sizeof(address);
     getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length);
@@ -133,7 +132,7 @@ TrialResult RunBareTrial(const TrialPlan& plan)
         std::this_thread::yield();
     TrialResult result;
     double cpuBefore = ThreadSeconds(loopThread);
-    result.send = SendPaced(ntohs(address.sin6_port), plan.count, plan.rate, plan.senders);
+    result.send = SendPaced(ntohs(address.sin_port), plan.count, plan.rate, plan.senders);
     Drain(result.send.sent, [&] { return received.load(std::memory_order_relaxed); });
     result.receiverSeconds = ThreadSeconds(loopThread) - cpuBefore;
     receiving = false;

@@ -23,6 +23,8 @@ public:
     unsigned short Port() const;
     // The address as text without the port ("127.0.0.1", "::ffff:127.0.0.1"); empty while empty.
     const char* HostText(char* text, size_t size) const;
+    // The address with its port, IPv6 in brackets ("0.0.0.0:514", "[::]:514"); empty while empty.
+    const char* AddressText(char* text, size_t size) const;
 
     // The raw form, for the socket calls.
     const sockaddr* SockAddr() const { return reinterpret_cast<const sockaddr*>(&fAddress); }

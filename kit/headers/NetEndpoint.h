@@ -1,14 +1,17 @@
 #pragma once
 
-// BNetEndpoint: one socket, TCP or UDP, over IPv6 with IPv4 alongside.
+// BNetEndpoint: a TCP or UDP endpoint on both address families, as two sockets under the one object: an
+// IPv4 socket and an IPv6 socket that takes IPv6 only. Another program holding a port on one family (a
+// daemon's 0.0.0.0:514) then leaves the other family to this endpoint, and IPv4 traffic takes the kernel's
+// plain IPv4 path rather than the mapped-address one of a dual-stack socket.
 //
-// An endpoint is used by one thread at a time; nothing here takes a lock. Its socket is close-on-exec and is
-// closed by Close or the destructor.
+// An endpoint is used by one thread at a time; nothing here takes a lock. Its sockets are close-on-exec and
+// are closed by Close or the destructor.
 //
 // Errors: every call returns B_OK (or a byte count) or a negated errno value. Error() and ErrorStr() keep the
 // most recent failure for a caller that wants to say why. InitCheck() is B_OK only while every set-up step
-// (making the socket, SetProtocol, Bind) has worked; calls on an endpoint whose set-up failed do nothing and
-// return that first failure, so its text survives the calls after it.
+// (making the sockets, SetProtocol, Bind) has worked for at least one family; calls on an endpoint whose
+// set-up failed do nothing and return that first failure, so its text survives the calls after it.
 
 #include <NetAddress.h>
 #include <SupportDefs.h>
@@ -18,14 +21,14 @@
 #include <memory>
 
 namespace kit {
-struct DatagramBatch;
+class FamilySocket;
 }
 
 class BNetEndpoint {
 public:
-    // A socket of the type (SOCK_STREAM or SOCK_DGRAM): IPv6, accepting IPv4 too, or plain IPv4 where this
-    // system has no IPv6. A datagram socket's receive buffer is made as large as the system allows, so that
-    // bursts wait in it rather than being dropped.
+    // A socket of the type (SOCK_STREAM or SOCK_DGRAM) for each family this system has. A datagram socket's
+    // receive buffer is made as large as the system allows, so that bursts wait in it rather than being
+    // dropped.
     explicit BNetEndpoint(int type = SOCK_STREAM);
     ~BNetEndpoint();
 
@@ -36,53 +39,73 @@ public:
     status_t Error() const { return fError; }
     const char* ErrorStr() const;
 
-    // Closes the socket and makes a new one of the type; the time-out and blocking mode carry over.
+    // Closes the sockets and makes new ones of the type; the time-out and blocking mode carry over.
     status_t SetProtocol(int type);
-    // Binds to the port (0: any free one) on every local address, IPv4 and IPv6 alike.
+    // Binds to the port on every local address, family by family: 0.0.0.0 and [::]. Port 0 asks for one
+    // free on both. Succeeds when at least one family could be had; then the other's socket is closed and
+    // BindStatus says why it could not be bound (also kept in Error). Fails, with the IPv4 reason where
+    // there is one, only when neither could.
     status_t Bind(int port = 0);
+    // How Bind went on one family (AF_INET or AF_INET6): B_OK once bound, the reason it could not be, or
+    // B_NO_INIT before Bind and where this system has no socket of that family.
+    status_t BindStatus(int family) const;
+    // The address Bind asks for on one family, 0.0.0.0 or [::], with the port asked (or, once bound, got);
+    // empty where this system has no socket of that family.
+    BNetAddress BindAddress(int family) const;
     status_t SetNonBlocking(bool enable = true);
     // Bounds every blocking receive to the timeout in microseconds; B_INFINITE_TIMEOUT (or a negative value)
     // lets a receive wait without limit, 0 makes it return at once.
     status_t SetTimeout(bigtime_t timeout);
     void Close();
 
-    // One datagram (UDP) or what is there (TCP), at most size bytes; the rest of a longer datagram is
-    // dropped. Returns the byte count, which may be 0 for an empty datagram, or a negative code:
-    // B_TIMED_OUT after the time-out, B_WOULD_BLOCK when non-blocking and nothing is there.
-    // On an endpoint whose set-up failed a blocking receive still waits out its time-out before it fails,
-    // so a loop around it does not spin.
+    // One datagram (UDP) or what is there (TCP), at most size bytes, from whichever bound socket has one;
+    // the rest of a longer datagram is dropped. Returns the byte count, which may be 0 for an empty
+    // datagram, or a negative code: B_TIMED_OUT after the time-out, B_WOULD_BLOCK when non-blocking and
+    // nothing is there. On an endpoint whose set-up failed a blocking receive still waits out its time-out
+    // before it fails, so a loop around it does not spin.
     //
-    // A datagram socket read with flags 0 takes, in one system call, every datagram already waiting (up to
-    // a batch), and hands them out one per call, in order; a datagram still waits no longer than it would.
+    // A datagram socket read with flags 0 takes, in one system call, every datagram already waiting on one
+    // socket (up to a batch), and hands them out one per call, in order; a datagram still waits no longer
+    // than it would. With both families bound the two sockets take turns batch by batch, so a flood on one
+    // family delays the other's datagrams by one batch at most; each family's datagrams keep their order.
     // The batch's slots are as large as the size asked, so a datagram is cut exactly where a direct read
     // would cut it, as long as the size stays the same from call to call (a larger size takes effect once
     // the batch in hand is used up). Datagrams in hand are dropped by Close, like those still queued in the
-    // socket.
+    // sockets.
     int32 ReceiveFrom(void* buffer, size_t size, BNetAddress& from, int flags = 0);
 
-    // The address the socket is bound to (after Bind: the port it got); empty when it is not bound.
+    // The address the first socket is bound to (after Bind: the port it got; IPv4's where that family is
+    // bound); empty when the endpoint has no socket.
     BNetAddress LocalAddress() const;
-    int Socket() const { return fSocket; }
+    // The socket of the family, or with AF_UNSPEC the first the endpoint holds (IPv4's where it has one);
+    // -1 when there is none.
+    int Socket(int family = AF_UNSPEC) const;
     int Type() const { return fType; }
-    // The receive buffer the system granted, in bytes, as it reports it.
+    // The receive buffer the system granted the first socket, in bytes, as it reports it.
     int ReceiveBufferSize() const;
 
 private:
+    static const int kFamilies = 2;
+
     status_t Open(int type);
     status_t Fail(int error);
     status_t FailSetUp(int error);
-    void EnlargeReceiveBuffer();
-    status_t ApplyTimeout();
+    status_t BindFamilies(uint16 port);
+    kit::FamilySocket* Find(int family) const;
+    kit::FamilySocket* First() const;
+    kit::FamilySocket* SoleSocket() const;
+    int32 ReceiveEither(void* buffer, size_t size, BNetAddress& from, int flags, bool batched);
+    status_t WaitForEither(bigtime_t deadline);
     int32 WaitOutTimeout();
-    int32 ReceiveBatched(void* buffer, size_t size, BNetAddress& from);
     int32 ReceiveFailed(int error);
 
-    int fSocket = -1;
+    // IPv4 first, then IPv6; a socket stays closed where this system lacks its family.
+    std::unique_ptr<kit::FamilySocket> fSockets[kFamilies];
+    // Which socket is read first when both may have datagrams: the one not served last.
+    int fTurn = 0;
     int fType;
-    int fFamily = AF_UNSPEC;
     bool fNonBlocking = false;
     bigtime_t fTimeout = B_INFINITE_TIMEOUT;
     status_t fInitStatus = B_NO_INIT;
     status_t fError = B_OK;
-    std::unique_ptr<kit::DatagramBatch> fBatch;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-// The datagrams one recvmmsg call took off a socket, handed out one at a time by BNetEndpoint::ReceiveFrom.
+// The datagrams one recvmmsg call took off a socket, handed out one at a time by FamilySocket::Receive for
+// BNetEndpoint::ReceiveFrom.
 
 #include <sys/socket.h>
 

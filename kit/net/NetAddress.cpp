@@ -58,3 +58,17 @@ const char* BNetAddress::HostText(char* text, size_t size) const
         text[0] = '\0';
     return text;
 }
+
+const char* BNetAddress::AddressText(char* text, size_t size) const
+{
+    char host[INET6_ADDRSTRLEN];
+    HostText(host, sizeof(host));
+    if (host[0] == '\0') {
+        if (size > 0)
+            text[0] = '\0';
+        return text;
+    }
+    const char* format = Family() == AF_INET6 ? "[%s]:%u" : "%s:%u";
+    snprintf(text, size, format, host, unsigned(Port()));
+    return text;
+}

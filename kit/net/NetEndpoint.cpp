@@ -1,26 +1,34 @@
 #include <NetEndpoint.h>
 
-#include "DatagramBatch.h"
+#include "FamilySocket.h"
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <poll.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <ctime>
 
-// What a datagram socket asks for when the system lets it go beyond net.core.rmem_max (CAP_NET_ADMIN).
-// At about 1 KiB of kernel accounting per small datagram this holds several thousand of them, enough to ride
-// out a burst while the reader is busy. The kernel reports (and grants) twice the figure asked for.
-static const int kForcedReceiveBuffer = 8 << 20;
 // Larger reads go straight to the socket: a batch of slots that size would cost more memory than it saves.
 static const size_t kLargestBatchedRead = 9216;
+// Port 0 takes a free port on IPv4 and asks IPv6 for the same one, which something may hold there; then
+// both start again on another.
+static const int kFreePortTries = 16;
+
+static timespec Deadline(bigtime_t timeout)
+{
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += time_t(timeout / 1000000);
+    until.tv_nsec += long(timeout % 1000000) * 1000;
+    if (until.tv_nsec >= 1000000000) {
+        until.tv_sec++;
+        until.tv_nsec -= 1000000000;
+    }
+    return until;
+}
 
 BNetEndpoint::BNetEndpoint(int type)
-    : fType(type)
+    : fSockets { std::make_unique<kit::FamilySocket>(AF_INET), std::make_unique<kit::FamilySocket>(AF_INET6) }
+    , fType(type)
 {
     Open(type);
 }
@@ -47,54 +55,27 @@ status_t BNetEndpoint::FailSetUp(int error)
     return fInitStatus;
 }
 
-// IPv6 first, made to accept IPv4 as well (mapped addresses), so one socket hears every local address.
-// Only where this system has no IPv6 at all does the endpoint fall back to a plain IPv4 socket.
+// A family this system lacks is left out; any other failure to make a socket fails the set-up, since
+// the endpoint would then hear less than the system could.
 status_t BNetEndpoint::Open(int type)
 {
     Close();
     fType = type;
-    fFamily = AF_INET6;
-    fSocket = socket(AF_INET6, type | SOCK_CLOEXEC, 0);
-    if (fSocket < 0 && errno == EAFNOSUPPORT) {
-        fFamily = AF_INET;
-        fSocket = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    int opened = 0;
+    for (auto& socket : fSockets) {
+        status_t status = socket->Open(type);
+        if (status == B_OK)
+            opened++;
+        else if (status != -EAFNOSUPPORT)
+            return FailSetUp(-status);
     }
-    if (fSocket < 0)
-        return FailSetUp(errno);
+    if (opened == 0)
+        return FailSetUp(EAFNOSUPPORT);
 
-    if (fFamily == AF_INET6) {
-        int v6Only = 0;
-        if (setsockopt(fSocket, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof(v6Only)) != 0)
-            return FailSetUp(errno);
-    }
-    if (type == SOCK_DGRAM)
-        EnlargeReceiveBuffer();
     fInitStatus = B_OK;
     if (fNonBlocking)
         SetNonBlocking(true);
-    return ApplyTimeout();
-}
-
-// Only datagram sockets: fixing a stream socket's buffer would switch off the kernel's own tuning of it.
-// SO_RCVBUF is capped at net.core.rmem_max without failing; SO_RCVBUFFORCE goes further where permitted
-// and is simply refused elsewhere. The larger of the two stands.
-void BNetEndpoint::EnlargeReceiveBuffer()
-{
-    int asked = INT_MAX / 2;
-    setsockopt(fSocket, SOL_SOCKET, SO_RCVBUF, &asked, sizeof(asked));
-    if (ReceiveBufferSize() < 2 * kForcedReceiveBuffer) {
-        asked = kForcedReceiveBuffer;
-        setsockopt(fSocket, SOL_SOCKET, SO_RCVBUFFORCE, &asked, sizeof(asked));
-    }
-}
-
-int BNetEndpoint::ReceiveBufferSize() const
-{
-    int size = 0;
-    socklen_t length = sizeof(size);
-    if (fSocket < 0 || getsockopt(fSocket, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
-        return 0;
-    return size;
+    return SetTimeout(fTimeout);
 }
 
 status_t BNetEndpoint::SetProtocol(int type)
@@ -109,23 +90,81 @@ status_t BNetEndpoint::Bind(int port)
     if (port < 0 || port > 65535)
         return FailSetUp(EINVAL);
 
-    int result;
-    if (fFamily == AF_INET6) {
-        sockaddr_in6 address {};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_any;
-        address.sin6_port = htons(uint16(port));
-        result = bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    } else {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(uint16(port));
-        result = bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    status_t failure = BindFamilies(uint16(port));
+    for (int tries = 1; failure == -EADDRINUSE && port == 0 && tries < kFreePortTries; tries++) {
+        if (Open(fType) != B_OK)
+            return fInitStatus;
+        failure = BindFamilies(0);
     }
-    if (result != 0)
-        return FailSetUp(errno);
+    if (!fSockets[0]->IsBound() && !fSockets[1]->IsBound())
+        return FailSetUp(-failure);
+
+    // Only what is bound is listened on; the other family's reason stays for BindStatus.
+    for (auto& socket : fSockets) {
+        if (socket->IsOpen() && !socket->IsBound())
+            socket->CloseKeepingReason();
+    }
+    if (failure != B_OK)
+        Fail(-failure);
     return B_OK;
+}
+
+// Binds every socket there is; port 0 goes to the first, and the port it got to the second. Returns the first
+// failure, B_OK when every socket is bound.
+status_t BNetEndpoint::BindFamilies(uint16 port)
+{
+    status_t failure = B_OK;
+    for (auto& socket : fSockets) {
+        if (!socket->IsOpen())
+            continue;
+        status_t status = socket->Bind(port);
+        if (status == B_OK && port == 0)
+            port = socket->LocalAddress().Port();
+        if (status != B_OK && failure == B_OK)
+            failure = status;
+    }
+    return failure;
+}
+
+status_t BNetEndpoint::BindStatus(int family) const
+{
+    kit::FamilySocket* socket = Find(family);
+    return socket != nullptr ? socket->BindStatus() : B_NO_INIT;
+}
+
+BNetAddress BNetEndpoint::BindAddress(int family) const
+{
+    kit::FamilySocket* socket = Find(family);
+    if (socket == nullptr || (!socket->IsOpen() && socket->BindStatus() == B_NO_INIT))
+        return BNetAddress();
+    return socket->BindAddress();
+}
+
+kit::FamilySocket* BNetEndpoint::Find(int family) const
+{
+    for (auto& socket : fSockets) {
+        if (socket->Family() == family)
+            return socket.get();
+    }
+    return nullptr;
+}
+
+kit::FamilySocket* BNetEndpoint::First() const
+{
+    for (auto& socket : fSockets) {
+        if (socket->IsOpen())
+            return socket.get();
+    }
+    return nullptr;
+}
+
+// The one socket to read when the endpoint holds only one (the other family is missing, or could not be
+// bound); null when it holds two.
+kit::FamilySocket* BNetEndpoint::SoleSocket() const
+{
+    if (fSockets[0]->IsOpen() != fSockets[1]->IsOpen())
+        return First();
+    return nullptr;
 }
 
 status_t BNetEndpoint::SetNonBlocking(bool enable)
@@ -133,42 +172,36 @@ status_t BNetEndpoint::SetNonBlocking(bool enable)
     fNonBlocking = enable;
     if (fInitStatus != B_OK)
         return fInitStatus;
-    int flags = fcntl(fSocket, F_GETFL);
-    if (flags < 0)
-        return Fail(errno);
-    flags = enable ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
-    if (fcntl(fSocket, F_SETFL, flags) != 0)
-        return Fail(errno);
+    for (auto& socket : fSockets) {
+        if (!socket->IsOpen())
+            continue;
+        status_t status = socket->SetNonBlocking(enable);
+        if (status != B_OK)
+            return Fail(-status);
+    }
     return B_OK;
 }
 
+// A zero time-out is served by reading without waiting, not by the socket option.
 status_t BNetEndpoint::SetTimeout(bigtime_t timeout)
 {
     fTimeout = timeout < 0 ? B_INFINITE_TIMEOUT : timeout;
     if (fInitStatus != B_OK)
         return fInitStatus;
-    return ApplyTimeout();
-}
-
-// A zero timeval means "no limit" to the kernel; a zero time-out is served by MSG_DONTWAIT instead.
-status_t BNetEndpoint::ApplyTimeout()
-{
-    timeval limit {};
-    if (fTimeout != B_INFINITE_TIMEOUT && fTimeout > 0) {
-        limit.tv_sec = time_t(fTimeout / 1000000);
-        limit.tv_usec = suseconds_t(fTimeout % 1000000);
+    for (auto& socket : fSockets) {
+        if (!socket->IsOpen())
+            continue;
+        status_t status = socket->SetTimeout(fTimeout);
+        if (status != B_OK)
+            return Fail(-status);
     }
-    if (setsockopt(fSocket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)) != 0)
-        return Fail(errno);
     return B_OK;
 }
 
 void BNetEndpoint::Close()
 {
-    if (fSocket >= 0)
-        close(fSocket);
-    fSocket = -1;
-    fBatch.reset();
+    for (auto& socket : fSockets)
+        socket->Close();
     fInitStatus = B_NO_INIT;
 }
 
@@ -176,19 +209,71 @@ int32 BNetEndpoint::ReceiveFrom(void* buffer, size_t size, BNetAddress& from, in
 {
     if (fInitStatus != B_OK)
         return WaitOutTimeout();
-    if (fType == SOCK_DGRAM && flags == 0 && size <= kLargestBatchedRead)
-        return ReceiveBatched(buffer, size, from);
-    if (fTimeout == 0)
-        flags |= MSG_DONTWAIT;
-    if (size > size_t(INT32_MAX))
-        size = INT32_MAX;
+    bool batched = fType == SOCK_DGRAM && flags == 0 && size <= kLargestBatchedRead;
+    // A batch in hand is handed out whole before either socket is read again: each family keeps its order.
+    for (auto& socket : fSockets) {
+        if (batched && socket->HasBatchInHand())
+            return socket->Receive(buffer, size, from, flags, true, false);
+    }
+    if (kit::FamilySocket* sole = SoleSocket()) {
+        int32 received = sole->Receive(buffer, size, from, flags, batched, fTimeout != 0);
+        return received >= 0 ? received : ReceiveFailed(-received);
+    }
+    return ReceiveEither(buffer, size, from, flags, batched);
+}
 
-    socklen_t length = from.Capacity();
-    ssize_t received = recvfrom(fSocket, buffer, size, flags, from.WritableSockAddr(), &length);
-    if (received < 0)
-        return ReceiveFailed(errno);
-    from.SetLength(length);
-    return int32(received);
+// Both sockets: each is read without waiting, the one not served last first, so that a flood on one
+// family cannot hold back the other's datagrams for more than a batch. Only when neither has anything
+// does the receive wait, on both at once, for what is left of the time-out.
+int32 BNetEndpoint::ReceiveEither(void* buffer, size_t size, BNetAddress& from, int flags, bool batched)
+{
+    bigtime_t deadline = fTimeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + fTimeout;
+    for (;;) {
+        for (int i = 0; i < kFamilies; i++) {
+            int index = (fTurn + i) % kFamilies;
+            int32 received = fSockets[index]->Receive(buffer, size, from, flags, batched, false);
+            if (received == -EAGAIN || received == -EWOULDBLOCK)
+                continue;
+            fTurn = (index + 1) % kFamilies;
+            return received >= 0 ? received : ReceiveFailed(-received);
+        }
+        if (fNonBlocking || fTimeout == 0)
+            return B_WOULD_BLOCK;
+        status_t waited = WaitForEither(deadline);
+        if (waited != B_OK)
+            return waited;
+    }
+}
+
+// B_OK once either socket has something to read (or an error to report), B_TIMED_OUT at the deadline.
+status_t BNetEndpoint::WaitForEither(bigtime_t deadline)
+{
+    pollfd sockets[kFamilies];
+    for (int i = 0; i < kFamilies; i++)
+        sockets[i] = { fSockets[i]->Descriptor(), POLLIN, 0 };
+    for (;;) {
+        timespec left {};
+        timespec* limit = nullptr;
+        if (deadline != B_INFINITE_TIMEOUT) {
+            bigtime_t remaining = deadline - system_time();
+            if (remaining <= 0)
+                return B_TIMED_OUT;
+            left.tv_sec = time_t(remaining / 1000000);
+            left.tv_nsec = long(remaining % 1000000) * 1000;
+            limit = &left;
+        }
+        int ready = ppoll(sockets, kFamilies, limit, nullptr);
+        if (ready > 0) {
+            // The socket that woke the wait is read first; with both ready the turn stands.
+            if (sockets[fTurn].revents == 0)
+                fTurn = (fTurn + 1) % kFamilies;
+            return B_OK;
+        }
+        if (ready == 0)
+            return B_TIMED_OUT;
+        if (errno != EINTR)
+            return Fail(errno);
+    }
 }
 
 int32 BNetEndpoint::ReceiveFailed(int error)
@@ -198,56 +283,31 @@ int32 BNetEndpoint::ReceiveFailed(int error)
     return Fail(error);
 }
 
-// A slot holds as much as the largest read asked so far; a smaller read cuts the datagram just as reading
-// that size from the socket would.
-int32 BNetEndpoint::ReceiveBatched(void* buffer, size_t size, BNetAddress& from)
-{
-    if (fBatch == nullptr || (fBatch->Empty() && fBatch->SlotSize() < size))
-        fBatch = std::make_unique<kit::DatagramBatch>(size);
-    if (fBatch->Empty()) {
-        int received = fBatch->Fill(fSocket, fTimeout == 0 ? MSG_DONTWAIT : 0);
-        if (received < 0)
-            return ReceiveFailed(-received);
-        if (received == 0)
-            return ReceiveFailed(EAGAIN);
-    }
-
-    size_t length = fBatch->Length() < size ? fBatch->Length() : size;
-    memcpy(buffer, fBatch->Data(), length);
-    socklen_t senderLength = fBatch->SenderLength();
-    if (senderLength > from.Capacity())
-        senderLength = from.Capacity();
-    memcpy(from.WritableSockAddr(), &fBatch->Sender(), senderLength);
-    from.SetLength(senderLength);
-    fBatch->Advance();
-    return int32(length);
-}
-
 // What a working socket would have done with nothing arriving: wait the time-out, then give up. Without a
 // time-out there is nothing to wait for, and the failure is returned at once.
 int32 BNetEndpoint::WaitOutTimeout()
 {
     if (fNonBlocking || fTimeout == 0 || fTimeout == B_INFINITE_TIMEOUT)
         return fInitStatus;
-    timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += time_t(fTimeout / 1000000);
-    until.tv_nsec += long(fTimeout % 1000000) * 1000;
-    if (until.tv_nsec >= 1000000000) {
-        until.tv_sec++;
-        until.tv_nsec -= 1000000000;
-    }
+    timespec until = Deadline(fTimeout);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) { }
     return fInitStatus;
 }
 
 BNetAddress BNetEndpoint::LocalAddress() const
 {
-    BNetAddress address;
-    if (fSocket < 0)
-        return address;
-    socklen_t length = address.Capacity();
-    if (getsockname(fSocket, address.WritableSockAddr(), &length) == 0)
-        address.SetLength(length);
-    return address;
+    kit::FamilySocket* socket = First();
+    return socket != nullptr ? socket->LocalAddress() : BNetAddress();
+}
+
+int BNetEndpoint::Socket(int family) const
+{
+    kit::FamilySocket* socket = family == AF_UNSPEC ? First() : Find(family);
+    return socket != nullptr ? socket->Descriptor() : -1;
+}
+
+int BNetEndpoint::ReceiveBufferSize() const
+{
+    kit::FamilySocket* socket = First();
+    return socket != nullptr ? socket->ReceiveBufferSize() : 0;
 }

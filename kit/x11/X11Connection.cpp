@@ -21,6 +21,9 @@ struct TrapState {
 
 thread_local TrapState tTrap;
 
+// A normal end is 1; this tells a script that the display went away under the program.
+const int kExitDisplayLost = 2;
+
 int RecordError(Display* display, XErrorEvent* event)
 {
     if (tTrap.depth > 0) {
@@ -28,10 +31,12 @@ int RecordError(Display* display, XErrorEvent* event)
             tTrap.firstError = event->error_code;
         return 0;
     }
-    // Not expected by anyone: worth a line, never worth ending the program.
+    // Not expected by anyone: worth a line, never worth ending the program. The text may come from the
+    // server (an extension's error name).
     char text[128];
     XGetErrorText(display, event->error_code, text, sizeof text);
-    fprintf(stderr, "%s: X error: %s (request %d.%d)\n", program_invocation_short_name, text,
+    fprintf(stderr, "%s: X error: %s (request %d.%d)\n",
+        EscapeControls(program_invocation_short_name).c_str(), EscapeControls(text).c_str(),
         event->request_code, event->minor_code);
     return 0;
 }
@@ -40,10 +45,11 @@ int ConnectionLost(Display* display)
 {
     // Xlib cannot go on once this returns; other threads may still run, so leave without running
     // destructors under their feet.
-    fprintf(stderr, "%s: lost the connection to the X display \"%s\"\n", program_invocation_short_name,
-        DisplayString(display));
+    fprintf(stderr, "%s: lost the connection to the X display \"%s\"\n",
+        EscapeControls(program_invocation_short_name).c_str(),
+        EscapeControls(DisplayString(display)).c_str());
     fflush(stderr);
-    _exit(1);
+    _exit(kExitDisplayLost);
 }
 
 void InstallHandlersOnce()
@@ -62,6 +68,30 @@ void InstallHandlersOnce()
 }
 
 } // namespace
+
+std::string EscapeControls(std::string_view text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            escaped += "\\x";
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0xF];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
 
 std::string DisplayName(const char* name)
 {
@@ -83,7 +113,7 @@ Display* OpenConnection(std::string* error)
     Display* display = XOpenDisplay(name.c_str());
     if (!display) {
         if (error)
-            *error = "cannot open display \"" + name + "\"";
+            *error = "cannot open display \"" + EscapeControls(name) + "\"";
         return nullptr;
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);

@@ -5,19 +5,26 @@
 // Xlib's error handlers are process-wide. Protocol errors are recorded for the thread whose request caused
 // them (each connection is used by one thread at a time, and Xlib calls the handler on that thread), so code
 // can trap the errors of a request it expects may fail: a selection requestor that died, a window that went
-// away. A lost connection is fatal for a desktop program: one line on stderr and exit status 1.
+// away. A lost connection is fatal for a desktop program: one line on stderr and exit status 2, which a
+// script can tell from a normal end (1).
 
 #include <X11/Xlib.h>
 
 #include <string>
+#include <string_view>
 
 namespace kit::x11 {
+
+// Outside text (a DISPLAY value, a server's words) as it may go into a message on a terminal: a backslash
+// doubled, a line feed and tab as \n and \t, and every other byte outside printable ASCII (controls, DEL,
+// and bytes above it, which include a terminal's 8-bit controls) as \xHH.
+std::string EscapeControls(std::string_view text);
 
 // The name Xlib would connect to: the argument, or $DISPLAY; empty when neither is set.
 std::string DisplayName(const char* name = nullptr);
 
 // Opens a connection whose descriptor is not inherited by child processes. Null with `error` set to
-// `cannot open display ":0"` (or `cannot open display (DISPLAY is not set)`).
+// `cannot open display ":0"` (the name escaped), or `cannot open display (DISPLAY is not set)`.
 Display* OpenConnection(std::string* error);
 
 // Collects the protocol errors of the requests made while it lives, on this thread.

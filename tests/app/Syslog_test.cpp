@@ -255,3 +255,59 @@ TEST_F(SyslogTest, ReportsAPortItCannotListenOn)
     EXPECT_LT(StopReceiver(), kStopBound);
     EXPECT_EQ(fCollector->Count(), 1u);
 }
+
+// Another program holding the port on one family: the receiver says which address it could not take and
+// why, as the first line and on stderr, and hears the other family.
+TEST_F(SyslogTest, ReportsAHalfTakenPortAndHearsTheOtherHalf)
+{
+    struct Case {
+        int taken, heard;
+        const char* takenAddress;
+        const char* heardAddress;
+    };
+    const Case cases[] = {
+        { AF_INET, AF_INET6, "0.0.0.0", "[::]" },
+        { AF_INET6, AF_INET, "[::]", "0.0.0.0" },
+    };
+    for (const Case& c : cases) {
+        int holder = socket(c.taken, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_storage address {};
+        socklen_t length;
+        if (c.taken == AF_INET6) {
+            int v6Only = 1;
+            setsockopt(holder, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof(v6Only));
+            address.ss_family = AF_INET6;
+            length = sizeof(sockaddr_in6);
+        } else {
+            address.ss_family = AF_INET;
+            length = sizeof(sockaddr_in);
+        }
+        if (bind(holder, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+            close(holder);
+            GTEST_SKIP() << "cannot hold a port on family " << c.taken << ": " << strerror(errno);
+        }
+        getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+        uint16 port = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        std::string expected = "kelvane: cannot listen on UDP "s + c.takenAddress + ":" + std::to_string(port)
+            + ": " + strerror(EADDRINUSE) + "; listening on " + c.heardAddress + ":" + std::to_string(port)
+            + " only";
+
+        if (fCollector == nullptr)
+            fCollector = new LineCollector;
+        testing::internal::CaptureStderr();
+        fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), port);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + "\n");
+
+        BNetEndpoint sender(SOCK_DGRAM);
+        BNetAddress to(c.heard == AF_INET ? "127.0.0.1" : "::1", port);
+        ASSERT_EQ(sendto(sender.Socket(c.heard), "heard", 5, 0, to.SockAddr(), to.Length()), 5)
+            << strerror(errno);
+        std::vector<std::string> lines = fCollector->WaitForTexts(2);
+        EXPECT_EQ(lines, (std::vector<std::string> { expected, "heard" }));
+
+        StopReceiver();
+        fCollector->Stop();
+        fCollector = nullptr;
+        close(holder);
+    }
+}

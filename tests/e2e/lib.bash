@@ -50,6 +50,7 @@ wait_for() {
     done
 }
 
+# XVFB_PID is the server's process.
 start_display() {
     start_xvfb "$WORK" || fail "$XVFB_ERROR"
     PIDS+=($XVFB_PID)
@@ -97,9 +98,9 @@ port_bound() {
     grep -q ':0202 ' /proc/net/udp6 /proc/net/udp 2>/dev/null
 }
 
-# Sends raw bytes (printf format) as one datagram to port 514.
+# Sends raw bytes (printf format) as one datagram to port 514, over IPv4 or to the address in $2.
 send_bytes() {
-    printf "$1" >/dev/udp/127.0.0.1/514
+    printf "$1" >"/dev/udp/${2:-127.0.0.1}/514"
 }
 
 # Selects the whole log and copies it, as a person would with the keyboard, then reads the CLIPBOARD.

@@ -1,5 +1,5 @@
-// A program whose display connection dies (the server goes away, or xkill) says so and ends, instead of
-// hanging or spinning. The program is this test binary again, in a child process.
+// A program whose display connection dies (the server goes away, or xkill) says so and ends with status 2,
+// instead of hanging or spinning. The program is this test binary again, in a child process.
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(X11LostConnection, EndsTheProgramWithAMessage)
     close(output[0]);
     ASSERT_TRUE(ended) << "the program hung";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << messages;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(
         messages.find("lost the connection to the X display \"" + std::string(getenv("DISPLAY")) + "\""),
         std::string::npos)

@@ -10,23 +10,84 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const bigtime_t kTimeout = 50000;
+
+bool HasIPv6Loopback()
+{
+    static const bool has = [] {
+        int probe = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            return false;
+        sockaddr_in6 address {};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        close(probe);
+        return bound;
+    }();
+    return has;
+}
+
+// A plain socket of one family holding the port on every address, as another program would; IPv6 only for
+// IPv6. -1 when it could not.
+int HoldPort(int family, unsigned short port)
+{
+    int holder = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int result;
+    if (family == AF_INET) {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(port);
+        result = bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    } else {
+        int v6Only = 1;
+        setsockopt(holder, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof(v6Only));
+        sockaddr_in6 address {};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        address.sin6_port = htons(port);
+        result = bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    if (result != 0) {
+        close(holder);
+        return -1;
+    }
+    return holder;
+}
+
+unsigned short PortOf(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof(address);
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+std::string Text(const BNetAddress& address)
+{
+    char text[64];
+    return address.AddressText(text, sizeof(text));
+}
 
 // A datagram endpoint bound to a free port, receiving with a short time-out.
 struct BoundEndpoint {
     BNetEndpoint endpoint { SOCK_DGRAM };
     unsigned short port = 0;
 
-    BoundEndpoint()
+    explicit BoundEndpoint(bigtime_t timeout = kTimeout)
     {
         EXPECT_EQ(endpoint.Bind(0), B_OK) << endpoint.ErrorStr();
-        EXPECT_EQ(endpoint.SetTimeout(kTimeout), B_OK);
+        EXPECT_EQ(endpoint.SetTimeout(timeout), B_OK);
         port = endpoint.LocalAddress().Port();
     }
 
@@ -49,24 +110,147 @@ bool IsCloseOnExec(int descriptor)
 
 } // namespace
 
-TEST(NetEndpoint, BindsAFreePortAndTellsWhichOne)
+TEST(NetEndpoint, BindsAFreePortOnBothFamiliesAndTellsWhichOne)
 {
     BoundEndpoint bound;
     EXPECT_EQ(bound.endpoint.InitCheck(), B_OK);
     EXPECT_NE(bound.port, 0);
-    int family = bound.endpoint.LocalAddress().Family();
-    EXPECT_TRUE(family == AF_INET6 || family == AF_INET);
+    EXPECT_EQ(bound.endpoint.LocalAddress().Family(), AF_INET);
+    EXPECT_EQ(bound.endpoint.BindStatus(AF_INET), B_OK);
+    EXPECT_EQ(Text(bound.endpoint.BindAddress(AF_INET)), "0.0.0.0:" + std::to_string(bound.port));
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 here";
+    EXPECT_EQ(bound.endpoint.BindStatus(AF_INET6), B_OK);
+    EXPECT_EQ(Text(bound.endpoint.BindAddress(AF_INET6)), "[::]:" + std::to_string(bound.port));
+    EXPECT_NE(bound.endpoint.Socket(AF_INET6), bound.endpoint.Socket(AF_INET));
 }
 
-TEST(NetEndpoint, HearsIPv4AndIPv6SendersOnOneSocket)
+TEST(NetEndpoint, HearsIPv4AndIPv6Senders)
 {
     BoundEndpoint bound;
     ASSERT_TRUE(SendTo(AF_INET, bound.port, "over IPv4"));
     EXPECT_EQ(bound.Receive(), "over IPv4");
 
-    if (bound.endpoint.LocalAddress().Family() != AF_INET6 || !SendTo(AF_INET6, bound.port, "over IPv6"))
+    if (!HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(SendTo(AF_INET6, bound.port, "over IPv6"));
     EXPECT_EQ(bound.Receive(), "over IPv6");
+}
+
+// Another program holding the port on one family leaves the other to the endpoint, which says what it
+// could not have.
+TEST(NetEndpoint, ListensOnTheFamilyLeftWhenTheOtherIsTaken)
+{
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 here";
+    struct Case {
+        int taken, heard;
+        const char* takenAddress;
+    };
+    const Case cases[] = { { AF_INET, AF_INET6, "0.0.0.0:" }, { AF_INET6, AF_INET, "[::]:" } };
+    for (const Case& c : cases) {
+        int holder = HoldPort(c.taken, 0);
+        ASSERT_GE(holder, 0) << strerror(errno);
+        unsigned short port = PortOf(holder);
+        std::string taken = c.takenAddress + std::to_string(port);
+
+        BNetEndpoint endpoint(SOCK_DGRAM);
+        EXPECT_EQ(endpoint.Bind(port), B_OK) << taken;
+        EXPECT_EQ(endpoint.InitCheck(), B_OK) << taken;
+        EXPECT_EQ(endpoint.BindStatus(c.taken), -EADDRINUSE) << taken;
+        EXPECT_EQ(endpoint.BindStatus(c.heard), B_OK) << taken;
+        EXPECT_EQ(Text(endpoint.BindAddress(c.taken)), taken);
+        EXPECT_STREQ(endpoint.ErrorStr(), strerror(EADDRINUSE)) << taken;
+        EXPECT_EQ(endpoint.Socket(c.taken), -1) << taken;
+        EXPECT_EQ(endpoint.LocalAddress().Family(), c.heard) << taken;
+
+        endpoint.SetTimeout(5000000);
+        ASSERT_TRUE(SendTo(c.heard, port, "heard")) << taken;
+        char buffer[16];
+        BNetAddress from;
+        EXPECT_EQ(endpoint.ReceiveFrom(buffer, sizeof(buffer), from, 0), 5) << taken;
+        EXPECT_EQ(from.Family(), c.heard) << taken;
+        close(holder);
+    }
+}
+
+// Sequence-numbered datagrams sent over both families at once, more than a batch of each, come out
+// complete and in order within each family.
+TEST(NetEndpoint, KeepsEachFamilysOrderWhenBothSend)
+{
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 here";
+    BoundEndpoint bound(5000000);
+    const int perFamily = 150;
+    std::thread v6([&] {
+        for (int i = 0; i < perFamily; i++)
+            SendTo(AF_INET6, bound.port, "6 " + std::to_string(i));
+    });
+    for (int i = 0; i < perFamily; i++)
+        SendTo(AF_INET, bound.port, "4 " + std::to_string(i));
+    v6.join();
+
+    int next[2] = { 0, 0 };
+    for (int i = 0; i < 2 * perFamily; i++) {
+        std::string datagram = bound.Receive();
+        ASSERT_GE(datagram.size(), 3u) << "after " << next[0] << " over IPv4 and " << next[1] << " over IPv6";
+        int family = datagram[0] == '6' ? 1 : 0;
+        EXPECT_EQ(datagram.substr(2), std::to_string(next[family])) << datagram;
+        next[family]++;
+    }
+    EXPECT_EQ(next[0], perFamily);
+    EXPECT_EQ(next[1], perFamily);
+}
+
+// Datagrams queued on IPv4 long before a few come over IPv6: the IPv6 ones are handed out after at most a
+// batch or so of IPv4's, not after all of them.
+TEST(NetEndpoint, AFloodOnOneFamilyDoesNotStarveTheOther)
+{
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 here";
+    struct Case {
+        int flooded, other;
+    };
+    const Case cases[] = { { AF_INET, AF_INET6 }, { AF_INET6, AF_INET } };
+    for (const Case& c : cases) {
+        BoundEndpoint bound(5000000);
+        const int flood = 200;
+        const int few = 5;
+        for (int i = 0; i < flood; i++)
+            ASSERT_TRUE(SendTo(c.flooded, bound.port, "flood"));
+        for (int i = 0; i < few; i++)
+            ASSERT_TRUE(SendTo(c.other, bound.port, "other"));
+
+        int lastOther = -1;
+        int others = 0;
+        for (int i = 0; i < flood + few; i++) {
+            std::string datagram = bound.Receive();
+            ASSERT_FALSE(datagram.empty()) << "datagram " << i;
+            if (datagram == "other") {
+                lastOther = i;
+                others++;
+            }
+        }
+        EXPECT_EQ(others, few);
+        EXPECT_LT(lastOther, flood / 2) << "flooded family " << c.flooded;
+    }
+}
+
+// A receive blocked on both sockets wakes for a datagram on either.
+TEST(NetEndpoint, WaitsOnBothFamiliesAtOnce)
+{
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 here";
+    for (int family : { AF_INET, AF_INET6 }) {
+        BoundEndpoint bound(B_INFINITE_TIMEOUT);
+        // Sent a little later, so that mostly the receive is already waiting; if not, it is read at once.
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            SendTo(family, bound.port, "late");
+        });
+        EXPECT_EQ(bound.Receive(), "late") << "family " << family;
+        late.join();
+    }
 }
 
 TEST(NetEndpoint, FillsTheSendersAddress)
@@ -95,10 +279,29 @@ TEST(NetEndpoint, YieldsOneDatagramPerReceiveAndDropsTheRestOfALongOne)
 
 TEST(NetEndpoint, TimeOutEndsAReceiveWithNothingToRead)
 {
-    BoundEndpoint bound;
-    char buffer[16];
-    BNetAddress from;
-    EXPECT_EQ(bound.endpoint.ReceiveFrom(buffer, sizeof(buffer), from, 0), B_TIMED_OUT);
+    struct Case {
+        const char* why;
+        int held; // a family another socket holds, so that the endpoint has one socket; 0: it has both
+    };
+    const Case cases[] = {
+        { "both families", 0 },
+        { "IPv4 only", AF_INET6 },
+    };
+    for (const Case& c : cases) {
+        if (c.held == AF_INET6 && !HasIPv6Loopback())
+            continue;
+        int holder = c.held != 0 ? HoldPort(c.held, 0) : -1;
+        BNetEndpoint endpoint(SOCK_DGRAM);
+        ASSERT_EQ(endpoint.Bind(holder >= 0 ? PortOf(holder) : 0), B_OK) << c.why;
+        endpoint.SetTimeout(kTimeout);
+        char buffer[16];
+        BNetAddress from;
+        bigtime_t start = system_time();
+        EXPECT_EQ(endpoint.ReceiveFrom(buffer, sizeof(buffer), from, 0), B_TIMED_OUT) << c.why;
+        EXPECT_GE(system_time() - start, kTimeout) << c.why;
+        if (holder >= 0)
+            close(holder);
+    }
 }
 
 TEST(NetEndpoint, NonBlockingReceiveReturnsAtOnce)
@@ -114,23 +317,36 @@ TEST(NetEndpoint, NonBlockingReceiveReturnsAtOnce)
 TEST(NetEndpoint, SocketsAreCloseOnExec)
 {
     BNetEndpoint endpoint;
+    for (int family : { AF_INET, AF_INET6 }) {
+        if (endpoint.Socket(family) >= 0) {
+            EXPECT_TRUE(IsCloseOnExec(endpoint.Socket(family))) << "stream socket of family " << family;
+        }
+    }
     ASSERT_GE(endpoint.Socket(), 0);
-    EXPECT_TRUE(IsCloseOnExec(endpoint.Socket())) << "stream socket";
     ASSERT_EQ(endpoint.SetProtocol(SOCK_DGRAM), B_OK);
     EXPECT_EQ(endpoint.Type(), SOCK_DGRAM);
-    EXPECT_TRUE(IsCloseOnExec(endpoint.Socket())) << "datagram socket";
+    for (int family : { AF_INET, AF_INET6 }) {
+        if (endpoint.Socket(family) >= 0) {
+            EXPECT_TRUE(IsCloseOnExec(endpoint.Socket(family))) << "datagram socket of family " << family;
+        }
+    }
 }
 
-TEST(NetEndpoint, ClosesItsSocket)
+TEST(NetEndpoint, ClosesItsSockets)
 {
-    int descriptor;
+    std::vector<int> descriptors;
     {
         BNetEndpoint endpoint(SOCK_DGRAM);
-        descriptor = endpoint.Socket();
-        ASSERT_GE(descriptor, 0);
+        ASSERT_GE(endpoint.Socket(), 0);
+        for (int family : { AF_INET, AF_INET6 }) {
+            if (endpoint.Socket(family) >= 0)
+                descriptors.push_back(endpoint.Socket(family));
+        }
     }
-    EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);
-    EXPECT_EQ(errno, EBADF);
+    for (int descriptor : descriptors) {
+        EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);
+        EXPECT_EQ(errno, EBADF);
+    }
 }
 
 // SO_RCVBUF alone is granted up to net.core.rmem_max, which the kernel reports doubled.
