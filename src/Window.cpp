@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include "Finder.h"
 #include "Syslog.h"
 #include "View.h"
 
@@ -7,9 +8,16 @@
 #include <Message.h>
 #include <TextView.h>
 
+#include <algorithm>
 #include <cstring>
 
 static const uint16 kSyslogPort = 514;
+
+enum : uint32 {
+    MSG_SHOW_FIND = 0x6673686F, // 'fsho': Ctrl+F
+    MSG_FIND_NEXT = 0x666E6578, // 'fnex': F3, Ctrl+G
+    MSG_FIND_PREVIOUS = 0x66707265, // 'fpre': Shift+F3, Ctrl+Shift+G
+};
 
 TSyslogWindow::TSyslogWindow(BRect frame)
     : BWindow(frame, "Kelvane", B_DOCUMENT_WINDOW, 0, B_CURRENT_WORKSPACE)
@@ -18,11 +26,30 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     fView = new TSyslogView(bounds);
     AddChild(fView, nullptr);
 
+    AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_SHOW_FIND));
+    AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(MSG_FIND_NEXT));
+    AddShortcut('g', B_COMMAND_KEY, new BMessage(MSG_FIND_NEXT));
+    AddShortcut(FunctionKeyShortcut(B_F3_KEY), B_SHIFT_KEY, new BMessage(MSG_FIND_PREVIOUS));
+    AddShortcut('g', B_COMMAND_KEY | B_SHIFT_KEY, new BMessage(MSG_FIND_PREVIOUS));
+
     // From here on the receiver posts lines; they wait in this window's queue until it is shown.
     fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
 }
 
-TSyslogWindow::~TSyslogWindow() = default;
+// Also when the application quits the window without asking: the Find window posts to this one and must not
+// outlive it.
+TSyslogWindow::~TSyslogWindow()
+{
+    CloseFindWindow();
+}
+
+// The Find window never waits for this one, so locking it from here cannot deadlock.
+void TSyslogWindow::CloseFindWindow()
+{
+    if (fFindWindow != nullptr && fFindWindow->Lock())
+        fFindWindow->Quit();
+    fFindWindow = nullptr;
+}
 
 void TSyslogWindow::MessageReceived(BMessage* message)
 {
@@ -33,6 +60,30 @@ void TSyslogWindow::MessageReceived(BMessage* message)
             AppendLine(line);
         break;
     }
+    case MSG_SHOW_FIND:
+        ShowFindWindow();
+        break;
+    case MSG_FIND: {
+        TFindQuery query;
+        query.text = message->FindString("text") != nullptr ? message->FindString("text") : "";
+        query.matchCase = message->GetBool("match case", false);
+        query.regex = message->GetBool("regex", false);
+        Find(query, message->GetInt32("direction", 1));
+        break;
+    }
+    case MSG_FIND_NEXT:
+    case MSG_FIND_PREVIOUS:
+        if (fLastQuery.text.empty())
+            ShowFindWindow();
+        else
+            Find(fLastQuery, message->what == MSG_FIND_NEXT ? 1 : -1);
+        break;
+    case MSG_FIND_RESULT:
+        FoundMatch(message);
+        break;
+    case MSG_FIND_COUNT:
+        CountedMatches(message);
+        break;
     default:
         BWindow::MessageReceived(message);
         break;
@@ -48,10 +99,106 @@ void TSyslogWindow::AppendLine(const char* line)
     BTextView* text = fView->fTextView;
     text->Insert(text->TextLength(), line, int32(strlen(line)), nullptr);
     text->Insert(text->TextLength(), "\n", 1, nullptr);
+
+    // Matches in the new lines are counted off this thread, from a snapshot handed over when asked for.
+    if (fFinder != nullptr && fFinder->WantsText())
+        fFinder->TextGrew(text->Snapshot());
+}
+
+void TSyslogWindow::ShowFindWindow()
+{
+    if (fFindWindow == nullptr) {
+        fFindWindow = new TFindWindow(this, Frame());
+        fFindWindow->Show();
+    } else if (fFindWindow->IsHidden()) {
+        fFindWindow->Show();
+    }
+    fFindWindow->Activate();
+    fFindWindow->PostMessage(MSG_FIND_FOCUS);
+    ShowFindStatus();
+}
+
+// Next goes on from the end of the selection, Previous back from its start; with nothing selected, from the
+// top of what is in view (Next) or its bottom (Previous). A changed text searches on from where the current
+// match starts, so that typing more of a word keeps it.
+void TSyslogWindow::Find(const TFindQuery& query, int32 direction)
+{
+    fLastQuery = query;
+    BTextView* text = fView->fTextView;
+    if (query.text.empty()) {
+        fFindGeneration = -1;
+        fFindStatus = TFindStatus();
+        ShowFindStatus();
+        return;
+    }
+    int64 start = 0;
+    int64 end = 0;
+    text->GetSelection(&start, &end);
+    if (start == end) {
+        BRect visible = text->Bounds();
+        int64 top = text->LineAt(text->OffsetAt(visible.LeftTop()));
+        int64 bottom = text->LineAt(text->OffsetAt(BPoint(visible.left, visible.bottom)));
+        start = end = direction < 0 ? text->OffsetAt(bottom + 1) : text->OffsetAt(top);
+    }
+    TFindRequest request;
+    request.query = query;
+    request.forward = direction >= 0;
+    request.from = direction > 0 ? end : start;
+    fFindStatus.forward = request.forward;
+    // The finder's threads start with the first search: a log nobody searches costs none.
+    if (fFinder == nullptr)
+        fFinder = std::make_unique<TFinder>(this);
+    fFindGeneration = fFinder->Find(text->Snapshot(), request);
+}
+
+void TSyslogWindow::FoundMatch(const BMessage* result)
+{
+    if (result->GetInt64("generation", -2) != fFindGeneration)
+        return;
+    bool forward = fFindStatus.forward;
+    fFindStatus = TFindStatus();
+    fFindStatus.searched = true;
+    fFindStatus.forward = forward;
+    const char* error = result->FindString("error");
+    fFindStatus.error = error != nullptr ? error : "";
+    fFindStatus.found = result->GetBool("found", false);
+    fFindStatus.wrapped = result->GetBool("wrapped", false);
+    if (fFindStatus.found) {
+        BTextView* text = fView->fTextView;
+        int64 start = result->GetInt64("start", 0);
+        int64 end = result->GetInt64("end", 0);
+        text->Select(start, end);
+        // The end first, then the start: a match wider than the view shows its beginning.
+        text->ScrollToOffset(end);
+        text->ScrollToOffset(start);
+        text->SetFollowing(false);
+    }
+    ShowFindStatus();
+}
+
+void TSyslogWindow::CountedMatches(const BMessage* count)
+{
+    if (count->GetInt64("generation", -2) != fFindGeneration)
+        return;
+    fFindStatus.total = count->GetInt64("total", 0);
+    fFindStatus.index = count->GetInt64("index", 0);
+    fFindStatus.complete = count->GetBool("complete", false);
+    ShowFindStatus();
+}
+
+void TSyslogWindow::ShowFindStatus()
+{
+    if (fFindWindow == nullptr)
+        return;
+    BMessage status(MSG_FIND_STATUS);
+    status.AddString("status", fFindStatus.Text());
+    fFindWindow->PostMessage(&status);
 }
 
 bool TSyslogWindow::QuitRequested()
 {
+    CloseFindWindow();
+    fFinder.reset();
     fSyslog->fReceiving = false;
     // Waits for the receive loop to notice the flag: at most one receive time-out plus the datagram in hand.
     if (fSyslog->Lock())

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "FindWindow.h"
+#include "Matcher.h"
+
 #include <Window.h>
 
+#include <memory>
+
+class TFinder;
 class TSyslog;
 class TSyslogView;
 
 // The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
 // end of the log, and on closing stops the receiver and ends the application.
+//
+// It also finds in the log: Ctrl+F opens the Find window (or brings it to the front), F3 or Ctrl+G finds
+// the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also while the Find
+// window is closed. A match becomes the selection, is scrolled into view, and the log holds there.
 //
 // Runs on the window's thread: MessageReceived and QuitRequested.
 class TSyslogWindow : public BWindow {
@@ -24,4 +34,17 @@ public:
 
 private:
     void AppendLine(const char* line);
+    void ShowFindWindow();
+    void CloseFindWindow();
+    void Find(const TFindQuery& query, int32 direction);
+    void FoundMatch(const BMessage* result);
+    void CountedMatches(const BMessage* count);
+    void ShowFindStatus();
+
+    // Made by the first Ctrl+F, hidden when closed, quit with this window.
+    TFindWindow* fFindWindow = nullptr;
+    std::unique_ptr<TFinder> fFinder;
+    TFindQuery fLastQuery;
+    int64 fFindGeneration = -1;
+    TFindStatus fFindStatus;
 };

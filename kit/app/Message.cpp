@@ -214,6 +214,12 @@ int32 BMessage::GetInt32(const char* name, int32 fallback) const
     return FindInt32(name, &value) == B_OK ? value : fallback;
 }
 
+int64 BMessage::GetInt64(const char* name, int64 fallback) const
+{
+    int64 value = 0;
+    return FindInt64(name, &value) == B_OK ? value : fallback;
+}
+
 float BMessage::GetFloat(const char* name, float fallback) const
 {
     float value = 0;

@@ -13,6 +13,8 @@ enum : uint32 {
     B_WINDOW_RESIZED = 0x5F575253, // '_WRS'
     B_WINDOW_ACTIVATED = 0x5F574143, // '_WAC'
     B_COPY = 0x434F5059, // 'COPY'
+    B_CUT = 0x43435554, // 'CCUT'
+    B_PASTE = 0x50535445, // 'PSTE'
     B_SELECT_ALL = 0x53414C4C, // 'SALL'
     B_PULSE = 0x5F50554C, // '_PUL'
 };
@@ -31,3 +33,6 @@ enum : uint32 {
 //                       B_INSERT), which a keypad key with NumLock off shares with its twin; for
 //                       B_FUNCTION_KEY, which one (B_F1_KEY ...)
 //   "width", "height"   float, the new content size (B_WINDOW_RESIZED)
+//   "text"      string  what a paste brings (B_PASTE, to the view that asked for it)
+//   "be:value"  int32   a control's value when it invokes its message
+//   "when" is also in every message a control sends

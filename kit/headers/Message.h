@@ -68,6 +68,7 @@ public:
 
     // Convenience forms that return a fallback when the field is missing.
     int32 GetInt32(const char* name, int32 fallback) const;
+    int64 GetInt64(const char* name, int64 fallback) const;
     float GetFloat(const char* name, float fallback) const;
     bool GetBool(const char* name, bool fallback) const;
 

@@ -55,6 +55,10 @@ public:
     void MoveBy(float dx, float dy);
     void ResizeTo(float width, float height);
     void ResizeBy(float dx, float dy);
+    // The size the view would like, from its font and contents (as BRect measures: pixels - 1); the base
+    // keeps its frame's size.
+    virtual void GetPreferredSize(float* width, float* height);
+    void ResizeToPreferred();
 
     // Scrolls the bounds so their left-top is `where`, and keeps the scroll bars that target this view in
     // step.
@@ -75,7 +79,9 @@ public:
     void Invalidate(BRect rect);
     void Invalidate();
 
-    void MakeFocus(bool focus = true);
+    // Gives the view the keyboard (or takes it away); both views are drawn again. Views that show the focus
+    // override it and call the base.
+    virtual void MakeFocus(bool focus = true);
     bool IsFocus() const;
     // Views that take the keyboard when no view has the focus yet.
     virtual bool AcceptsFocus() const { return (fFlags & B_NAVIGABLE) != 0; }
@@ -112,11 +118,13 @@ public:
     void StrokeRect(BRect rect);
     void StrokeLine(BPoint start, BPoint end);
     void FillTriangle(BPoint a, BPoint b, BPoint c);
-    // Draws `length` bytes of text in the fixed-width font with its baseline at `where`.
+    // Draws `length` bytes of UTF-8 in the fixed-width font, one cell per character, with its baseline at
+    // `where`.
     void DrawString(const char* text, int32 length, BPoint where);
     void DrawString(const char* text, BPoint where);
 
-    // The fixed-width font, valid once the view is attached to a window (before that, a default).
+    // The fixed-width font, valid once the view is attached to a window (before that, a default). A width is
+    // the number of characters times the advance.
     float StringWidth(const char* text, int32 length) const;
     float StringWidth(const char* text) const;
     void GetFontHeight(font_height* height) const;

@@ -17,6 +17,14 @@
 // AcceptsFocus; the wheel goes to the view under the pointer, through its MessageReceived. A view's hooks get
 // "where" converted to its own coordinates; the current message keeps the window's.
 //
+// Before a key reaches the focus view the window looks at it itself, in this order: a shortcut added with
+// AddShortcut sends its message; Tab and Shift+Tab move the focus to the next or previous B_NAVIGABLE view
+// (in the order of the view tree, wrapping), unless the focus is on a view that is not navigable; Return
+// without modifiers presses the default button, unless the focus is on a button.
+//
+// A B_FLOATING_WINDOW added to another window's subset (AddToSubset) belongs to it: the window manager keeps
+// it above that window and leaves it off the taskbar.
+//
 // Threads: views and the kit internals below belong to the window's thread (or to any thread holding the
 // lock). Show, Hide, Activate, SetTitle, MoveTo and ResizeTo may be called from any thread: they take the
 // lock themselves.
@@ -38,8 +46,10 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BApplication;
+class BButton;
 class BView;
 
 namespace kit {
@@ -57,7 +67,14 @@ enum window_type {
     B_FLOATING_WINDOW = 21,
 };
 
-// Window flags are accepted and kept; the kit acts on none of them yet.
+// The key of a shortcut on a function key: AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, ...).
+constexpr uint32 FunctionKeyShortcut(int32 functionKey)
+{
+    return 0x100 + uint32(functionKey);
+}
+
+// Window flags are accepted and kept; the kit acts on B_NOT_RESIZABLE (the window manager is asked to keep
+// the size the window gives itself) and on none of the others yet.
 enum : uint32 {
     B_NOT_MOVABLE = 0x1,
     B_NOT_CLOSABLE = 0x20,
@@ -89,6 +106,23 @@ public:
     BView* ChildAt(int32 index) const;
     BView* CurrentFocus() const { return fFocus; }
 
+    // `key` is a character (a letter matches either case), a single-byte key code (B_ENTER, B_ESCAPE, ...)
+    // or FunctionKeyShortcut(B_F3_KEY); `modifiers` are exactly those that must be held, among B_SHIFT_KEY,
+    // B_COMMAND_KEY (Ctrl; B_CONTROL_KEY means the same) and B_OPTION_KEY. The window takes the message and
+    // posts a copy of it to itself each time, or hands it to `target`'s MessageReceived (a view of this
+    // window). Adding a shortcut again replaces it.
+    void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target = nullptr);
+    void RemoveShortcut(uint32 key, uint32 modifiers);
+    bool HasShortcut(uint32 key, uint32 modifiers) const;
+
+    // The button Return presses; null for none. BButton::MakeDefault calls this.
+    void SetDefaultButton(BButton* button);
+    BButton* DefaultButton() const { return fDefaultButton; }
+
+    // Makes this floating window belong to `window`. Before the first Show; B_BAD_VALUE for a window that is
+    // not a B_FLOATING_WINDOW or for null.
+    status_t AddToSubset(BWindow* window);
+
     BRect Frame() const { return fFrame; }
     BRect Bounds() const { return fFrame.OffsetToCopy(B_ORIGIN); }
     const char* Title() const { return fTitle.c_str(); }
@@ -107,6 +141,8 @@ public:
     // Kit internals, for views and the backend.
     void InvalidateRect(BRect windowRect);
     void SetFocus(BView* view);
+    // Asks for the text of PRIMARY (true) or CLIPBOARD; it comes to `requester` as B_PASTE with "text".
+    void RequestPaste(BView* requester, bool primary);
     // The view's selection becomes what PRIMARY offers (asked of owner->SelectedText() when someone pastes).
     void ClaimPrimary(BView* owner);
     // CLIPBOARD offers a copy of this text until something else is copied.
@@ -131,6 +167,10 @@ private:
     void RouteMouseMoved(BMessage* message, BPoint where);
     void RouteWheel(BMessage* message);
     void RouteKey(BMessage* message);
+    bool HandleShortcut(BMessage* message);
+    bool HandleNavigation(BMessage* message);
+    bool HandleDefaultButton(BMessage* message);
+    void RoutePaste(BMessage* message);
     void HandleResize(BMessage* message);
     void ApplySize(float width, float height);
     void HandleCloseRequest();
@@ -149,6 +189,15 @@ private:
     BView* fMouseView = nullptr; // the view a button went down in, until every button is up
     BView* fHoverView = nullptr;
     BView* fPrimaryOwner = nullptr;
+    BView* fPasteRequester = nullptr;
+    BButton* fDefaultButton = nullptr;
+    struct Shortcut {
+        uint32 key;
+        uint32 modifiers;
+        std::unique_ptr<BMessage> message;
+        BHandler* target;
+    };
+    std::vector<Shortcut> fShortcuts;
     BRect fInvalid; // merged invalid area in window coordinates
     bigtime_t fLastPaint = 0;
     int32 fMessagesSincePaint = 0;

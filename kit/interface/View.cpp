@@ -128,6 +128,22 @@ void BView::ResizeBy(float dx, float dy)
     ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
 }
 
+void BView::GetPreferredSize(float* width, float* height)
+{
+    if (width != nullptr)
+        *width = fFrame.Width();
+    if (height != nullptr)
+        *height = fFrame.Height();
+}
+
+void BView::ResizeToPreferred()
+{
+    float width = 0;
+    float height = 0;
+    GetPreferredSize(&width, &height);
+    ResizeTo(width, height);
+}
+
 void BView::ParentResized(float dx, float dy)
 {
     uint32 mode = fResizingMode;
@@ -246,14 +262,24 @@ void BView::Invalidate()
     Invalidate(Bounds());
 }
 
+// The new focus is set before the old one hears of its loss, so that an override of the old one's
+// MakeFocus(false) finds the focus already gone and clears nothing.
 void BView::MakeFocus(bool focus)
 {
     if (fWindow == nullptr)
         return;
-    if (focus)
+    BView* old = fWindow->CurrentFocus();
+    if (focus && old != this) {
         fWindow->SetFocus(this);
-    else if (IsFocus())
+        if (old != nullptr)
+            old->MakeFocus(false);
+        Invalidate();
+    } else if (!focus && old == this) {
         fWindow->SetFocus(nullptr);
+        Invalidate();
+    } else if (!focus) {
+        Invalidate();
+    }
 }
 
 bool BView::IsFocus() const
@@ -360,7 +386,7 @@ void BView::FillTriangle(BPoint a, BPoint b, BPoint c)
 void BView::DrawString(const char* text, int32 length, BPoint where)
 {
     if (fTarget != nullptr && text != nullptr && length > 0)
-        fTarget->DrawString(text, length, ConvertToWindow(where), fHighColor);
+        fTarget->DrawText(text, length, ConvertToWindow(where), fHighColor);
 }
 
 void BView::DrawString(const char* text, BPoint where)
@@ -370,7 +396,9 @@ void BView::DrawString(const char* text, BPoint where)
 
 float BView::StringWidth(const char* text, int32 length) const
 {
-    return text != nullptr && length > 0 ? float(length) * CharWidth() : 0;
+    if (text == nullptr || length <= 0)
+        return 0;
+    return float(kit::utf8::CountChars(std::string_view(text, size_t(length)))) * CharWidth();
 }
 
 float BView::StringWidth(const char* text) const

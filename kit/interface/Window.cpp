@@ -2,6 +2,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Button.h>
 #include <Message.h>
 #include <View.h>
 
@@ -79,6 +80,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     setup.frame = frame;
     setup.title = fTitle;
     setup.type = type;
+    setup.flags = flags;
     if (fApplication != nullptr)
         setup.signature = fApplication->Signature();
     setup.appName = kit::AppNameFromSignature(setup.signature);
@@ -222,6 +224,9 @@ void BWindow::DispatchMessage(BMessage* message)
         break;
     case B_KEY_DOWN:
         RouteKey(message);
+        break;
+    case B_PASTE:
+        RoutePaste(message);
         break;
     case B_WINDOW_RESIZED:
         HandleResize(message);
@@ -383,6 +388,26 @@ void BWindow::ViewDetached(BView* view)
         fHoverView = nullptr;
     if (fPrimaryOwner == view)
         fPrimaryOwner = nullptr;
+    if (fPasteRequester == view)
+        fPasteRequester = nullptr;
+    if (fDefaultButton != nullptr && static_cast<BView*>(fDefaultButton) == view)
+        fDefaultButton = nullptr;
+    std::erase_if(fShortcuts, [view](const Shortcut& shortcut) { return shortcut.target == view; });
+}
+
+void BWindow::RequestPaste(BView* requester, bool primary)
+{
+    fPasteRequester = requester;
+    fBackend->RequestText(primary ? kit::Selection::Primary : kit::Selection::Clipboard);
+    WakeIfCalledFromOutside();
+}
+
+status_t BWindow::AddToSubset(BWindow* window)
+{
+    if (window == nullptr || window == this || fType != B_FLOATING_WINDOW)
+        return B_BAD_VALUE;
+    fBackend->SetOwner(window->Backend());
+    return B_OK;
 }
 
 void BWindow::UpdateIfNeeded()

@@ -105,7 +105,19 @@ void BWindow::RouteKey(BMessage* message)
     const char* bytes = message->FindString("bytes");
     if (bytes == nullptr || *bytes == '\0')
         return;
+    if (HandleShortcut(message) || HandleNavigation(message) || HandleDefaultButton(message))
+        return;
     BView* target = fFocus != nullptr ? fFocus : FirstFocusable(fTopView);
     if (target != nullptr)
         target->KeyDown(bytes, int32(strlen(bytes)));
+}
+
+// A paste goes to the view that asked for it, if it is still here and still has the focus; text that comes
+// after the person moved on is dropped rather than typed somewhere unexpected.
+void BWindow::RoutePaste(BMessage* message)
+{
+    BView* requester = fPasteRequester;
+    fPasteRequester = nullptr;
+    if (requester != nullptr && requester == fFocus)
+        requester->MessageReceived(message);
 }

@@ -14,6 +14,8 @@
 // Threads: a backend is created on the thread that creates its window and used from then on only by the
 // window's thread, with the window locked.
 
+#include "Utf8.h"
+
 #include <InterfaceDefs.h>
 #include <Rect.h>
 #include <SupportDefs.h>
@@ -38,6 +40,18 @@ public:
     virtual void FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color) = 0;
     // Bytes in the fixed-width font, one cell of FontMetrics::advance per byte, baseline at `where`.
     virtual void DrawString(const char* text, int32 length, BPoint where, rgb_color color) = 0;
+    // UTF-8, one cell of FontMetrics::advance per character. The base hands each character to DrawString as
+    // its Latin-1 byte, '?' beyond Latin-1; a display that has the glyphs draws them instead.
+    virtual void DrawText(const char* text, int32 length, BPoint where, rgb_color color)
+    {
+        std::string_view utf8(text, size_t(length));
+        std::string cells;
+        for (size_t offset = 0; offset < utf8.size(); offset += utf8::CharLength(utf8, offset)) {
+            uint32 code = utf8::CodeAt(utf8, offset);
+            cells += code < 0x100 ? char(code) : '?';
+        }
+        DrawString(cells.data(), int32(cells.size()), where, color);
+    }
 };
 
 struct FontMetrics {
@@ -59,6 +73,7 @@ struct WindowSpec {
     BRect frame; // content area, screen coordinates
     std::string title;
     int32 type = 0; // window_type
+    uint32 flags = 0; // window flags: B_NOT_RESIZABLE keeps the size the window gives itself
     std::string appName; // WM_CLASS instance and class, from the application's signature
     std::string signature; // the application's signature
     std::vector<uint32> icon; // _NET_WM_ICON data: width, height, ARGB pixels, repeated; may be empty
@@ -101,6 +116,16 @@ public:
     // CLIPBOARD holds a copy of the text taken now; PRIMARY asks the host whenever someone pastes.
     virtual void SetClipboard(std::string text) = 0;
     virtual void ClaimPrimary() = 0;
+    // Asks the owner of a selection for its text; it comes back later as B_PASTE with "text" (none when the
+    // selection is empty or its owner does not answer with text). A display without selections answers
+    // nothing.
+    virtual void RequestText(Selection) { }
+
+    // The window belongs to `owner` (a floating window kept above its document window, left off the
+    // taskbar); null for none. Called before the window is first shown.
+    virtual void SetOwner(WindowBackend*) { }
+    // The screen the window is on, screen coordinates; invalid where there is none.
+    virtual BRect ScreenFrame() const { return BRect(); }
 
     // Makes this window, not yet shown, the one that stands for the single-launch application `signature`
     // on the display, for this user, for as long as it exists. The check and the claim are one step that

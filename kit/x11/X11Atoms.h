@@ -24,6 +24,11 @@ struct Atoms {
     Atom timestamp;
     Atom incr;
     Atom atomPair;
+    Atom netWmWindowTypeUtility;
+    Atom netWmState;
+    Atom netWmStateSkipTaskbar;
+    Atom netWmStateSkipPager;
+    Atom kitPaste; // where pasted text is delivered to the window
 
     void Intern(Display* display);
 };

@@ -2,6 +2,8 @@
 
 #include "X11Font.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -144,6 +146,31 @@ void X11DrawTarget::DrawString(const char* text, int32 length, BPoint where, rgb
         return;
     XftColor xftColor = MakeColor(color);
     std::lock_guard<std::mutex> guard(XftLock());
+    XftDrawGlyphSpec(fDraw, &xftColor, fFont, specs.data(), int(specs.size()));
+}
+
+// Characters beyond Latin-1 are looked up as they come: a text field holds a few of them at most.
+void X11DrawTarget::DrawText(const char* text, int32 length, BPoint where, rgb_color color)
+{
+    if (fClippedAway || !fDraw || !text || length <= 0)
+        return;
+    std::string_view utf8(text, size_t(length));
+    std::vector<XftGlyphSpec> specs;
+    int x0 = Round(where.x);
+    int y = Round(where.y);
+    std::lock_guard<std::mutex> guard(XftLock());
+    int32 cell = 0;
+    for (size_t offset = 0; offset < utf8.size(); offset += utf8::CharLength(utf8, offset), cell++) {
+        uint32 code = utf8::CodeAt(utf8, offset);
+        int x = x0 + int(std::lround(float(cell) * fAdvance));
+        if (code == ' ' || x < -32768 || x > 32767)
+            continue;
+        FT_UInt glyph = code < 256 ? fGlyphs[code] : XftCharIndex(fDisplay, fFont, FcChar32(code));
+        specs.push_back(XftGlyphSpec { glyph, short(x), short(y) });
+    }
+    if (specs.empty())
+        return;
+    XftColor xftColor = MakeColor(color);
     XftDrawGlyphSpec(fDraw, &xftColor, fFont, specs.data(), int(specs.size()));
 }
 

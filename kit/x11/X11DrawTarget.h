@@ -33,6 +33,7 @@ public:
     void StrokeLine(BPoint start, BPoint end, rgb_color color) override;
     void FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color) override;
     void DrawString(const char* text, int32 length, BPoint where, rgb_color color) override;
+    void DrawText(const char* text, int32 length, BPoint where, rgb_color color) override;
 
 private:
     XftColor MakeColor(rgb_color color) const;

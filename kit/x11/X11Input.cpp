@@ -1,5 +1,7 @@
 #include "X11Input.h"
 
+#include "X11InputMethod.h"
+
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 
@@ -152,15 +154,17 @@ int32 Buttons(unsigned int state)
     return buttons;
 }
 
-bool KeyMessage(XKeyEvent* event, BMessage* message)
+bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message)
 {
     KeySym key = NoSymbol;
     std::string text;
     // With Ctrl held XLookupString yields control characters (Ctrl+A is 0x01, which is B_HOME); views
-    // want the key's own character beside the modifier instead.
+    // want the key's own character beside the modifier instead, which the input method would not give.
     XKeyEvent plain = *event;
     plain.state &= ~ControlMask;
-    text = TypedText(&plain, &key);
+    bool control = (event->state & ControlMask) != 0;
+    if (control || method == nullptr || !method->LookUp(event, &text, &key))
+        text = TypedText(&plain, &key);
     int32 keyCode = 0;
     if (key >= XK_F1 && key <= XK_F12) {
         text.assign(1, B_FUNCTION_KEY);

@@ -79,11 +79,13 @@ bool X11Selections::Claim(Atom selection, Time time)
     return true;
 }
 
-void X11Selections::SetClipboard(std::string text, Time time)
+bool X11Selections::SetClipboard(std::string text, Time time)
 {
     fClipboard = std::make_shared<const std::string>(std::move(text));
-    if (!Claim(fAtoms.clipboard, time))
-        fClipboard.reset();
+    if (Claim(fAtoms.clipboard, time))
+        return true;
+    fClipboard.reset();
+    return false;
 }
 
 bool X11Selections::HandleEvent(const XEvent& event)

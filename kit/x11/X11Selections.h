@@ -33,7 +33,8 @@ public:
 
     // Takes ownership of `selection`; false when the server gave it to someone else.
     bool Claim(Atom selection, Time time);
-    void SetClipboard(std::string text, Time time);
+    // False when the server gave CLIPBOARD to someone else (nothing is kept then).
+    bool SetClipboard(std::string text, Time time);
     // Owned selections that hand out nothing (the launch selection).
     void SetSilent(Atom selection) { fSilent = selection; }
 

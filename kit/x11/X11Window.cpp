@@ -5,6 +5,8 @@
 #include "X11Font.h"
 #include "X11Launch.h"
 
+#include <Window.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
@@ -44,6 +46,7 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     , fHeight(Pixels(setup.frame.Height()))
     , fLeft(Round(setup.frame.left))
     , fTop(Round(setup.frame.top))
+    , fFixedSize((setup.flags & B_NOT_RESIZABLE) != 0)
 {
     fAtoms.Intern(display);
     {
@@ -63,10 +66,13 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     // Keep what is shown when the window grows, until the new parts are painted.
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask
-        | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+        | PointerMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     fWindow = XCreateWindow(display, fRoot, fLeft, fTop, unsigned(fWidth), unsigned(fHeight), 0, fDepth,
         InputOutput, fVisual, CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
         &attributes);
+    fInput = std::make_unique<X11InputMethod>(display, fWindow);
+    if (fInput->EventMask() != 0)
+        XSelectInput(display, fWindow, attributes.event_mask | fInput->EventMask());
 
     XGCValues values;
     values.graphics_exposures = False;
@@ -76,11 +82,14 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
 
     SetProperties(setup);
     fSelections = std::make_unique<X11Selections>(display, fWindow, fAtoms, host);
+    fPaste = std::make_unique<X11Paste>(display, fWindow, fAtoms, host);
     XFlush(display);
 }
 
 X11Window::~X11Window()
 {
+    fInput.reset();
+    fPaste.reset();
     fSelections.reset();
     fTarget.reset();
     if (fBuffer != None)
@@ -132,10 +141,46 @@ void X11Window::SetProperties(const WindowSpec& setup)
 
     SetSizeHints(fLeft, fTop);
 
-    Atom type = fAtoms.netWmWindowTypeNormal;
-    XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-        reinterpret_cast<unsigned char*>(&type), 1);
+    SetWindowType(setup.type);
     SetIcon(setup.icon);
+}
+
+// A floating window is a utility window, kept off the taskbar and the pager; the window manager learns whom
+// it belongs to from WM_TRANSIENT_FOR (SetOwner). Both are read when the window is mapped.
+void X11Window::SetWindowType(int32 type)
+{
+    bool floating = type == B_FLOATING_WINDOW;
+    Atom windowType = floating ? fAtoms.netWmWindowTypeUtility : fAtoms.netWmWindowTypeNormal;
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&windowType), 1);
+    if (!floating)
+        return;
+    Atom states[] = { fAtoms.netWmStateSkipTaskbar, fAtoms.netWmStateSkipPager };
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmState, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(states), 2);
+}
+
+// The owner's window lives on another connection; its id means the same on every connection to the server.
+void X11Window::SetOwner(WindowBackend* owner)
+{
+    auto* ownerWindow = dynamic_cast<X11Window*>(owner);
+    if (ownerWindow != nullptr)
+        XSetTransientForHint(fDisplay, fWindow, ownerWindow->XWindow());
+    else
+        XDeleteProperty(fDisplay, fWindow, XA_WM_TRANSIENT_FOR);
+    XFlush(fDisplay);
+}
+
+BRect X11Window::ScreenFrame() const
+{
+    return BRect(
+        0, 0, float(DisplayWidth(fDisplay, fScreen) - 1), float(DisplayHeight(fDisplay, fScreen) - 1));
+}
+
+void X11Window::RequestText(Selection which)
+{
+    fPaste->Request(which == Selection::Primary ? XA_PRIMARY : fAtoms.clipboard, ClaimTime());
+    XFlush(fDisplay);
 }
 
 void X11Window::SetSizeHints(int x, int y)
@@ -148,8 +193,13 @@ void X11Window::SetSizeHints(int x, int y)
     hints->y = y;
     hints->width = fWidth;
     hints->height = fHeight;
-    hints->min_width = 1;
-    hints->min_height = 1;
+    hints->min_width = fFixedSize ? fWidth : 1;
+    hints->min_height = fFixedSize ? fHeight : 1;
+    if (fFixedSize) {
+        hints->flags |= PMaxSize;
+        hints->max_width = fWidth;
+        hints->max_height = fHeight;
+    }
     hints->win_gravity = StaticGravity;
     XSetWMNormalHints(fDisplay, fWindow, hints);
     XFree(hints);
@@ -222,6 +272,8 @@ void X11Window::ResizeTo(float width, float height)
     if (newWidth == fWidth && newHeight == fHeight)
         return;
     MakeBuffer(newWidth, newHeight);
+    if (fFixedSize)
+        SetSizeHints(fLeft, fTop);
     XResizeWindow(fDisplay, fWindow, unsigned(newWidth), unsigned(newHeight));
     XFlush(fDisplay);
 }
@@ -277,13 +329,15 @@ void X11Window::CopyToWindow(int x, int y, int width, int height)
 
 void X11Window::SetClipboard(std::string text)
 {
-    fSelections->SetClipboard(std::move(text), ClaimTime());
+    if (!fSelections->SetClipboard(text, ClaimTime()))
+        fSelections->SetClipboard(std::move(text), ServerTime());
     XFlush(fDisplay);
 }
 
 void X11Window::ClaimPrimary()
 {
-    fSelections->Claim(XA_PRIMARY, ClaimTime());
+    if (!fSelections->Claim(XA_PRIMARY, ClaimTime()))
+        fSelections->Claim(XA_PRIMARY, ServerTime());
     XFlush(fDisplay);
 }
 
@@ -298,6 +352,25 @@ Time X11Window::ClaimTime() const
 {
     // ICCCM asks for the time of the event that caused the claim; the last input event is that.
     return fLastEventTime;
+}
+
+// A claim caused by input to another window (a find that selects a match in the log) may come with a last
+// event older than the selection's current owner's claim, which the server then ignores. ICCCM's way to a
+// time of now: change a property of one's own and take the time of the PropertyNotify.
+Time X11Window::ServerTime()
+{
+    XChangeProperty(fDisplay, fWindow, fAtoms.kitPaste, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XIfEvent(
+        fDisplay, &event,
+        [](Display*, XEvent* candidate, XPointer argument) -> Bool {
+            auto* self = reinterpret_cast<X11Window*>(argument);
+            return candidate->type == PropertyNotify && candidate->xproperty.window == self->fWindow
+                && candidate->xproperty.atom == self->fAtoms.kitPaste;
+        },
+        reinterpret_cast<XPointer>(this));
+    fLastEventTime = event.xproperty.time;
+    return event.xproperty.time;
 }
 
 } // namespace kit::x11

@@ -9,6 +9,8 @@
 
 #include "X11Atoms.h"
 #include "X11DrawTarget.h"
+#include "X11InputMethod.h"
+#include "X11Paste.h"
 #include "X11Selections.h"
 
 #include <WindowBackend.h>
@@ -42,6 +44,9 @@ public:
 
     void SetClipboard(std::string text) override;
     void ClaimPrimary() override;
+    void RequestText(Selection which) override;
+    void SetOwner(WindowBackend* owner) override;
+    BRect ScreenFrame() const override;
     bool ClaimLaunch(const std::string& signature) override;
 
     Window XWindow() const { return fWindow; }
@@ -50,6 +55,7 @@ private:
     void SetProperties(const WindowSpec& setup);
     void SetSizeHints(int x, int y);
     void SetIcon(const std::vector<uint32>& icon);
+    void SetWindowType(int32 type);
     void MakeBuffer(int width, int height);
     void CopyToWindow(int x, int y, int width, int height);
     void HandleEvent(XEvent& event);
@@ -57,6 +63,7 @@ private:
     void HandleClientMessage(const XClientMessageEvent& event);
     void HandleMotion(XEvent& event);
     Time ClaimTime() const;
+    Time ServerTime();
 
     Display* fDisplay;
     int fScreen;
@@ -77,8 +84,11 @@ private:
     GC fCopyGC = nullptr;
     std::unique_ptr<X11DrawTarget> fTarget;
     std::unique_ptr<X11Selections> fSelections;
+    std::unique_ptr<X11Paste> fPaste;
+    std::unique_ptr<X11InputMethod> fInput;
     Time fLastEventTime = CurrentTime;
     bool fGone = false; // destroyed by another client
+    bool fFixedSize = false; // B_NOT_RESIZABLE
 };
 
 } // namespace kit::x11

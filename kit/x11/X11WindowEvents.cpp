@@ -22,13 +22,14 @@ void X11Window::ProcessEvents()
     while (XPending(fDisplay) > 0) {
         XEvent event;
         XNextEvent(fDisplay, &event);
-        HandleEvent(event);
+        if (!fInput->Filter(event))
+            HandleEvent(event);
     }
 }
 
 void X11Window::HandleEvent(XEvent& event)
 {
-    if (fSelections->HandleEvent(event))
+    if (fSelections->HandleEvent(event) || fPaste->HandleEvent(event))
         return;
     if (event.xany.window != fWindow && event.type != MappingNotify)
         return;
@@ -45,7 +46,7 @@ void X11Window::HandleEvent(XEvent& event)
         break;
     case KeyPress:
         fLastEventTime = event.xkey.time;
-        if (KeyMessage(&event.xkey, &message))
+        if (KeyMessage(&event.xkey, fInput.get(), &message))
             fHost->PostEvent(message);
         break;
     case ButtonPress:
@@ -56,6 +57,10 @@ void X11Window::HandleEvent(XEvent& event)
         break;
     case MotionNotify:
         HandleMotion(event);
+        break;
+    case FocusIn:
+    case FocusOut:
+        fInput->FocusChanged(event.type == FocusIn);
         break;
     case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);

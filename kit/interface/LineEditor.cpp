@@ -1,0 +1,178 @@
+#include "LineEditor.h"
+
+#include "Utf8.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kit {
+
+namespace {
+
+// Words for Ctrl+arrows and double clicks: letters, digits and anything beyond ASCII; the rest separates.
+bool IsWordByte(char c)
+{
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) || c == '_';
+}
+
+std::string OneLine(std::string_view text)
+{
+    std::string line(text);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return line;
+}
+
+} // namespace
+
+void LineEditor::SetText(std::string_view text)
+{
+    fText = OneLine(text);
+    fCaret = fAnchor = fText.size();
+}
+
+std::string LineEditor::SelectedText() const
+{
+    return fText.substr(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+// Offsets inside a character go back to its start.
+size_t LineEditor::Snap(size_t offset) const
+{
+    offset = std::min(offset, fText.size());
+    size_t start = 0;
+    while (start < offset) {
+        size_t next = start + utf8::CharLength(fText, start);
+        if (next > offset)
+            break;
+        start = next;
+    }
+    return start;
+}
+
+void LineEditor::SetCaret(size_t offset, bool extend)
+{
+    fCaret = Snap(offset);
+    if (!extend)
+        fAnchor = fCaret;
+}
+
+void LineEditor::Select(size_t start, size_t end)
+{
+    fAnchor = Snap(std::min(start, end));
+    fCaret = Snap(std::max(start, end));
+}
+
+size_t LineEditor::WordStartBefore(size_t offset) const
+{
+    while (offset > 0 && !IsWordByte(fText[offset - 1]))
+        offset--;
+    while (offset > 0 && IsWordByte(fText[offset - 1]))
+        offset--;
+    return Snap(offset);
+}
+
+size_t LineEditor::WordEndAfter(size_t offset) const
+{
+    while (offset < fText.size() && !IsWordByte(fText[offset]))
+        offset++;
+    while (offset < fText.size() && IsWordByte(fText[offset]))
+        offset++;
+    return Snap(offset);
+}
+
+void LineEditor::SelectWordAt(size_t offset)
+{
+    offset = Snap(offset);
+    size_t start = offset;
+    size_t end = offset;
+    if (offset < fText.size() && IsWordByte(fText[offset])) {
+        while (start > 0 && IsWordByte(fText[start - 1]))
+            start--;
+        while (end < fText.size() && IsWordByte(fText[end]))
+            end++;
+    } else if (offset < fText.size()) {
+        end = offset + utf8::CharLength(fText, offset);
+    }
+    Select(start, end);
+}
+
+void LineEditor::MoveLeft(bool extend, bool word)
+{
+    if (HasSelection() && !extend && !word) {
+        SetCaret(SelectionStart(), false);
+        return;
+    }
+    SetCaret(word ? WordStartBefore(fCaret) : utf8::PreviousStart(fText, fCaret), extend);
+}
+
+void LineEditor::MoveRight(bool extend, bool word)
+{
+    if (HasSelection() && !extend && !word) {
+        SetCaret(SelectionEnd(), false);
+        return;
+    }
+    SetCaret(word ? WordEndAfter(fCaret) : fCaret + utf8::CharLength(fText, fCaret), extend);
+}
+
+bool LineEditor::DeleteSelection()
+{
+    if (!HasSelection())
+        return false;
+    size_t start = SelectionStart();
+    fText.erase(start, SelectionEnd() - start);
+    fCaret = fAnchor = start;
+    return true;
+}
+
+bool LineEditor::Insert(std::string_view text)
+{
+    bool changed = DeleteSelection();
+    if (text.empty())
+        return changed;
+    std::string line = OneLine(text);
+    fText.insert(fCaret, line);
+    fCaret += line.size();
+    fAnchor = fCaret;
+    return true;
+}
+
+bool LineEditor::Backspace()
+{
+    if (DeleteSelection())
+        return true;
+    if (fCaret == 0)
+        return false;
+    size_t start = utf8::PreviousStart(fText, fCaret);
+    fText.erase(start, fCaret - start);
+    fCaret = fAnchor = start;
+    return true;
+}
+
+bool LineEditor::Delete()
+{
+    if (DeleteSelection())
+        return true;
+    if (fCaret >= fText.size())
+        return false;
+    fText.erase(fCaret, utf8::CharLength(fText, fCaret));
+    return true;
+}
+
+size_t LineEditor::ColumnOf(size_t offset) const
+{
+    return utf8::CountChars(std::string_view(fText).substr(0, std::min(offset, fText.size())));
+}
+
+size_t LineEditor::OffsetAtColumn(size_t column) const
+{
+    size_t offset = 0;
+    for (size_t i = 0; i < column && offset < fText.size(); i++)
+        offset += utf8::CharLength(fText, offset);
+    return offset;
+}
+
+} // namespace kit

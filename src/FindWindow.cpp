@@ -1,0 +1,188 @@
+#include "FindWindow.h"
+
+#include <Button.h>
+#include <CheckBox.h>
+#include <Message.h>
+#include <Screen.h>
+#include <StringView.h>
+#include <TextControl.h>
+#include <View.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum : uint32 {
+    kMsgTyped = 0x66747970, // 'ftyp': the text or an option changed
+    kMsgNext = 0x666E7874, // 'fnxt'
+    kMsgPrevious = 0x66707276, // 'fprv'
+    kMsgHide = 0x66686964, // 'fhid'
+};
+
+const float kMargin = 10;
+const float kSpacing = 6;
+const float kColumns = 40; // the field's width, in characters
+// Between the log window's frame and this one's: room for the window manager's border.
+const float kGapToOwner = 16;
+
+} // namespace
+
+std::string TFindStatus::Text() const
+{
+    if (!searched)
+        return std::string();
+    if (!error.empty())
+        return "Invalid expression: " + error;
+    if (!found) {
+        if (total > 0)
+            return "Not found; " + std::to_string(total) + " arrived since";
+        return "Not found";
+    }
+    std::string text = wrapped ? (forward ? "Wrapped to the top: " : "Wrapped to the bottom: ") : "";
+    if (index > 0 && complete)
+        return text + std::to_string(index) + " of " + std::to_string(total);
+    return text + "Found, counting";
+}
+
+TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
+    : BWindow(BRect(ownerFrame.right + kGapToOwner, ownerFrame.top, ownerFrame.right + kGapToOwner + 300,
+                  ownerFrame.top + 100),
+        "Find", B_FLOATING_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
+    , fOwner(owner)
+{
+    BView* panel = new BView(Bounds(), "panel", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    panel->SetViewColor(kit::look::kPanel);
+    AddChild(panel);
+
+    BRect none(0, 0, 0, 0);
+    fText = new BTextControl(none, "text", "Find:", "", nullptr);
+    fText->SetModificationMessage(new BMessage(kMsgTyped));
+    fMatchCase = new BCheckBox(none, "match case", "Match case", new BMessage(kMsgTyped));
+    fRegex = new BCheckBox(none, "regex", "Regular expression", new BMessage(kMsgTyped));
+    fStatus = new BStringView(none, "status", "");
+    fPrevious = new BButton(none, "previous", "Previous", new BMessage(kMsgPrevious));
+    fNext = new BButton(none, "next", "Next", new BMessage(kMsgNext));
+    // Tab goes through them in this order.
+    for (BView* view : std::initializer_list<BView*> { fText, fMatchCase, fRegex, fStatus, fPrevious, fNext })
+        panel->AddChild(view);
+    fNext->MakeDefault(true);
+    Layout();
+    Place(ownerFrame);
+    fText->MakeFocus(true);
+
+    AddShortcut(B_ENTER, B_SHIFT_KEY, new BMessage(kMsgPrevious));
+    AddShortcut(B_ESCAPE, 0, new BMessage(kMsgHide));
+    AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(kMsgNext));
+    AddShortcut(FunctionKeyShortcut(B_F3_KEY), B_SHIFT_KEY, new BMessage(kMsgPrevious));
+    AddShortcut('g', B_COMMAND_KEY, new BMessage(kMsgNext));
+    AddShortcut('g', B_COMMAND_KEY | B_SHIFT_KEY, new BMessage(kMsgPrevious));
+    AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_FIND_FOCUS));
+    AddToSubset(owner);
+}
+
+TFindWindow::~TFindWindow() = default;
+
+// Everything is sized from the font: rows of controls at their preferred heights, the field as wide as
+// kColumns characters, the buttons at the right under the status line.
+void TFindWindow::Layout()
+{
+    float charWidth = fText->CharWidth();
+    float width = std::ceil(kColumns * charWidth + fText->Divider());
+    float y = kMargin;
+    auto place = [&](BView* view, float x, float rowWidth) {
+        float preferredWidth = 0;
+        float preferredHeight = 0;
+        view->GetPreferredSize(&preferredWidth, &preferredHeight);
+        view->MoveTo(BPoint(x, y));
+        view->ResizeTo(rowWidth > 0 ? rowWidth : preferredWidth, preferredHeight);
+        return preferredHeight + 1;
+    };
+    y += place(fText, kMargin, width - 1) + kSpacing;
+    float boxHeight = place(fMatchCase, kMargin, 0);
+    place(fRegex, kMargin + fMatchCase->Frame().Width() + 1 + 3 * kSpacing, 0);
+    y += boxHeight + kSpacing;
+    y += place(fStatus, kMargin, width - 1) + kSpacing;
+    float buttonWidth = 0;
+    float buttonHeight = 0;
+    fNext->GetPreferredSize(&buttonWidth, &buttonHeight);
+    float right = kMargin + width;
+    fNext->MoveTo(BPoint(right - buttonWidth - 1, y));
+    fNext->ResizeTo(buttonWidth, buttonHeight);
+    fPrevious->MoveTo(BPoint(right - 2 * (buttonWidth + 1) - kSpacing, y));
+    fPrevious->ResizeTo(buttonWidth, buttonHeight);
+    y += buttonHeight + 1 + kMargin;
+    ResizeTo(width + 2 * kMargin - 1, y - 1);
+}
+
+// Beside the log window on its right, or on its left where the screen ends first; never off the screen.
+void TFindWindow::Place(BRect ownerFrame)
+{
+    BRect frame = Frame();
+    BPoint where(ownerFrame.right + kGapToOwner, ownerFrame.top);
+    BScreen screen(this);
+    if (screen.IsValid()) {
+        BRect edges = screen.Frame();
+        float leftOfOwner = ownerFrame.left - kGapToOwner - frame.Width() - 1;
+        if (where.x + frame.Width() > edges.right && leftOfOwner >= edges.left)
+            where.x = leftOfOwner;
+        where.x = std::clamp(where.x, edges.left, std::max(edges.left, edges.right - frame.Width()));
+        where.y = std::clamp(where.y, edges.top, std::max(edges.top, edges.bottom - frame.Height()));
+    }
+    MoveTo(where);
+}
+
+TFindQuery TFindWindow::Query() const
+{
+    TFindQuery query;
+    query.text = fText->Text();
+    query.matchCase = fMatchCase->Value() == B_CONTROL_ON;
+    query.regex = fRegex->Value() == B_CONTROL_ON;
+    return query;
+}
+
+void TFindWindow::SendFind(int32 direction)
+{
+    TFindQuery query = Query();
+    BMessage find(MSG_FIND);
+    find.AddString("text", query.text);
+    find.AddBool("match case", query.matchCase);
+    find.AddBool("regex", query.regex);
+    find.AddInt32("direction", direction);
+    fOwner->PostMessage(&find);
+}
+
+void TFindWindow::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case kMsgTyped:
+        SendFind(0);
+        break;
+    case kMsgNext:
+        SendFind(1);
+        break;
+    case kMsgPrevious:
+        SendFind(-1);
+        break;
+    case kMsgHide:
+        Hide();
+        break;
+    case MSG_FIND_FOCUS:
+        fText->MakeFocus(true);
+        fText->SelectAll();
+        break;
+    case MSG_FIND_STATUS:
+        fStatus->SetText(message->FindString("status"));
+        break;
+    default:
+        BWindow::MessageReceived(message);
+        break;
+    }
+}
+
+// The window manager's close button hides the window like Escape; only the log window ends it.
+bool TFindWindow::QuitRequested()
+{
+    Hide();
+    return false;
+}

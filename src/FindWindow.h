@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Matcher.h"
+
+#include <Window.h>
+
+#include <string>
+
+class BButton;
+class BCheckBox;
+class BStringView;
+class BTextControl;
+
+enum : uint32 {
+    // To the log window. MSG_FIND carries "text" string, "match case" bool, "regex" bool and "direction"
+    // int32: 1 next, -1 previous, 0 the text or an option changed (search on from the current match).
+    MSG_FIND = 0x66696E64, // 'find'
+    // To the find window: "status" string, the status line.
+    MSG_FIND_STATUS = 0x66737461, // 'fsta'
+    // To the find window: take the keyboard and select the text, as Ctrl+F does.
+    MSG_FIND_FOCUS = 0x6666636F, // 'ffco'
+};
+
+// What the status line says about the latest search, from what the finder reported.
+struct TFindStatus {
+    bool searched = false;
+    std::string error; // an invalid expression: why
+    bool found = false;
+    bool wrapped = false;
+    bool forward = true;
+    int64 total = 0;
+    int64 index = 0; // the match's place among all, from 1; 0 while not known
+    bool complete = false; // every line so far counted
+
+    std::string Text() const;
+};
+
+// The Find window: a field for the text, "Match case" and "Regular expression", Previous and Next, and a
+// status line. It floats above the log window that opens it and sends it what the person asks for
+// (MSG_FIND); the log window does the searching and answers with the status.
+//
+// Return is Next and Shift+Return Previous; Escape and the window manager's close button hide the window,
+// which keeps what was typed for the next time it is shown. The log window quits it when it closes itself.
+//
+// Threads: built on the log window's thread; from then on its own. It never locks the log window, only
+// posts to it, so the log window may lock it.
+class TFindWindow : public BWindow {
+public:
+    // `owner` is the log window, `ownerFrame` its frame now.
+    TFindWindow(BWindow* owner, BRect ownerFrame);
+    ~TFindWindow() override;
+
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;
+
+    // The query as the controls show it.
+    TFindQuery Query() const;
+
+private:
+    void Layout();
+    void Place(BRect ownerFrame);
+    void SendFind(int32 direction);
+
+    BWindow* fOwner;
+    BTextControl* fText = nullptr;
+    BCheckBox* fMatchCase = nullptr;
+    BCheckBox* fRegex = nullptr;
+    BButton* fPrevious = nullptr;
+    BButton* fNext = nullptr;
+    BStringView* fStatus = nullptr;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace re2 {
+class RE2;
+}
+
+// What a person searches the log for.
+struct TFindQuery {
+    std::string text;
+    bool matchCase = false;
+    bool regex = false;
+
+    bool operator==(const TFindQuery&) const = default;
+};
+
+// One query, made ready to search text: plain text (ASCII letters folded unless the case must match) or a
+// regular expression (RE2, linear in the text). The text searched is whole lines; a match never takes in a
+// line break, so it never spans two lines, and "^" and "$" match at each line's start and end. A match is
+// never empty: an expression that matches empty text is refused as invalid, and empty matches elsewhere
+// (a lone "\b") are passed over.
+//
+// The matches of a text are those found from its start, each search going on where the last match ended:
+// FindFirst from a match's end gives the next of them, and FindLast and Count see the same ones, however
+// the text is cut at line breaks.
+//
+// Threads: a matcher may be used from any number of threads at once; Clone gives each its own copy where
+// they would otherwise contend for the expression's shared cache.
+class TMatcher {
+public:
+    explicit TMatcher(const TFindQuery& query);
+    ~TMatcher();
+
+    const TFindQuery& Query() const { return fQuery; }
+    // False for an empty query, plain text with a line break (found nowhere) or an invalid expression;
+    // Error() says why for the last.
+    bool IsValid() const { return fValid; }
+    const std::string& Error() const { return fError; }
+    std::unique_ptr<TMatcher> Clone() const;
+
+    // The first match that starts at or after `from`; its [start, end) offsets into `text`.
+    bool FindFirst(std::string_view text, size_t from, size_t* start, size_t* end) const;
+    // The last match that starts before `before`.
+    bool FindLast(std::string_view text, size_t before, size_t* start, size_t* end) const;
+    // The number of matches that start before `before`.
+    int64 Count(std::string_view text, size_t before = std::string_view::npos) const;
+
+private:
+    bool Next(std::string_view text, size_t from, size_t* start, size_t* end) const;
+    size_t FindPlain(std::string_view text, size_t from) const;
+    bool EqualsAt(const char* at) const;
+
+    TFindQuery fQuery;
+    bool fValid = false;
+    std::string fError;
+    std::string fNeedle; // plain: the text, folded to lower case unless the case must match
+    std::string fNeedleUpper; // plain: the same in upper case (equal to fNeedle when the case must match)
+    std::unique_ptr<re2::RE2> fExpression;
+};

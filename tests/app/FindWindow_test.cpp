@@ -1,0 +1,156 @@
+// The Find window without a display: what its keys send to the log window, and its status line.
+
+#include <gtest/gtest.h>
+
+#include "FindWindow.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <TextControl.h>
+#include <Window.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// Stands in for the log window: keeps the finds it is sent.
+class Owner : public BWindow {
+public:
+    Owner()
+        : BWindow(BRect(10, 175, 340, 315), "Kelvane", B_DOCUMENT_WINDOW, 0)
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != MSG_FIND)
+            return BWindow::MessageReceived(message);
+        std::lock_guard guard(fLock);
+        fFinds.push_back(*message);
+        fArrived.notify_all();
+    }
+
+    // The finds once there are `count` of them, or after the time-out.
+    std::vector<BMessage> WaitForFinds(size_t count)
+    {
+        std::unique_lock guard(fLock);
+        fArrived.wait_for(guard, kPatience, [&] { return fFinds.size() >= count; });
+        return fFinds;
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fArrived;
+    std::vector<BMessage> fFinds;
+};
+
+BMessage Key(const std::string& bytes, int32 modifiers = 0)
+{
+    BMessage message(B_KEY_DOWN);
+    message.AddString("bytes", bytes);
+    message.AddInt32("modifiers", modifiers);
+    return message;
+}
+
+void Post(BLooper* looper, const BMessage& message)
+{
+    looper->PostMessage(&message);
+}
+
+} // namespace
+
+TEST(FindWindow, TypingReturnAndShiftReturnAskTheLogWindow)
+{
+    Owner* owner = new Owner;
+    owner->Show();
+    TFindWindow* find = new TFindWindow(owner, owner->Frame());
+    EXPECT_EQ(find->Type(), B_FLOATING_WINDOW);
+    EXPECT_GT(find->Frame().left, owner->Frame().right) << "placed beside the log window";
+    find->Show();
+    // One key at a time: the window reads its controls when it sends, which is after the key.
+    const BMessage keys[] = { Key("G"), Key("e"), Key(std::string(1, B_ENTER)),
+        Key(std::string(1, B_ENTER), B_SHIFT_KEY), Key(std::string(1, B_TAB)), Key(" ") };
+    std::vector<BMessage> finds;
+    for (const BMessage& key : keys) {
+        Post(find, key);
+        if (key.FindString("bytes")[0] != B_TAB)
+            finds = owner->WaitForFinds(finds.size() + 1);
+    }
+    ASSERT_EQ(finds.size(), 5u);
+    struct Want {
+        const char* text;
+        int32 direction;
+        bool matchCase;
+    };
+    const Want wants[] = { { "G", 0, false }, { "Ge", 0, false }, { "Ge", 1, false }, { "Ge", -1, false },
+        { "Ge", 0, true } };
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_STREQ(finds[i].FindString("text"), wants[i].text) << i;
+        EXPECT_EQ(finds[i].GetInt32("direction", 9), wants[i].direction) << i;
+        EXPECT_EQ(finds[i].GetBool("match case", !wants[i].matchCase), wants[i].matchCase) << i;
+        EXPECT_FALSE(finds[i].GetBool("regex", true)) << i;
+    }
+
+    // Escape hides the window and keeps what was typed; so does the window manager's close.
+    Post(find, Key(std::string(1, B_ESCAPE)));
+    auto hidden = [&] {
+        for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+             std::chrono::steady_clock::now() < deadline;)
+            if (find->IsHidden())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hidden());
+    find->Show();
+    find->PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(hidden());
+    ASSERT_TRUE(find->Lock());
+    EXPECT_EQ(find->Query(), (TFindQuery { "Ge", true, false }));
+    find->Quit();
+    if (owner->Lock())
+        owner->Quit();
+}
+
+TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
+{
+    struct Case {
+        const char* why;
+        TFindStatus status;
+        const char* text;
+    };
+    auto found = [](int64 index, int64 total, bool wrapped, bool forward, bool complete) {
+        TFindStatus status;
+        status.searched = true;
+        status.found = true;
+        status.index = index;
+        status.total = total;
+        status.wrapped = wrapped;
+        status.forward = forward;
+        status.complete = complete;
+        return status;
+    };
+    TFindStatus invalid;
+    invalid.searched = true;
+    invalid.error = "missing ): (ge";
+    TFindStatus notFound;
+    notFound.searched = true;
+    TFindStatus arrivedSince = notFound;
+    arrivedSince.total = 2;
+    const Case cases[] = {
+        { "nothing searched yet", TFindStatus(), "" },
+        { "found and counted", found(3, 17, false, true, true), "3 of 17" },
+        { "wrapped forward", found(1, 17, true, true, true), "Wrapped to the top: 1 of 17" },
+        { "wrapped backward", found(17, 17, true, false, true), "Wrapped to the bottom: 17 of 17" },
+        { "still counting", found(3, 5, false, true, false), "Found, counting" },
+        { "not found", notFound, "Not found" },
+        { "not found, then some arrived", arrivedSince, "Not found; 2 arrived since" },
+        { "an invalid expression", invalid, "Invalid expression: missing ): (ge" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.status.Text(), c.text) << c.why;
+}

@@ -1,0 +1,231 @@
+// The finder over a real text view's snapshots: next and previous, wrapping, counting as lines arrive, and a
+// newer search abandoning an older one.
+
+#include <gtest/gtest.h>
+
+#include "Finder.h"
+
+#include <Looper.h>
+#include <Message.h>
+#include <TextView.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// Stands in for the log window: keeps what the finder posts.
+class Inbox : public BLooper {
+public:
+    Inbox()
+        : BLooper("Inbox")
+    {
+        Run();
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        std::lock_guard guard(fMutex);
+        fMessages.push_back(*message);
+        fArrived.notify_all();
+    }
+
+    // The first message with this code and generation that satisfies `ready`, or an empty one after the
+    // time-out.
+    template <typename Ready> BMessage WaitFor(uint32 what, int64 generation, Ready ready)
+    {
+        std::unique_lock guard(fMutex);
+        BMessage found;
+        fArrived.wait_for(guard, kPatience, [&] {
+            for (const BMessage& message : fMessages) {
+                if (message.what == what && message.GetInt64("generation", -1) == generation
+                    && ready(message)) {
+                    found = message;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    BMessage WaitForResult(int64 generation)
+    {
+        return WaitFor(MSG_FIND_RESULT, generation, [](const BMessage&) { return true; });
+    }
+
+    // The count once it has caught up with the text and says `total`.
+    BMessage WaitForCount(int64 generation, int64 total)
+    {
+        return WaitFor(MSG_FIND_COUNT, generation, [&](const BMessage& message) {
+            return message.GetBool("complete", false) && message.GetInt64("total", -1) == total;
+        });
+    }
+
+    int32 CountResults()
+    {
+        std::lock_guard guard(fMutex);
+        int32 count = 0;
+        for (const BMessage& message : fMessages)
+            count += message.what == MSG_FIND_RESULT ? 1 : 0;
+        return count;
+    }
+
+    void Stop()
+    {
+        if (Lock())
+            Quit();
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fArrived;
+    std::vector<BMessage> fMessages;
+};
+
+class FinderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fInbox = new Inbox;
+        fText = std::make_unique<BTextView>(BRect(0, 0, 99, 99), "log", BRect(0, 0, 99, 99), 0, 0);
+    }
+    void TearDown() override
+    {
+        fFinder.reset();
+        fInbox->Stop();
+    }
+
+    void Append(const std::string& line)
+    {
+        fText->Insert(fText->TextLength(), (line + "\n").c_str(), int32(line.size() + 1));
+    }
+
+    int64 Find(const char* text, int64 from, bool forward, bool regex = false)
+    {
+        TFindRequest request;
+        request.query = TFindQuery { text, false, regex };
+        request.from = from;
+        request.forward = forward;
+        return fFinder->Find(fText->Snapshot(), request);
+    }
+
+    Inbox* fInbox = nullptr;
+    std::unique_ptr<BTextView> fText;
+    std::unique_ptr<TFinder> fFinder;
+};
+
+} // namespace
+
+TEST_F(FinderTest, FindsForwardAndBackwardAndWraps)
+{
+    // Big enough for several chunks on several threads, with the matches far apart.
+    std::string filler(200, '.');
+    for (int32 i = 0; i < 100'000; i++)
+        Append(i == 10 || i == 50'000 || i == 99'990 ? "<13> ge-0/0/7 down " + filler
+                                                     : "<13> eth0 up " + filler);
+    int64 first = fText->OffsetAt(int64(10)) + 5;
+    int64 middle = fText->OffsetAt(int64(50'000)) + 5;
+    int64 last = fText->OffsetAt(int64(99'990)) + 5;
+    int64 end = fText->TextLength();
+
+    struct Case {
+        const char* why;
+        const char* text;
+        bool regex;
+        int64 from;
+        bool forward;
+        bool found;
+        int64 start;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        { "next from the top", "GE-0/0/7", false, 0, true, true, first, false },
+        { "next from the first match's end", "ge-0/0/7", false, first + 8, true, true, middle, false },
+        { "next from the last wraps to the top", "ge-0/0/7", false, last + 8, true, true, first, true },
+        { "next from the end wraps", "ge-0/0/7", false, end, true, true, first, true },
+        { "previous from the end", "ge-0/0/7", false, end, false, true, last, false },
+        { "previous from the middle match's start", "ge-0/0/7", false, middle, false, true, first, false },
+        { "previous from the first wraps to the bottom", "ge-0/0/7", false, first, false, true, last, true },
+        { "a match where the search starts counts", "ge-0/0/7", false, middle, true, true, middle, false },
+        { "regex from the end, wrapping", "ge-0/0/[0-9]+ .*down", true, end, true, true, first, true },
+        { "regex backward", "ge-0/0/[0-9]+ .*down", true, end, false, true, last, false },
+        { "not found", "ge-0/0/8", false, 0, true, false, 0, false },
+    };
+    fFinder = std::make_unique<TFinder>(fInbox, 4);
+    for (const Case& c : cases) {
+        int64 generation = Find(c.text, c.from, c.forward, c.regex);
+        BMessage result = fInbox->WaitForResult(generation);
+        ASSERT_EQ(result.what, MSG_FIND_RESULT) << c.why;
+        EXPECT_EQ(result.GetBool("found", !c.found), c.found) << c.why;
+        if (c.found) {
+            EXPECT_EQ(result.GetInt64("start", -1), c.start) << c.why;
+            EXPECT_EQ(result.GetInt64("end", -1), c.start + (c.regex ? 13 : 8)) << c.why;
+            EXPECT_EQ(result.GetBool("wrapped", !c.wrapped), c.wrapped) << c.why;
+        }
+    }
+}
+
+TEST_F(FinderTest, AnEmptyLogAndAnInvalidExpression)
+{
+    fFinder = std::make_unique<TFinder>(fInbox, 2);
+    BMessage empty = fInbox->WaitForResult(Find("x", 0, true));
+    EXPECT_FALSE(empty.GetBool("found", true));
+    EXPECT_EQ(empty.FindString("error"), nullptr);
+
+    Append("a line");
+    BMessage invalid = fInbox->WaitForResult(Find("(a", 0, true, true));
+    EXPECT_FALSE(invalid.GetBool("found", true));
+    ASSERT_NE(invalid.FindString("error"), nullptr);
+    EXPECT_STREQ(invalid.FindString("error"), "missing ): (a");
+}
+
+TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
+{
+    for (int32 i = 0; i < 20'000; i++)
+        Append(i % 1000 == 0 ? "port ge-0/0/1 down, ge-0/0/2 down" : "nothing here to see");
+    fFinder = std::make_unique<TFinder>(fInbox, 3);
+    // The third match: the second line's first.
+    int64 generation = Find("ge-0/0/", fText->OffsetAt(int64(1000)), true);
+    BMessage count = fInbox->WaitForCount(generation, 40);
+    EXPECT_EQ(count.GetInt64("index", -1), 3);
+
+    // Lines arrive; the window hands the finder a snapshot whenever it asks for one.
+    for (int32 i = 0; i < 5; i++)
+        Append("ge-0/0/9 down");
+    bool asked = false;
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+         !asked && std::chrono::steady_clock::now() < deadline;)
+        asked = fFinder->WantsText();
+    ASSERT_TRUE(asked);
+    fFinder->TextGrew(fText->Snapshot());
+    count = fInbox->WaitForCount(generation, 45);
+    EXPECT_EQ(count.GetInt64("total", -1), 45);
+    EXPECT_EQ(count.GetInt64("index", -1), 3);
+
+    // Lines without a match arrive before the next search: the count says it is complete again once it has
+    // been through them, though the total stays as it was.
+    for (int32 i = 0; i < 1000; i++)
+        Append("nothing to see");
+    int64 next = Find("ge-0/0/", fText->OffsetAt(int64(1000)), true);
+    count = fInbox->WaitForCount(next, 45);
+    EXPECT_TRUE(count.GetBool("complete", false));
+}
+
+TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
+{
+    for (int32 i = 0; i < 200'000; i++)
+        Append("<13> a line of a long log, nothing in it " + std::to_string(i));
+    fFinder = std::make_unique<TFinder>(fInbox, 2);
+    for (const char* typed : { "n", "no", "not", "noth", "nothi", "nothin", "nothing-at-all" })
+        Find(typed, 0, false);
+    int64 newest = Find("line of a long log, nothing in it 199999", 0, false);
+    BMessage result = fInbox->WaitForResult(newest);
+    EXPECT_TRUE(result.GetBool("found", false));
+    EXPECT_EQ(result.GetInt64("start", -1), fText->OffsetAt(int64(199'999)) + 7);
+}

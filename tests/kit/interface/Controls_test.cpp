@@ -1,0 +1,356 @@
+// The controls and the window's keys: editing a line, shortcuts, Tab, the default button, typing and
+// pasting into a text field, and buttons and check boxes under the mouse. Without a display.
+
+#include <gtest/gtest.h>
+
+#include "HeadlessWindow.h"
+#include "LineEditor.h"
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <CheckBox.h>
+#include <Message.h>
+#include <StringView.h>
+#include <TextControl.h>
+#include <Window.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using kit::test::HeadlessWindow;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(10);
+const uint32 kMsgSync = 0x73796E63; // 'sync'
+
+enum : uint32 {
+    kMsgField = 0x6669656C, // 'fiel'
+    kMsgChanged = 0x6368616E, // 'chan'
+    kMsgBox = 0x626F7820, // 'box '
+    kMsgOk = 0x6F6B2020, // 'ok  '
+    kMsgOther = 0x6F746872, // 'othr'
+    kMsgNext = 0x6E657874, // 'next'
+    kMsgBack = 0x6261636B, // 'back'
+    kMsgEscape = 0x65736320, // 'esc '
+};
+
+// A window with a field, a check box and two buttons, that keeps the messages its controls and shortcuts
+// send it.
+class Panel : public BWindow {
+public:
+    Panel()
+        : BWindow(BRect(100, 100, 399, 199), "Panel", B_FLOATING_WINDOW, 0)
+    {
+        fField = new BTextControl(BRect(10, 10, 289, 29), "field", "Find:", "", new BMessage(kMsgField));
+        fField->SetModificationMessage(new BMessage(kMsgChanged));
+        fBox = new BCheckBox(BRect(10, 40, 150, 59), "box", "Match case", new BMessage(kMsgBox));
+        fStatus = new BStringView(BRect(10, 60, 150, 70), "status", "");
+        fOther = new BButton(BRect(100, 70, 189, 94), "other", "Other", new BMessage(kMsgOther));
+        fOk = new BButton(BRect(200, 70, 289, 94), "ok", "OK", new BMessage(kMsgOk));
+        for (BView* view : std::initializer_list<BView*> { fField, fBox, fStatus, fOther, fOk })
+            AddChild(view);
+        fOk->MakeDefault(true);
+        AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(kMsgNext));
+        AddShortcut('g', B_COMMAND_KEY, new BMessage(kMsgNext));
+        AddShortcut('g', B_COMMAND_KEY | B_SHIFT_KEY, new BMessage(kMsgBack));
+        AddShortcut(B_ENTER, B_SHIFT_KEY, new BMessage(kMsgBack));
+        AddShortcut(B_ESCAPE, 0, new BMessage(kMsgEscape));
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        std::lock_guard guard(fLock);
+        if (message->what == kMsgSync)
+            fSynced++;
+        else
+            fReceived.push_back(*message);
+        fChanged.notify_all();
+    }
+
+    // Waits until everything posted so far, and what it posted in turn, has been dispatched.
+    bool Sync()
+    {
+        for (int32 round = 0; round < 2; round++) {
+            int32 want;
+            {
+                std::lock_guard guard(fLock);
+                want = fSynced + 1;
+            }
+            PostMessage(kMsgSync);
+            std::unique_lock guard(fLock);
+            if (!fChanged.wait_for(guard, kPatience, [&] { return fSynced >= want; }))
+                return false;
+        }
+        return true;
+    }
+
+    // What arrived since the last call.
+    std::vector<BMessage> Take()
+    {
+        std::lock_guard guard(fLock);
+        std::vector<BMessage> taken;
+        taken.swap(fReceived);
+        return taken;
+    }
+
+    void Close()
+    {
+        if (Lock())
+            Quit();
+    }
+
+    BTextControl* fField;
+    BCheckBox* fBox;
+    BStringView* fStatus;
+    BButton* fOther;
+    BButton* fOk;
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::vector<BMessage> fReceived;
+    int32 fSynced = 0;
+};
+
+BMessage Key(const std::string& bytes, int32 modifiers = 0, int32 key = 0)
+{
+    BMessage message(B_KEY_DOWN);
+    message.AddString("bytes", bytes);
+    message.AddInt32("modifiers", modifiers);
+    message.AddInt32("key", key);
+    return message;
+}
+
+BMessage Mouse(uint32 what, BPoint where, int32 buttons, int32 clicks = 1)
+{
+    BMessage message(what);
+    message.AddPoint("where", where);
+    message.AddInt32("buttons", buttons);
+    message.AddInt32("clicks", clicks);
+    return message;
+}
+
+std::string Focus(BWindow* window)
+{
+    return window->CurrentFocus() != nullptr ? window->CurrentFocus()->Name() : "(none)";
+}
+
+void Post(BLooper* looper, const BMessage& message)
+{
+    looper->PostMessage(&message);
+}
+
+} // namespace
+
+TEST(LineEditor, EditsOneLineOfUtf8)
+{
+    // Each step: an operation on the editor, then the text with the selection shown as [ ] and the caret
+    // as | when nothing is selected.
+    using kit::LineEditor;
+    struct Step {
+        const char* why;
+        void (*edit)(LineEditor&);
+        const char* want;
+    };
+    const Step steps[] = {
+        { "typing", [](LineEditor& e) { e.Insert("ge-0/0/1"); }, "ge-0/0/1|" },
+        { "a character of two bytes", [](LineEditor& e) { e.Insert("é"); }, "ge-0/0/1é|" },
+        { "left steps over the whole character", [](LineEditor& e) { e.MoveLeft(false, false); },
+            "ge-0/0/1|é" },
+        { "backspace takes one character", [](LineEditor& e) { e.Backspace(); }, "ge-0/0/|é" },
+        { "delete takes the two bytes", [](LineEditor& e) { e.Delete(); }, "ge-0/0/|" },
+        { "shift+left selects", [](LineEditor& e) { e.MoveLeft(true, false); }, "ge-0/0[/]" },
+        { "ctrl+shift+left selects a word more", [](LineEditor& e) { e.MoveLeft(true, true); }, "ge-0/[0/]" },
+        { "typing replaces the selection", [](LineEditor& e) { e.Insert("7"); }, "ge-0/7|" },
+        { "a pasted line break becomes a space", [](LineEditor& e) { e.Insert("a\nb\t"); }, "ge-0/7a b |" },
+        { "home", [](LineEditor& e) { e.Home(false); }, "|ge-0/7a b " },
+        { "ctrl+right goes past a word", [](LineEditor& e) { e.MoveRight(false, true); }, "ge|-0/7a b " },
+        { "shift+end", [](LineEditor& e) { e.End(true); }, "ge[-0/7a b ]" },
+        { "right collapses to the end", [](LineEditor& e) { e.MoveRight(false, false); }, "ge-0/7a b |" },
+        { "a word at an offset", [](LineEditor& e) { e.SelectWordAt(6); }, "ge-0/[7a] b " },
+        { "select all, then backspace",
+            [](LineEditor& e) {
+                e.SelectAll();
+                e.Backspace();
+            },
+            "|" },
+        { "backspace at the start does nothing", [](LineEditor& e) { e.Backspace(); }, "|" },
+        { "a malformed byte counts as a character",
+            [](LineEditor& e) {
+                e.Insert("a\xff");
+                e.MoveLeft(false, false);
+            },
+            "a|\xff" },
+        { "a caret inside a character snaps back",
+            [](LineEditor& e) {
+                e.SetText("xé");
+                e.SetCaret(2, false);
+            },
+            "x|é" },
+    };
+    LineEditor editor;
+    for (const Step& step : steps) {
+        step.edit(editor);
+        std::string shown = editor.Text();
+        if (editor.HasSelection()) {
+            shown.insert(editor.SelectionEnd(), "]");
+            shown.insert(editor.SelectionStart(), "[");
+        } else {
+            shown.insert(editor.Caret(), "|");
+        }
+        EXPECT_EQ(shown, step.want) << step.why;
+    }
+    editor.SetText("abc");
+    EXPECT_EQ(editor.ColumnOf(3), 3u);
+    editor.SetText("éé");
+    EXPECT_EQ(editor.ColumnOf(4), 2u);
+    EXPECT_EQ(editor.OffsetAtColumn(1), 2u);
+    EXPECT_EQ(editor.OffsetAtColumn(9), 4u);
+}
+
+TEST(Controls, KeysGoToShortcutsTabAndTheDefaultButtonFirst)
+{
+    Panel* panel = new Panel;
+    panel->Show();
+    ASSERT_TRUE(panel->Lock());
+    panel->fField->MakeFocus(true);
+    panel->Unlock();
+
+    // Each key, then the message it sent (0 for none) and where the focus is after it.
+    struct Case {
+        const char* why;
+        BMessage key;
+        uint32 sent;
+        const char* focus;
+    };
+    const Case cases[] = {
+        { "F3", Key(std::string(1, B_FUNCTION_KEY), 0, B_F3_KEY), kMsgNext, "field" },
+        { "F4 is no shortcut", Key(std::string(1, B_FUNCTION_KEY), 0, B_F4_KEY), 0, "field" },
+        { "Ctrl+G", Key("g", B_COMMAND_KEY | B_CONTROL_KEY), kMsgNext, "field" },
+        { "Ctrl+Shift+G arrives as a capital", Key("G", B_COMMAND_KEY | B_CONTROL_KEY | B_SHIFT_KEY),
+            kMsgBack, "field" },
+        { "G alone is typed", Key("G", B_SHIFT_KEY), kMsgChanged, "field" },
+        { "Return presses the default button", Key(std::string(1, B_ENTER)), kMsgOk, "field" },
+        { "Shift+Return is a shortcut", Key(std::string(1, B_ENTER), B_SHIFT_KEY), kMsgBack, "field" },
+        { "Escape", Key(std::string(1, B_ESCAPE)), kMsgEscape, "field" },
+        { "Tab to the check box", Key(std::string(1, B_TAB)), 0, "box" },
+        { "Space turns it over", Key(" "), kMsgBox, "box" },
+        { "Tab passes over the string view", Key(std::string(1, B_TAB)), 0, "other" },
+        { "Return on a button presses that one", Key(std::string(1, B_ENTER)), kMsgOther, "other" },
+        { "Tab", Key(std::string(1, B_TAB)), 0, "ok" },
+        { "Tab wraps to the first", Key(std::string(1, B_TAB)), 0, "field" },
+        { "Shift+Tab wraps back to the last", Key(std::string(1, B_TAB), B_SHIFT_KEY), 0, "ok" },
+        { "Shift+Tab", Key(std::string(1, B_TAB), B_SHIFT_KEY), 0, "other" },
+    };
+    for (const Case& c : cases) {
+        panel->PostMessage(&c.key);
+        ASSERT_TRUE(panel->Sync()) << c.why;
+        std::vector<BMessage> sent = panel->Take();
+        if (c.sent == 0)
+            EXPECT_TRUE(sent.empty()) << c.why;
+        else
+            EXPECT_TRUE(sent.size() == 1 && sent[0].what == c.sent)
+                << c.why << ": " << sent.size() << " sent";
+        ASSERT_TRUE(panel->Lock());
+        EXPECT_EQ(Focus(panel), c.focus) << c.why;
+        panel->Unlock();
+    }
+    ASSERT_TRUE(panel->Lock());
+    EXPECT_STREQ(panel->fField->Text(), "G");
+    EXPECT_EQ(panel->fBox->Value(), B_CONTROL_ON);
+    panel->Quit();
+}
+
+TEST(Controls, TheFieldTakesTypingCopiesAndPastes)
+{
+    Panel* panel = new Panel;
+    HeadlessWindow* backend = HeadlessWindow::Of(panel);
+    panel->Show();
+    ASSERT_TRUE(panel->Lock());
+    panel->fField->MakeFocus(true);
+    panel->Unlock();
+    for (const char* typed : { "g", "é", "日", "x" })
+        Post(panel, Key(typed));
+    Post(panel, Key(std::string(1, B_BACKSPACE)));
+    // Ctrl+A, Ctrl+C: the clipboard holds the text, PRIMARY offers it.
+    Post(panel, Key("a", B_COMMAND_KEY));
+    Post(panel, Key("c", B_COMMAND_KEY));
+    ASSERT_TRUE(panel->Sync());
+    std::vector<BMessage> sent = panel->Take();
+    EXPECT_EQ(sent.size(), 5u) << "one modification message per change";
+    EXPECT_EQ(backend->ClipboardText(), "gé日");
+    ASSERT_TRUE(panel->Lock());
+    EXPECT_STREQ(panel->fField->Text(), "gé日");
+    EXPECT_TRUE(backend->OwnsPrimary());
+    EXPECT_EQ(backend->PastePrimary(), "gé日");
+
+    // Ctrl+V asks the display for the clipboard; what comes back replaces the selection. A paste for a view
+    // that has since lost the focus is dropped.
+    panel->fField->Select(3, 6);
+    panel->Unlock();
+    Post(panel, Key("v", B_COMMAND_KEY));
+    BMessage paste(B_PASTE);
+    paste.AddString("text", "-0/0/1\nnext line");
+    panel->PostMessage(&paste);
+    ASSERT_TRUE(panel->Sync());
+    ASSERT_TRUE(panel->Lock());
+    EXPECT_STREQ(panel->fField->Text(), "gé-0/0/1 next line");
+    panel->fBox->MakeFocus(true);
+    panel->Unlock();
+    panel->PostMessage(&paste);
+    ASSERT_TRUE(panel->Sync());
+    ASSERT_TRUE(panel->Lock());
+    EXPECT_STREQ(panel->fField->Text(), "gé-0/0/1 next line");
+    panel->Quit();
+}
+
+TEST(Controls, ButtonsAndCheckBoxesUnderTheMouse)
+{
+    Panel* panel = new Panel;
+    panel->Show();
+    // Each gesture: presses and releases in window coordinates, then what was sent.
+    struct Case {
+        const char* why;
+        BPoint down;
+        BPoint up;
+        uint32 sent;
+    };
+    const Case cases[] = {
+        { "a click on the button", BPoint(240, 80), BPoint(242, 82), kMsgOk },
+        { "released away from it: taken back", BPoint(240, 80), BPoint(240, 150), 0 },
+        { "a click on the check box's label", BPoint(60, 50), BPoint(60, 50), kMsgBox },
+        { "a click beside both", BPoint(5, 95), BPoint(5, 95), 0 },
+    };
+    for (const Case& c : cases) {
+        Post(panel, Mouse(B_MOUSE_DOWN, c.down, B_PRIMARY_MOUSE_BUTTON));
+        BMessage moved = Mouse(B_MOUSE_MOVED, c.up, B_PRIMARY_MOUSE_BUTTON);
+        panel->PostMessage(&moved);
+        Post(panel, Mouse(B_MOUSE_UP, c.up, 0));
+        ASSERT_TRUE(panel->Sync()) << c.why;
+        std::vector<BMessage> sent = panel->Take();
+        if (c.sent == 0)
+            EXPECT_TRUE(sent.empty()) << c.why;
+        else
+            EXPECT_TRUE(sent.size() == 1 && sent[0].what == c.sent) << c.why;
+    }
+    ASSERT_TRUE(panel->Lock());
+    EXPECT_EQ(panel->fBox->Value(), B_CONTROL_ON);
+    EXPECT_EQ(Focus(panel), "(none)") << "a button click leaves the focus where it was";
+    panel->Quit();
+}
+
+TEST(Controls, AFloatingWindowBelongsOnlyToAnotherWindow)
+{
+    Panel* panel = new Panel;
+    BWindow* document = new BWindow(BRect(0, 0, 99, 99), "Document", B_DOCUMENT_WINDOW, 0);
+    EXPECT_EQ(panel->AddToSubset(document), B_OK);
+    EXPECT_EQ(panel->AddToSubset(nullptr), B_BAD_VALUE);
+    EXPECT_EQ(document->AddToSubset(panel), B_BAD_VALUE) << "only a floating window floats";
+    panel->Close();
+    if (document->Lock())
+        document->Quit();
+}
