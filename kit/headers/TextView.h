@@ -52,6 +52,8 @@ public:
     BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
     ~BTextView() override;
 
+    // Text whose storage cannot be had is not inserted: the text stays as it was, and TextLength tells.
+    // Room for one more "\n" is always kept, so a line begun can always be ended.
     // At the insertion point (the selection's start); an empty selection then stands after the text.
     void Insert(const char* text, const text_run_array* runs = nullptr);
     void Insert(const char* text, int32 length, const text_run_array* runs = nullptr);
@@ -71,7 +73,8 @@ public:
     // The bytes of a line without its "\n"; valid until the text changes or Line is called again.
     std::string_view Line(int64 index) const;
     void GetText(int64 offset, int64 length, char* buffer) const; // NUL-terminates
-    // The text as it is now, for reading on any thread while the view goes on changing (TextSnapshot.h).
+    // The text as it is now, for reading on any thread while the view goes on changing (TextSnapshot.h);
+    // null when the memory for it cannot be had.
     std::shared_ptr<const kit::TextSnapshot> Snapshot() const;
     int64 LineAt(int64 offset) const; // the line holding offset
     int64 OffsetAt(int64 line) const; // the offset where line starts
@@ -85,6 +88,7 @@ public:
     void GetSelection(int32* start, int32* end) const;
     void GetSelection(int64* start, int64* end) const;
     std::string SelectedText() const override;
+    kit::TextRange SelectedRange() const override; // a snapshot's stretch: no copy of the text
     // Copies the selection to the clipboard.
     void Copy();
 

@@ -29,6 +29,7 @@
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Rect.h>
+#include <TextSnapshot.h>
 
 #include <atomic>
 #include <memory>
@@ -103,10 +104,11 @@ public:
     // Kit internals, for views and the backend.
     void InvalidateRect(BRect windowRect);
     void SetFocus(BView* view);
-    // The view's selection becomes what PRIMARY offers (asked of owner->SelectedText() when someone pastes).
+    // The view's selection becomes what PRIMARY offers (asked of owner->SelectedRange() when someone pastes).
     void ClaimPrimary(BView* owner);
-    // CLIPBOARD offers a copy of this text until something else is copied.
+    // CLIPBOARD offers this text until something else is copied.
     void SetClipboard(std::string text);
+    void SetClipboard(kit::TextRange text);
     // A view leaves the window: forget it as focus, pointer target or PRIMARY owner.
     void ViewDetached(BView* view);
     BView* TopView() const { return fTopView; }

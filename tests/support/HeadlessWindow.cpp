@@ -73,6 +73,11 @@ std::vector<DrawOperation> HeadlessWindow::LastPaint() const
 
 std::string HeadlessWindow::ClipboardText() const
 {
+    return Clipboard().ToString();
+}
+
+TextRange HeadlessWindow::Clipboard() const
+{
     std::lock_guard guard(fLock);
     return fClipboard;
 }
@@ -102,7 +107,7 @@ std::string HeadlessWindow::PastePrimary()
         if (!fOwnsPrimary)
             return std::string();
     }
-    return fHost->PrimaryText();
+    return fHost->PrimaryText().ToString();
 }
 
 void HeadlessWindow::LoseSelection(Selection which)
@@ -112,7 +117,7 @@ void HeadlessWindow::LoseSelection(Selection which)
         if (which == Selection::Primary)
             fOwnsPrimary = false;
         else
-            fClipboard.clear();
+            fClipboard = TextRange();
     }
     fHost->SelectionLost(which);
 }
@@ -166,7 +171,7 @@ void HeadlessWindow::EndPaint(BRect area)
     fChanged.notify_all();
 }
 
-void HeadlessWindow::SetClipboard(std::string text)
+void HeadlessWindow::SetClipboard(TextRange text)
 {
     std::lock_guard guard(fLock);
     fClipboard = std::move(text);

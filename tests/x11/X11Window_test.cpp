@@ -514,7 +514,7 @@ namespace {
 class NullHost : public kit::WindowHost {
 public:
     void PostEvent(const BMessage&) override { }
-    std::string PrimaryText() override { return std::string(); }
+    kit::TextRange PrimaryText() override { return kit::TextRange { kit::TextSnapshot::Empty(), 0, 0 }; }
     void SelectionLost(kit::Selection) override { }
 };
 
