@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <TextView.h>
 
+#include <cstdio>
 #include <cstring>
 
 static const uint16 kSyslogPort = 514;
@@ -51,14 +52,53 @@ void TSyslogWindow::AppendLine(const char* line)
     text->GetSelection(&start, &end);
     bool following = start == end && end == text->TextLength();
 
-    text->Insert(text->TextLength(), line, int32(strlen(line)), nullptr);
-    text->Insert(text->TextLength(), "\n", 1, nullptr);
+    if (!StoreLine(text, line))
+        return;
 
     if (following)
         text->Select(text->TextLength(), text->TextLength());
     else
         text->Select(start, end);
     text->ScrollToSelection();
+}
+
+// A line the log has no memory for is dropped and counted, and the log stays as it was. The first line that
+// fits again is preceded by one that says how many went, and why; that one also goes to stderr.
+bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
+{
+    if (fDroppedLines > 0 && !ReportDroppedLines(text)) {
+        fDroppedLines++;
+        return false;
+    }
+    if (!InsertAtEnd(text, line)) {
+        fDroppedLines++;
+        return false;
+    }
+    return true;
+}
+
+bool TSyslogWindow::ReportDroppedLines(BTextView* text)
+{
+    char report[160];
+    snprintf(report, sizeof report, "kelvane: %lld line%s dropped: there was not enough memory to keep %s",
+        (long long)fDroppedLines, fDroppedLines == 1 ? " was" : "s were", fDroppedLines == 1 ? "it" : "them");
+    if (!InsertAtEnd(text, report))
+        return false;
+    fprintf(stderr, "%s\n", report);
+    fDroppedLines = 0;
+    return true;
+}
+
+// The text view takes a line whole or not at all, and always has room for the "\n" after a line it took.
+bool TSyslogWindow::InsertAtEnd(BTextView* text, const char* line)
+{
+    int64 before = text->TextLength();
+    int32 length = int32(strlen(line));
+    text->Insert(text->TextLength(), line, length, nullptr);
+    if (text->TextLength() != before + length)
+        return false;
+    text->Insert(text->TextLength(), "\n", 1, nullptr);
+    return true;
 }
 
 bool TSyslogWindow::QuitRequested()

@@ -129,8 +129,11 @@ bool TextBuffer::Reserve(int64 length, int64 newlines)
     size_t blocks = size_t((fLength + length + kBlockSize - 1) >> kBlockShift);
     size_t newBlocks = blocks > fBlocks.size() ? blocks - fBlocks.size() : 0;
     // From the second block on, blocks get packed: readers must be ready to decode them.
-    if (blocks >= 2 && (!fReader.Prepare() || !PooledReader::EnsureOne()))
-        return false;
+    if (blocks >= 2 && !fReadersReady) {
+        if (!fReader.Prepare() || !PooledReader::EnsureOne())
+            return false;
+        fReadersReady = true;
+    }
     try {
         if (fBlocks.capacity() < blocks)
             fBlocks.reserve(std::max(blocks, 2 * fBlocks.capacity()));

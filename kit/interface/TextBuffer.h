@@ -83,6 +83,7 @@ private:
     mutable BlockReader fReader;
     int64 fLength = 0;
     int64 fLongest = 0;
+    bool fReadersReady = false; // this buffer's reader and the snapshots' pool, once blocks get packed
 };
 
 } // namespace kit
