@@ -270,6 +270,11 @@ bool TextBuffer::AppendFrom(const TextBuffer& source, int64 start, int64 end)
     return true;
 }
 
+int64 TextBuffer::CountPackedBlocks() const
+{
+    return std::count_if(fBlocks.begin(), fBlocks.end(), [](const auto& block) { return block->IsPacked(); });
+}
+
 void TextBuffer::RecomputeLongest()
 {
     fLongest = 0;

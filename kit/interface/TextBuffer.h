@@ -67,6 +67,9 @@ public:
     bool Erase(int64 start, int64 end);
     void Clear();
 
+    // How many blocks are packed now (the compressor works on its own time), for tests and benchmarks.
+    int64 CountPackedBlocks() const;
+
 private:
     bool Reserve(int64 length, int64 newlines);
     void Write(const char* text, int64 length);
