@@ -13,6 +13,10 @@ namespace {
 
 // Blocks decoded for reading on the buffer's thread: the screen's few, and the ends of a selection.
 const int kCachedBlocks = 4;
+// After a change has failed for lack of memory, memory counts as back only once this many blocks can be had
+// at once: a log at the edge of its memory would otherwise take and drop lines by turns as each packed block
+// frees a little.
+const size_t kRecoveryBlocks = 4;
 // What an insert or erase copies at a time from the old text into the new.
 const int64 kRewriteChunk = 64 * 1024;
 
@@ -128,6 +132,8 @@ bool TextBuffer::Reserve(int64 length, int64 newlines)
 {
     size_t blocks = size_t((fLength + length + kBlockSize - 1) >> kBlockShift);
     size_t newBlocks = blocks > fBlocks.size() ? blocks - fBlocks.size() : 0;
+    size_t spares = fShort ? std::max(newBlocks, kRecoveryBlocks) : newBlocks;
+    fShort = true; // until everything below has been had
     // From the second block on, blocks get packed: readers must be ready to decode them.
     if (blocks >= 2 && !fReadersReady) {
         if (!fReader.Prepare() || !PooledReader::EnsureOne())
@@ -137,18 +143,21 @@ bool TextBuffer::Reserve(int64 length, int64 newlines)
     try {
         if (fBlocks.capacity() < blocks)
             fBlocks.reserve(std::max(blocks, 2 * fBlocks.capacity()));
-        if (fSpare.capacity() < newBlocks)
-            fSpare.reserve(newBlocks);
+        if (fSpare.capacity() < spares)
+            fSpare.reserve(spares);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    while (fSpare.size() < newBlocks) {
+    while (fSpare.size() < spares) {
         std::shared_ptr<TextBlock> block = TextBlock::Create();
         if (block == nullptr)
             return false;
         fSpare.push_back(std::move(block));
     }
-    return fLines.Reserve(newlines, length);
+    if (!fLines.Reserve(newlines, length))
+        return false;
+    fShort = false;
+    return true;
 }
 
 // A block that fills up is sealed and handed to the compressor, which packs it on its own threads.

@@ -15,7 +15,8 @@
 // refilled.
 //
 // Memory: a change whose storage cannot be had returns false and leaves the text as it was; what is there
-// stays readable. Room for one more "\n" is always kept, so a line once begun can be ended. Reading asks
+// stays readable. Room for one more "\n" is always kept, so a line once begun can be ended. After a failure,
+// changes go on failing until room for a few blocks can be had at once. Reading asks
 // for no memory, except Substring and a line that straddles two blocks (into `scratch`).
 //
 // Threads: one thread at a time; snapshots may be read on any.
@@ -87,6 +88,7 @@ private:
     int64 fLength = 0;
     int64 fLongest = 0;
     bool fReadersReady = false; // this buffer's reader and the snapshots' pool, once blocks get packed
+    bool fShort = false; // the last Reserve failed
 };
 
 } // namespace kit

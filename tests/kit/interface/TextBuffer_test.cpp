@@ -22,8 +22,8 @@ std::string Lines(int64 total, int64 length, int seed)
 {
     std::string text;
     for (int64 n = 0; int64(text.size()) < total; n++) {
-        std::string line = "<13>Dec 22 10:00:" + std::to_string(n % 60) + " host" + std::to_string(seed) + " tag["
-            + std::to_string(n) + "]: ";
+        std::string line = "<13>Dec 22 10:00:" + std::to_string(n % 60) + " host" + std::to_string(seed)
+            + " tag[" + std::to_string(n) + "]: ";
         line.resize(size_t(length - 1), char('a' + n % 26));
         text += line + '\n';
     }
@@ -50,12 +50,14 @@ std::vector<Case> Cases()
     for (int64 i = 0; i < kBlock + 1000; i++)
         random += i % 120 == 119 ? '\n' : char(generator());
     return {
-        { "a line ends at each block edge", LineEndingAt(kBlock) + LineEndingAt(kBlock) + Lines(5000, 50, 2) },
+        { "a line ends at each block edge",
+            LineEndingAt(kBlock) + LineEndingAt(kBlock) + Lines(5000, 50, 2) },
         { "a line spans each block edge", Lines(2 * kBlock + 777, 1000, 3) },
         { "empty lines at and around the edge",
             Lines(kBlock - 3, 80, 4) + "\n\n\n\n\n\n" + Lines(kBlock, 80, 5) + "\n\n" },
         { "1500-byte lines, as long as a datagram", Lines(3 * kBlock + 5, 1501, 6) },
-        { "a line longer than a block", Lines(1000, 100, 7) + std::string(size_t(kBlock + 10), 'x') + "\nend" },
+        { "a line longer than a block",
+            Lines(1000, 100, 7) + std::string(size_t(kBlock + 10), 'x') + "\nend" },
         { "random bytes that do not pack, then text that does", random + Lines(kBlock + 99, 120, 8) },
     };
 }
@@ -92,7 +94,8 @@ std::vector<int64> TrickyOffsets(int64 length)
     std::mt19937_64 generator(9);
     for (int i = 0; i < 200; i++)
         offsets.push_back(int64(generator() % uint64(length)));
-    offsets.erase(std::remove_if(offsets.begin(), offsets.end(), [&](int64 o) { return o < 0 || o > length; }),
+    offsets.erase(
+        std::remove_if(offsets.begin(), offsets.end(), [&](int64 o) { return o < 0 || o > length; }),
         offsets.end());
     return offsets;
 }
@@ -108,8 +111,8 @@ void ExpectSameText(const TextBuffer& buffer, const std::string& text, const cha
         int64 end = line + 1 < int64(starts.size()) ? starts[size_t(line + 1)] - 1 : int64(text.size());
         ASSERT_EQ(buffer.LineStart(line), starts[size_t(line)]) << why << ", line " << line;
         ASSERT_EQ(buffer.LineEnd(line), end) << why << ", line " << line;
-        std::string_view expected = std::string_view(text).substr(size_t(starts[size_t(line)]),
-            size_t(end - starts[size_t(line)]));
+        std::string_view expected
+            = std::string_view(text).substr(size_t(starts[size_t(line)]), size_t(end - starts[size_t(line)]));
         ASSERT_TRUE(buffer.Line(line, scratch) == expected) << why << ", line " << line;
         longest = std::max(longest, end - starts[size_t(line)]);
     }
