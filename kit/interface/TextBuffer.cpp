@@ -134,8 +134,8 @@ bool TextBuffer::Reserve(int64 length, int64 newlines)
     size_t newBlocks = blocks > fBlocks.size() ? blocks - fBlocks.size() : 0;
     size_t spares = fShort ? std::max(newBlocks, kRecoveryBlocks) : newBlocks;
     fShort = true; // until everything below has been had
-    // From the second block on, blocks get packed: readers must be ready to decode them.
-    if (blocks >= 2 && !fReadersReady) {
+    // A block that fills up gets packed: readers must be ready to decode it before it can be.
+    if (fLength + length >= kBlockSize && !fReadersReady) {
         if (!fReader.Prepare() || !PooledReader::EnsureOne())
             return false;
         fReadersReady = true;

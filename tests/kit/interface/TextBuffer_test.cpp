@@ -50,6 +50,7 @@ std::vector<Case> Cases()
     for (int64 i = 0; i < kBlock + 1000; i++)
         random += i % 120 == 119 ? '\n' : char(generator());
     return {
+        { "exactly one block, ending with its line, sealed with nothing after it", LineEndingAt(kBlock) },
         { "a line ends at each block edge",
             LineEndingAt(kBlock) + LineEndingAt(kBlock) + Lines(5000, 50, 2) },
         { "a line spans each block edge", Lines(2 * kBlock + 777, 1000, 3) },
