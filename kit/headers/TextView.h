@@ -2,10 +2,11 @@
 
 // BTextView: a view of text in the kit's fixed-width font, one line per "\n", never wrapped.
 //
-// Built for a log that only grows. The text is kept in fixed-size blocks with one offset per line, so memory
-// stays close to the text itself, appending costs only the bytes appended, and a frame draws only the lines
-// that meet the update rect, whatever the length of the text. Inserting anywhere but the end rewrites
-// everything after the insertion; it is correct but meant to be rare.
+// Built for a log that only grows. The text is kept in fixed-size blocks, full ones packed off the window's
+// thread (a syslog takes about a fifth of its size), with about four bytes a line of index; appending costs
+// only the bytes appended, and a frame draws only the lines that meet the update rect, whatever the length
+// of the text. Inserting anywhere but the end rewrites everything after the insertion; it is correct but
+// meant to be rare.
 //
 // Offsets are byte offsets. They are int64 throughout so that a log may grow past 2 GiB; the int32 forms
 // are kept for the platform's callers and clamp at INT32_MAX.
