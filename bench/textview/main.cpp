@@ -24,7 +24,7 @@
 #include <TextView.h>
 #include <Window.h>
 
-#include "../../kit/interface/BlockCompressor.h"
+#include "BlockCompressor.h"
 
 #include <algorithm>
 #include <atomic>
