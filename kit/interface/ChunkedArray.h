@@ -18,6 +18,7 @@ public:
     static constexpr int64 kChunkSize = int64(1) << kChunkShift;
 
     int64 Size() const { return fSize; }
+    int64 Capacity() const { return int64(fChunks.size()) << kChunkShift; }
     bool IsEmpty() const { return fSize == 0; }
 
     const T& operator[](int64 index) const { return fChunks[index >> kChunkShift][index & (kChunkSize - 1)]; }

@@ -51,8 +51,7 @@ int64 LineIndex::CountNotGreater(int64 offset) const
 bool LineIndex::Reserve(int64 lines, int64 bytes) noexcept
 {
     int64 count = Count() + lines;
-    // A new group every kGroupLines lines, and at most one more for each 4 GiB of text.
-    size_t groups = fGroups.size() + size_t(lines >> kGroupShift) + 1 + size_t(bytes >> 32) + 1;
+    size_t groups = GroupsFor(lines, bytes);
     try {
         if (groups > fGroups.capacity())
             fGroups.reserve(std::max(groups, fGroups.capacity() + fGroups.capacity() / 2));
@@ -73,6 +72,7 @@ void LineIndex::Push(int64 start)
         fGroups.push_back(Group { line, start });
     }
     fDeltas.PushBack(uint32(start - fGroups.back().base));
+    fBack = start;
 }
 
 void LineIndex::Truncate(int64 count)
@@ -83,6 +83,7 @@ void LineIndex::Truncate(int64 count)
     fDeltas.Truncate(count);
     while (fGroups.back().firstLine >= count)
         fGroups.pop_back();
+    fBack = Start(count - 1);
 }
 
 } // namespace kit

@@ -22,20 +22,57 @@ const int kPackLevel = 1;
 
 } // namespace
 
+// Raw memory freed is kept for the next block, up to a few blocks' worth: a log that grows by a block while
+// another is packed then reuses the same pages, instead of mapping fresh ones (a fault and a zeroed page
+// every 4 KiB) and unmapping packed ones (which stops every thread of the process to flush its mappings).
+struct RawMemory::Recycler {
+    static constexpr int kKept = 8;
+    std::mutex mutex;
+    RawMemory* kept[kKept];
+    int count = 0;
+
+    static Recycler& Shared()
+    {
+        static Recycler* recycler
+            = new Recycler(); // never destroyed: memory comes back while the process exits
+        return *recycler;
+    }
+    RawMemory* Take()
+    {
+        std::lock_guard guard(mutex);
+        return count > 0 ? kept[--count] : nullptr;
+    }
+    static void Give(RawMemory* memory)
+    {
+        Recycler& recycler = Shared();
+        {
+            std::lock_guard guard(recycler.mutex);
+            if (recycler.count < kKept) {
+                recycler.kept[recycler.count++] = memory;
+                return;
+            }
+        }
+        delete memory;
+    }
+};
+
 std::shared_ptr<RawMemory> RawMemory::Create()
 {
-    void* data
-        = mmap(nullptr, size_t(TextBlock::kSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED)
-        return nullptr;
-    RawMemory* memory = new (std::nothrow) RawMemory(static_cast<char*>(data));
+    RawMemory* memory = Recycler::Shared().Take();
     if (memory == nullptr) {
-        munmap(data, size_t(TextBlock::kSize));
-        return nullptr;
+        void* data = mmap(
+            nullptr, size_t(TextBlock::kSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            return nullptr;
+        memory = new (std::nothrow) RawMemory(static_cast<char*>(data));
+        if (memory == nullptr) {
+            munmap(data, size_t(TextBlock::kSize));
+            return nullptr;
+        }
     }
     try {
-        return std::shared_ptr<RawMemory>(memory);
-    } catch (const std::bad_alloc&) { // the shared_ptr's own count; it has deleted the memory
+        return std::shared_ptr<RawMemory>(memory, Recycler::Give);
+    } catch (const std::bad_alloc&) { // the shared_ptr's own count; it has given the memory back
         return nullptr;
     }
 }

@@ -20,9 +20,9 @@
 
 namespace kit {
 
-// kSize bytes of anonymous memory mapped for one block: given back to the system the moment it is freed,
-// whichever thread frees it, so a log that turns raw blocks into packed ones does not leave its heap
-// fragmented.
+// kSize bytes of anonymous memory mapped for one block, outside the heap, so that a log that turns raw
+// blocks into packed ones does not leave its heap fragmented. Freed, it is kept for the next block, a few at
+// most, or given back to the system. Its bytes are not cleared.
 class RawMemory {
 public:
     static std::shared_ptr<RawMemory> Create();
@@ -32,6 +32,8 @@ public:
     char* Data() const { return fData; }
 
 private:
+    struct Recycler;
+
     explicit RawMemory(char* data)
         : fData(data)
     {

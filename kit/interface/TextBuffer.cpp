@@ -118,12 +118,21 @@ bool TextBuffer::Append(const char* text, int64 length)
         return true;
     int64 newlines = CountNewlines(text, length);
     int64 room = text[length - 1] == '\n' ? 0 : 1;
-    if (!Reserve(length + room, newlines + room))
+    if (!HasRoom(length + room, newlines + room) && !Reserve(length + room, newlines + room))
         return false;
     int64 base = fLength;
     Write(text, length);
     IndexLines(text, length, base);
     return true;
+}
+
+// Whether Reserve would have nothing to do: what most appends, a line into the live block, find.
+bool TextBuffer::HasRoom(int64 length, int64 newlines) const
+{
+    int64 end = fLength + length;
+    size_t blocks = size_t((end + kBlockSize - 1) >> kBlockShift);
+    return !fShort && blocks <= fBlocks.size() + fSpare.size() && blocks <= fBlocks.capacity()
+        && (fReadersReady || end < kBlockSize) && fLines.HasRoom(newlines, length);
 }
 
 // Has everything appending `length` bytes with `newlines` line breaks needs, so that the append itself

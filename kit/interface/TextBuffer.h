@@ -72,6 +72,7 @@ public:
     int64 CountPackedBlocks() const;
 
 private:
+    bool HasRoom(int64 length, int64 newlines) const;
     bool Reserve(int64 length, int64 newlines);
     void Write(const char* text, int64 length);
     void IndexLines(const char* text, int64 length, int64 base);
