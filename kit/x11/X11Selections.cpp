@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <new>
 
 namespace kit::x11 {
 
@@ -136,7 +137,12 @@ void X11Selections::HandleRequest(const XSelectionRequestEvent& request)
     reply.target = request.target;
     reply.time = request.time;
     ErrorTrap trap(fDisplay);
-    reply.property = Answer(request, property) ? property : None;
+    // Short of memory the request is refused, never left unanswered: the requestor would wait for ever.
+    try {
+        reply.property = Answer(request, property) ? property : None;
+    } catch (const std::bad_alloc&) {
+        reply.property = None;
+    }
     XSendEvent(fDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     if (trap.Failed())
         Forget(request.requestor, property);
