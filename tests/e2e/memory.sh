@@ -21,10 +21,15 @@ wait_for_lines 1 || fail "the first line never reached the log"
 
 # 1400-byte lines of random text, which pack least, until the log has fewer lines than were sent and not
 # lost by the kernel: lines are being dropped.
+# Read once the log has taken all it will: two copies in a row with the same count.
 lines_missing() {
-    local shown
-    shown=$(copy_log 2>/dev/null | wc -l) || true
-    [ "$shown" -gt 0 ] && [ $((shown + $(kernel_drops))) -lt "$sent" ]
+    local shown=-1 before
+    for _ in $(seq 1 20); do
+        before=$shown
+        shown=$(copy_log 2>/dev/null | wc -l) || true
+        [ "$shown" -ne "$before" ] || break
+    done
+    [ "$shown" -gt 0 ] && [ "$shown" -eq "$before" ] && [ $((shown + $(kernel_drops))) -lt "$sent" ]
 }
 sent=1
 dropping=
