@@ -243,6 +243,12 @@ bool TextBuffer::Replace(int64 start, int64 end, const char* text, int64 length)
             || (length > 0 && !next->Append(text, length)) || !next->AppendFrom(*this, end, fLength))
             return false;
         next->RecomputeLongest();
+        // The new text may fill blocks where the old filled none: this buffer's reader must decode them.
+        if (next->fReadersReady && !fReadersReady) {
+            if (!fReader.Prepare())
+                return false;
+            fReadersReady = true;
+        }
         fBlocks.swap(next->fBlocks);
         fLines = std::move(next->fLines);
         fReader.Forget();

@@ -220,6 +220,19 @@ TEST(TextBuffer, InsertsAndErasesInPackedText)
     }
 }
 
+TEST(TextBuffer, AShortTextGivenBlocksInTheMiddle)
+{
+    std::string text = "first line\nlast line\n";
+    TextBuffer buffer;
+    Fill(buffer, text);
+    const std::string middle = Lines(2 * kBlock + 300, 110, 14);
+    ASSERT_TRUE(buffer.Insert(11, middle.data(), int64(middle.size())));
+    text.insert(11, middle);
+    ASSERT_TRUE(kit::BlockCompressor::WaitUntilIdle(60'000'000));
+    EXPECT_GT(buffer.CountPackedBlocks(), 0);
+    ExpectSameText(buffer, text, "a short text given two blocks in the middle");
+}
+
 // The snapshot taken before an edit keeps reading what it saw, packed blocks and all.
 TEST(TextBuffer, SnapshotsOutliveEditsAndClear)
 {
