@@ -7,12 +7,14 @@
 
 #include <memory>
 
+class BTextView;
 class TFinder;
 class TSyslog;
 class TSyslogView;
 
 // The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
-// end of the log, and on closing stops the receiver and ends the application.
+// end of the log, and on closing stops the receiver and ends the application. A line there is no memory for
+// is dropped, counted, and reported in the log once memory is there again.
 //
 // It also finds in the log: Ctrl+F opens the Find window (or brings it to the front), F3 or Ctrl+G finds
 // the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also while the Find
@@ -34,12 +36,18 @@ public:
 
 private:
     void AppendLine(const char* line);
+    bool StoreLine(BTextView* text, const char* line);
+    bool ReportDroppedLines(BTextView* text);
+    bool InsertAtEnd(BTextView* text, const char* line);
     void ShowFindWindow();
     void CloseFindWindow();
     void Find(const TFindQuery& query, int32 direction);
     void FoundMatch(const BMessage* result);
     void CountedMatches(const BMessage* count);
     void ShowFindStatus();
+
+    // Lines dropped for lack of memory since the log last said so.
+    int64 fDroppedLines = 0;
 
     // Made by the first Ctrl+F, hidden when closed, quit with this window.
     TFindWindow* fFindWindow = nullptr;

@@ -42,7 +42,7 @@ public:
     void EndPaint(BRect area) override;
     FontMetrics Font() const override { return fMetrics; }
 
-    void SetClipboard(std::string text) override;
+    void SetClipboard(kit::TextRange text) override;
     void ClaimPrimary() override;
     void RequestText(Selection which) override;
     void SetOwner(WindowBackend* owner) override;

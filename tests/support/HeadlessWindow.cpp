@@ -75,6 +75,11 @@ std::vector<DrawOperation> HeadlessWindow::LastPaint() const
 
 std::string HeadlessWindow::ClipboardText() const
 {
+    return Clipboard().ToString();
+}
+
+TextRange HeadlessWindow::Clipboard() const
+{
     std::lock_guard guard(fLock);
     return fClipboard;
 }
@@ -104,7 +109,7 @@ std::string HeadlessWindow::PastePrimary()
         if (!fOwnsPrimary)
             return std::string();
     }
-    return fHost->PrimaryText();
+    return fHost->PrimaryText().ToString();
 }
 
 void HeadlessWindow::LoseSelection(Selection which)
@@ -114,7 +119,7 @@ void HeadlessWindow::LoseSelection(Selection which)
         if (which == Selection::Primary)
             fOwnsPrimary = false;
         else
-            fClipboard.clear();
+            fClipboard = TextRange();
     }
     fHost->SelectionLost(which);
 }
@@ -168,7 +173,7 @@ void HeadlessWindow::EndPaint(BRect area)
     fChanged.notify_all();
 }
 
-void HeadlessWindow::SetClipboard(std::string text)
+void HeadlessWindow::SetClipboard(TextRange text)
 {
     std::lock_guard guard(fLock);
     fClipboard = std::move(text);

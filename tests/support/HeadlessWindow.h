@@ -42,6 +42,8 @@ public:
     // The drawing operations of the latest paint.
     std::vector<DrawOperation> LastPaint() const;
     std::string ClipboardText() const;
+    // What CLIPBOARD holds, as the backend was given it.
+    TextRange Clipboard() const;
     bool OwnsPrimary() const;
     bool WaitForPaintCount(int32 count, bigtime_t timeout) const;
     bool WaitForShown(bool shown, bigtime_t timeout) const;
@@ -66,7 +68,7 @@ public:
     void EndPaint(BRect area) override;
     FontMetrics Font() const override { return FontMetrics(); }
 
-    void SetClipboard(std::string text) override;
+    void SetClipboard(TextRange text) override;
     void ClaimPrimary() override;
     bool ClaimLaunch(const std::string& signature) override;
 
@@ -94,7 +96,7 @@ private:
     WindowSpec fSpec;
     bool fShown = false;
     bool fOwnsPrimary = false;
-    std::string fClipboard;
+    TextRange fClipboard;
     std::vector<BRect> fPainted;
     std::vector<DrawOperation> fPainting; // the paint in progress
     std::vector<DrawOperation> fLastPaint;
