@@ -1,0 +1,69 @@
+#pragma once
+
+// A fixed ring of messages that any number of threads post into and one thread (the looper's) takes from,
+// without a lock: a post takes the next place by a compare-and-swap of a counter, copies the message into the
+// message already standing there (whose strings keep their storage from one lap to the next, so a steady
+// stream allocates nothing), and marks the place filled. The looper's thread reads the places in the order
+// they were taken and hands each back when done with it.
+//
+// Places are numbered from 0 for good (a "ticket"): the one for ticket t is t % kCapacity. A poster that
+// finds the ring full takes nothing and is told so; what it then does with its message is the caller's
+// affair (LooperState queues it on a slower path that keeps the order).
+//
+// Threads: Post and Posted from any thread; Message and Release only on the one thread that takes.
+
+#include <Message.h>
+
+#include <SupportDefs.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kit {
+
+class MessageRing {
+public:
+    // Enough to hold what a flood brings while the looper's thread does something long (a window's paint)
+    // without falling back to the slower path; the messages cost nothing until first used.
+    static constexpr uint64 kCapacity = 8192;
+
+    enum class PostResult { Posted, Full, NoMemory };
+
+    MessageRing();
+    ~MessageRing();
+
+    MessageRing(const MessageRing&) = delete;
+    MessageRing& operator=(const MessageRing&) = delete;
+
+    // Copies the message into the next place and sets `ticket` to it. Full: no place was free (or the ring's
+    // messages could not be had), nothing taken. NoMemory: the copy ran out of memory; the place was taken
+    // and stands void, which the taker skips.
+    PostResult Post(const BMessage& message, uint64* ticket);
+    // How many places have been taken so far: every ticket below it is filled or about to be.
+    uint64 Posted() const { return fTail.load(std::memory_order_acquire); }
+
+    // The message at the ticket once its poster is done with it, else null; `filled` false for a void one.
+    BMessage* Message(uint64 ticket, bool* filled);
+    // The taker is done with the ticket's place: it goes back to the posters, a lap on.
+    void Release(uint64 ticket);
+
+private:
+    // A place's state, counted from its first ticket i (the place's index) so that a new place reads 0:
+    // lap * kCapacity while free for the ticket i + lap * kCapacity, one more once that ticket filled it.
+    struct Slot {
+        std::atomic<uint64> sequence { 0 };
+        bool made = false; // the message stands in its storage
+        bool filled = false;
+    };
+
+    BMessage* StorageAt(uint64 index) const;
+
+    // Null when the memory for them could not be had: every post is then told the ring is full.
+    std::unique_ptr<Slot[]> fSlots;
+    // The messages themselves, made in place by the first post into each: pages never written cost nothing.
+    unsigned char* fStorage = nullptr;
+    // Posters write it, the taker only reads it: a line of its own, away from what the taker writes.
+    alignas(64) std::atomic<uint64> fTail { 0 };
+};
+
+} // namespace kit
