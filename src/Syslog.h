@@ -18,10 +18,9 @@ enum : uint32 {
 // after the n bytes. The text is then exactly n bytes long. The buffer must hold n + 1 bytes.
 inline void CleanDatagram(char* buffer, size_t length)
 {
-    for (size_t i = 0; i < length; i++) {
-        if (int8(buffer[i]) <= 31)
-            buffer[i] = ' ';
-    }
+    // Written as a store of every byte, so that the compiler does the bytes many at a time.
+    for (size_t i = 0; i < length; i++)
+        buffer[i] = int8(buffer[i]) <= 31 ? ' ' : buffer[i];
     buffer[length] = '\0';
 }
 

@@ -196,7 +196,7 @@ bool BLooper::Sleep()
 
     pollfd fds[2] = { { state.queue.WakeDescriptor(), POLLIN, 0 }, { descriptor, POLLIN, 0 } };
     timespec storage;
-    if (!state.queue.PrepareToSleep(uint32(std::max<int32>(wakeAfter, 1))))
+    if (!state.queue.PrepareToSleep(uint32(std::max<int32>(wakeAfter, 1)), &timeout))
         return !state.terminating;
     const int ready = ppoll(fds, descriptor >= 0 ? 2 : 1, ToTimespec(timeout, &storage), nullptr);
     state.queue.Awake();

@@ -74,22 +74,23 @@ status_t MessageQueue::PostOverflow(const BMessage& message)
                 fSpare.push_back(std::move(copy));
             return B_NO_MEMORY;
         }
-        fOverflowPosted.fetch_add(1, std::memory_order_release);
+        fOverflowPosted.fetch_add(1, std::memory_order_seq_cst);
     }
     WakeIfWanted(UINT64_MAX);
     return B_OK;
 }
 
-// Pairs with PrepareToSleep: each side makes its change visible before it looks at the other's, so either
-// the poster sees the thread asleep or the thread sees the post.
+// Pairs with PrepareToSleep, through a single order of the sequentially consistent operations: the taking of
+// the post's place (or its count on the slower path) and this load on one side, the thread's raising of
+// fSleepingFor and its reading of the count of places on the other. Either this load sees the thread asleep
+// or the thread sees the place taken. No fence is needed on this side: the taking was one already.
 void MessageQueue::WakeIfWanted(uint64 tickets)
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    uint32 wakeAfter = fSleepingFor.load(std::memory_order_relaxed);
+    uint32 wakeAfter = fSleepingFor.load(std::memory_order_seq_cst);
     if (wakeAfter == 0)
         return;
     uint64 waiting
-        = tickets == UINT64_MAX ? UINT64_MAX : tickets - fSleepHead.load(std::memory_order_acquire);
+        = tickets == UINT64_MAX ? UINT64_MAX : tickets - fSleepHead.load(std::memory_order_relaxed);
     if (waiting >= wakeAfter && fSleepingFor.exchange(0, std::memory_order_acq_rel) != 0)
         Wake();
 }
@@ -164,17 +165,25 @@ void MessageQueue::Done()
     }
 }
 
-bool MessageQueue::PrepareToSleep(uint32 wakeAfter)
+// A place taken but not yet filled is a post still being copied: its poster looks whether to wake the thread
+// once done, but may have looked already, so the thread sleeps only briefly then. With nothing there, or not
+// yet as much as it asked for, it sleeps as long as it asked.
+bool MessageQueue::PrepareToSleep(uint32 wakeAfter, bigtime_t* timeout)
 {
+    const bigtime_t kPostInProgress = 200;
+    wakeAfter = std::max<uint32>(wakeAfter, 1);
     fSleepHead.store(fHead, std::memory_order_relaxed);
-    fSleepingFor.store(std::max<uint32>(wakeAfter, 1), std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    fSleepingFor.store(wakeAfter, std::memory_order_seq_cst);
+    uint64 posted = fRing.Posted();
     bool filled;
-    bool waiting = fOverflowPosted.load(std::memory_order_relaxed) != fOverflowTaken
-        || (fTakenNext < fTaken.size() && fTaken[fTakenNext].before <= fHead)
-        || (fRing.Message(fHead, &filled) != nullptr && fRing.Posted() - fHead >= wakeAfter);
-    if (!waiting)
+    bool overflow = fOverflowPosted.load(std::memory_order_seq_cst) != fOverflowTaken
+        || (fTakenNext < fTaken.size() && fTaken[fTakenNext].before <= fHead);
+    if (!overflow && posted - fHead < wakeAfter)
         return true;
+    if (!overflow && fRing.Message(fHead, &filled) == nullptr) {
+        *timeout = std::min(*timeout, kPostInProgress);
+        return true;
+    }
     fSleepingFor.store(0, std::memory_order_relaxed);
     return false;
 }

@@ -46,9 +46,10 @@ public:
     // The message Next handed out is handled; its place goes back to the posters.
     void Done();
 
-    // The thread is about to sleep and asks to be woken once `wakeAfter` messages (at least 1) wait. False,
-    // and no sleep, when the thread should take the queue again first.
-    bool PrepareToSleep(uint32 wakeAfter);
+    // The thread is about to sleep for `timeout` at most and asks to be woken once `wakeAfter` messages (at
+    // least 1) wait. False, and no sleep, when the thread should take the queue again first; the timeout may
+    // come back shorter.
+    bool PrepareToSleep(uint32 wakeAfter, bigtime_t* timeout);
     // The thread is awake again: posts need not wake it.
     void Awake();
     int WakeDescriptor() const { return fWakeFd; }

@@ -41,7 +41,10 @@ MessageRing::PostResult MessageRing::Post(const BMessage& message, uint64* ticke
         uint64 state = slot->sequence.load(std::memory_order_acquire);
         uint64 free = taken - index;
         if (state == free) {
-            if (fTail.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed))
+            // Sequentially consistent: MessageQueue's wake-up relies on it to order this post against a
+            // thread going to sleep.
+            if (fTail.compare_exchange_weak(
+                    taken, taken + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
                 break;
         } else if (state < free) {
             return PostResult::Full; // still holds the ticket a lap back

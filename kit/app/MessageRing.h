@@ -40,7 +40,8 @@ public:
     // and stands void, which the taker skips.
     PostResult Post(const BMessage& message, uint64* ticket);
     // How many places have been taken so far: every ticket below it is filled or about to be.
-    uint64 Posted() const { return fTail.load(std::memory_order_acquire); }
+    // Sequentially consistent, as the taking of a place is.
+    uint64 Posted() const { return fTail.load(std::memory_order_seq_cst); }
 
     // The message at the ticket once its poster is done with it, else null; `filled` false for a void one.
     BMessage* Message(uint64 ticket, bool* filled);
