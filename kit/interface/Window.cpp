@@ -504,12 +504,15 @@ bigtime_t BWindow::QueueDrained()
     return 0;
 }
 
-// Enough that a flood wakes the window a few hundred times a second rather than for each line, few enough
+// Only a flood (many messages in the frame so far) is gathered: a stream the window keeps up with easily
+// goes on waking it for each message, and the window settles right after its last one. When gathering,
+// enough that a flood wakes the window a few hundred times a second rather than for each line, few enough
 // that it never fills the queue's ring.
 int32 BWindow::PostsBeforeWake() const
 {
+    const int32 kFloodMessagesPerFrame = 256;
     const int32 kPostsPerWakeWhileWaiting = 1024;
-    return fWaitingForFrame ? kPostsPerWakeWhileWaiting : 1;
+    return fWaitingForFrame && fMessagesSincePaint >= kFloodMessagesPerFrame ? kPostsPerWakeWhileWaiting : 1;
 }
 
 // While messages keep coming without the queue ever running dry, the window still reads its connection and
