@@ -283,8 +283,13 @@ status_t BLooper::PostMessage(const BMessage* message)
     if (message == nullptr)
         return B_BAD_VALUE;
     // Held until the post is done: once the message is queued the looper may handle it, quit and delete
-    // itself before the post has finished waking it.
-    std::shared_ptr<LooperState> state = fState;
+    // itself before the post has finished waking it. The poster's thread keeps the state of the looper it
+    // posted to last: a stream of posts to one looper then never touches the count of references, whose
+    // locked update would wait each time for the copy just written to reach the looper's thread.
+    thread_local std::shared_ptr<LooperState> tPostedTo;
+    if (tPostedTo.get() != fState.get())
+        tPostedTo = fState;
+    LooperState* state = tPostedTo.get();
     if (state->terminating)
         return B_NO_INIT;
     return state->queue.Post(*message);

@@ -117,5 +117,6 @@ private:
     void GuardedDescriptorReady(); // DescriptorReady, surviving a lack of memory
 
     std::shared_ptr<kit::LooperState> fState;
-    BMessage* fCurrentMessage = nullptr;
+    // Written for every dispatch, so away from fState, which every post reads.
+    alignas(64) BMessage* fCurrentMessage = nullptr;
 };
