@@ -42,6 +42,12 @@ BMessage& BMessage::operator=(const BMessage& other)
     return *this;
 }
 
+const char* BMessage::TextStorage(size_t* length) const
+{
+    *length = fCount > 0 ? fFirst.first.string.size() : 0;
+    return fCount > 0 ? fFirst.first.string.data() : nullptr;
+}
+
 BMessage::Field* BMessage::FindField(const char* name)
 {
     return const_cast<Field*>(std::as_const(*this).FindField(name));

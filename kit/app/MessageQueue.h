@@ -77,11 +77,13 @@ private:
     std::vector<Overflow> fOverflow;
     std::vector<std::unique_ptr<BMessage>> fSpare; // handled overflow messages, to copy the next ones into
     std::atomic<uint64> fOverflowPosted { 0 };
-    std::atomic<uint32> fSleepingFor { 0 }; // 0 while awake; else how many waiting messages wake the thread
+    // Read by every post, written when the thread goes to sleep and wakes: a line apart from both the
+    // posters' and the thread's busy fields.
+    alignas(64) std::atomic<uint32> fSleepingFor { 0 }; // 0 while awake; else how many waiting wake it
     std::atomic<uint64> fSleepHead { 0 }; // the first ticket not taken, while the thread sleeps
 
-    // The looper thread's own.
-    uint64 fHead = 0; // the first ring ticket not yet handled
+    // The looper thread's own, written for each message.
+    alignas(64) uint64 fHead = 0; // the first ring ticket not yet handled
     uint64 fLimit = 0; // the end of the batch in ring tickets
     uint64 fOverflowTaken = 0;
     std::vector<Overflow> fTaken; // overflow messages taken from the list, waiting for their turn

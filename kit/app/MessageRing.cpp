@@ -1,32 +1,44 @@
 #include "MessageRing.h"
 
-#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace kit {
 
+namespace {
+
+const size_t kLine = 64;
+
+} // namespace
+
 MessageRing::MessageRing()
-    : fSlots(new (std::nothrow) Slot[kCapacity])
-    , fStorage(static_cast<unsigned char*>(calloc(kCapacity, sizeof(BMessage))))
+    : fTextAt(new (std::nothrow) std::atomic<const char*>[kCapacity])
 {
-    if (fStorage == nullptr)
-        fSlots.reset();
+    if (fTextAt == nullptr)
+        return;
+    void* slots
+        = mmap(nullptr, kCapacity * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (slots != MAP_FAILED)
+        fSlots = static_cast<Slot*>(slots);
+    for (uint64 index = 0; index < kCapacity; index++)
+        fTextAt[index].store(nullptr, std::memory_order_relaxed);
 }
 
 MessageRing::~MessageRing()
 {
-    if (fSlots != nullptr) {
-        for (uint64 index = 0; index < kCapacity; index++) {
-            if (fSlots[index].made)
-                StorageAt(index)->~BMessage();
-        }
+    if (fSlots == nullptr)
+        return;
+    for (uint64 index = 0; index < kCapacity; index++) {
+        if (fSlots[index].made)
+            MessageIn(fSlots[index])->~BMessage();
     }
-    free(fStorage);
+    munmap(fSlots, kCapacity * sizeof(Slot));
 }
 
-BMessage* MessageRing::StorageAt(uint64 index) const
+BMessage* MessageRing::MessageIn(Slot& slot)
 {
-    return std::launder(reinterpret_cast<BMessage*>(fStorage + index * sizeof(BMessage)));
+    return std::launder(reinterpret_cast<BMessage*>(slot.message));
 }
 
 MessageRing::PostResult MessageRing::Post(const BMessage& message, uint64* ticket)
@@ -34,11 +46,9 @@ MessageRing::PostResult MessageRing::Post(const BMessage& message, uint64* ticke
     if (fSlots == nullptr)
         return PostResult::Full;
     uint64 taken = fTail.load(std::memory_order_relaxed);
-    Slot* slot;
     for (;;) {
         uint64 index = taken % kCapacity;
-        slot = &fSlots[index];
-        uint64 state = slot->sequence.load(std::memory_order_acquire);
+        uint64 state = Sequence(fSlots[index]).load(std::memory_order_acquire);
         uint64 free = taken - index;
         if (state == free) {
             // Sequentially consistent: MessageQueue's wake-up relies on it to order this post against a
@@ -54,21 +64,43 @@ MessageRing::PostResult MessageRing::Post(const BMessage& message, uint64* ticke
     }
     *ticket = taken;
     uint64 index = taken % kCapacity;
+    Slot& slot = fSlots[index];
     // Assigning into the message that stood here reuses its strings' storage. A copy that runs out of memory
     // part-way leaves a valid message (or, the first time, none), which waits for the next lap.
+    BMessage* stored = MessageIn(slot);
     try {
-        if (slot->made) {
-            *StorageAt(index) = message;
+        if (slot.made) {
+            *stored = message;
         } else {
-            new (StorageAt(index)) BMessage(message);
-            slot->made = true;
+            new (stored) BMessage(message);
+            slot.made = true;
         }
-        slot->filled = true;
+        slot.filled = true;
     } catch (const std::bad_alloc&) {
-        slot->filled = false;
+        slot.filled = false;
     }
-    slot->sequence.store(taken - index + 1, std::memory_order_release);
-    return slot->filled ? PostResult::Posted : PostResult::NoMemory;
+    size_t textLength = 0;
+    if (slot.filled)
+        fTextAt[index].store(stored->TextStorage(&textLength), std::memory_order_relaxed);
+    Sequence(slot).store(taken - index + 1, std::memory_order_release);
+    WriteAhead(taken + 2, textLength);
+    return slot.filled ? PostResult::Posted : PostResult::NoMemory;
+}
+
+// A poster's next posts most likely come from it again, a datagram apart. The places they will write were
+// last read by the taker a lap ago; fetching them for writing now, two posts ahead, means the stores of a
+// post never wait in line for lines owned by the taker's core, and nothing later (the next post's taking of
+// a place) waits for them either. Only a hint: another poster may take that place, the text may have moved.
+void MessageRing::WriteAhead(uint64 ticket, size_t textLength) const
+{
+    const Slot& slot = SlotAt(ticket);
+    for (size_t offset = 0; offset < sizeof(Slot); offset += kLine)
+        __builtin_prefetch(reinterpret_cast<const char*>(&slot) + offset, 1);
+    const char* text = fTextAt[ticket % kCapacity].load(std::memory_order_relaxed);
+    if (text == nullptr)
+        return;
+    for (size_t offset = 0; offset <= textLength; offset += kLine)
+        __builtin_prefetch(text + offset, 1);
 }
 
 BMessage* MessageRing::Message(uint64 ticket, bool* filled)
@@ -77,16 +109,16 @@ BMessage* MessageRing::Message(uint64 ticket, bool* filled)
         return nullptr;
     uint64 index = ticket % kCapacity;
     Slot& slot = fSlots[index];
-    if (slot.sequence.load(std::memory_order_acquire) != ticket - index + 1)
+    if (Sequence(slot).load(std::memory_order_acquire) != ticket - index + 1)
         return nullptr;
     *filled = slot.filled;
-    return StorageAt(index);
+    return MessageIn(slot);
 }
 
 void MessageRing::Release(uint64 ticket)
 {
     uint64 index = ticket % kCapacity;
-    fSlots[index].sequence.store(ticket - index + kCapacity, std::memory_order_release);
+    Sequence(fSlots[index]).store(ticket - index + kCapacity, std::memory_order_release);
 }
 
 } // namespace kit

@@ -17,6 +17,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 namespace kit {
@@ -49,20 +50,28 @@ public:
     void Release(uint64 ticket);
 
 private:
-    // A place's state, counted from its first ticket i (the place's index) so that a new place reads 0:
-    // lap * kCapacity while free for the ticket i + lap * kCapacity, one more once that ticket filled it.
-    struct Slot {
-        std::atomic<uint64> sequence { 0 };
-        bool made = false; // the message stands in its storage
-        bool filled = false;
+    // A place: its state and its message, in lines of its own, so that the taker handing one place back and a
+    // poster filling the next never write the same line. The state is counted from the place's first ticket
+    // i (its index), so that a place never used, all zero bytes, reads 0: lap * kCapacity while free for the
+    // ticket i + lap * kCapacity, one more once that ticket filled it.
+    struct alignas(64) Slot {
+        uint64 sequence; // only through std::atomic_ref
+        bool made; // the message stands in `message`
+        bool filled;
+        alignas(BMessage) unsigned char message[sizeof(BMessage)];
     };
 
-    BMessage* StorageAt(uint64 index) const;
+    Slot& SlotAt(uint64 ticket) const { return fSlots[ticket % kCapacity]; }
+    static BMessage* MessageIn(Slot& slot);
+    static std::atomic_ref<uint64> Sequence(Slot& slot) { return std::atomic_ref<uint64>(slot.sequence); }
+    // Asks for the memory the post of the ticket will write, for writing, while this post's stores go out.
+    void WriteAhead(uint64 ticket, size_t textLength) const;
 
-    // Null when the memory for them could not be had: every post is then told the ring is full.
-    std::unique_ptr<Slot[]> fSlots;
-    // The messages themselves, made in place by the first post into each: pages never written cost nothing.
-    unsigned char* fStorage = nullptr;
+    // Mapped, not allocated: pages of places never used are never touched. Null when the memory could not
+    // be had; every post is then told the ring is full.
+    Slot* fSlots = nullptr;
+    // Where the text of each place's message was last put (a hint for WriteAhead, possibly stale).
+    std::unique_ptr<std::atomic<const char*>[]> fTextAt;
     // Posters write it, the taker only reads it: a line of its own, away from what the taker writes.
     alignas(64) std::atomic<uint64> fTail { 0 };
 };

@@ -35,6 +35,10 @@ public:
     BMessage& operator=(BMessage&& other) noexcept = default;
     ~BMessage() = default;
 
+    // Kit internal, for the looper's queue: where the text of the first value of the first field is kept,
+    // and how long it is (null when the message has no field). A hint about memory, for a copy soon to come.
+    const char* TextStorage(size_t* length) const;
+
     int32 CountNames() const { return fCount; }
     bool HasField(const char* name) const { return FindField(name) != nullptr; }
     // The number of values in the field, 0 when it is missing.
