@@ -25,6 +25,7 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     BRect bounds = Bounds();
     fView = new TSyslogView(bounds);
     AddChild(fView, nullptr);
+    SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED, kMinimumLogViewSize, B_SIZE_UNLIMITED);
 
     AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_SHOW_FIND));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(MSG_FIND_NEXT));

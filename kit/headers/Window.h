@@ -84,6 +84,9 @@ enum : uint32 {
     B_QUIT_ON_WINDOW_CLOSE = 0x100000,
 };
 
+// A size limit that is no limit (SetSizeLimits).
+const float B_SIZE_UNLIMITED = 1e6f;
+
 class BWindow : public BLooper {
 public:
     BWindow(BRect frame, const char* title, window_type type, uint32 flags,
@@ -133,6 +136,11 @@ public:
 
     void MoveTo(BPoint leftTop);
     void ResizeTo(float width, float height);
+    // The sizes, as a BRect measures them, the window may be given: the window manager keeps a person's
+    // resizing within them, and the views are never laid out smaller than the minimum, even in a window the
+    // display made smaller. Unlimited (0 to a very large size) until set.
+    void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
 
     // True from the moment the window starts closing (it is asking QuitRequested on a close from the user, or
     // quitting); the application does not ask such a window again.
@@ -179,6 +187,7 @@ private:
     void Paint();
 
     BRect fFrame;
+    BRect fSizeLimits = BRect(0, 0, B_SIZE_UNLIMITED, B_SIZE_UNLIMITED); // minimum width and height, maximum
     std::string fTitle;
     window_type fType;
     uint32 fFlags;

@@ -10,6 +10,7 @@
 #include "WindowBackend.h"
 #include "WindowIdentity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -280,7 +281,11 @@ void BWindow::HandleResize(BMessage* message)
 
 void BWindow::ApplySize(float width, float height)
 {
-    if (width < 0 || height < 0 || (width == fFrame.Width() && height == fFrame.Height()))
+    if (width < 0 || height < 0)
+        return;
+    width = std::clamp(width, fSizeLimits.left, std::max(fSizeLimits.left, fSizeLimits.right));
+    height = std::clamp(height, fSizeLimits.top, std::max(fSizeLimits.top, fSizeLimits.bottom));
+    if (width == fFrame.Width() && height == fFrame.Height())
         return;
     fFrame.right = fFrame.left + width;
     fFrame.bottom = fFrame.top + height;
@@ -334,9 +339,36 @@ void BWindow::ResizeTo(float width, float height)
     if (!Lock())
         return;
     ApplySize(width, height);
-    fBackend->ResizeTo(width, height);
+    fBackend->ResizeTo(fFrame.Width(), fFrame.Height());
     WakeIfCalledFromOutside();
     Unlock();
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+    if (!Lock())
+        return;
+    fSizeLimits = BRect(std::max(0.0f, minWidth), std::max(0.0f, minHeight), maxWidth, maxHeight);
+    fBackend->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
+    // A window outside the new limits is brought within them.
+    BRect before = fFrame;
+    ApplySize(fFrame.Width(), fFrame.Height());
+    if (fFrame != before)
+        fBackend->ResizeTo(fFrame.Width(), fFrame.Height());
+    WakeIfCalledFromOutside();
+    Unlock();
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
+{
+    if (minWidth != nullptr)
+        *minWidth = fSizeLimits.left;
+    if (maxWidth != nullptr)
+        *maxWidth = fSizeLimits.right;
+    if (minHeight != nullptr)
+        *minHeight = fSizeLimits.top;
+    if (maxHeight != nullptr)
+        *maxHeight = fSizeLimits.bottom;
 }
 
 void BWindow::InvalidateRect(BRect windowRect)

@@ -29,12 +29,16 @@ class BWindow;
 
 namespace kit {
 
-// Paints in window coordinates, inclusive edges, into the window's back buffer.
+// Paints in window coordinates, inclusive edges, into the window's back buffer. Coordinates are logical units
+// (a 96th of an inch); a display of another resolution scales them to its pixels itself.
 class DrawTarget {
 public:
     virtual ~DrawTarget() = default;
     // Limits what follows to `clip`; an invalid rect clips everything away.
     virtual void SetClip(BRect clip) = 0;
+    // The size, in points, of the font the strings that follow are drawn in (kit::kDefaultFontSize until
+    // set).
+    virtual void SetFontSize(float) { }
     virtual void FillRect(BRect rect, rgb_color color) = 0;
     virtual void StrokeLine(BPoint start, BPoint end, rgb_color color) = 0;
     virtual void FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color) = 0;
@@ -54,6 +58,7 @@ public:
     }
 };
 
+// In logical units, whatever the display's resolution. The defaults are those of the default size.
 struct FontMetrics {
     float ascent = 10;
     float descent = 3;
@@ -74,6 +79,7 @@ struct WindowSpec {
     std::string title;
     int32 type = 0; // window_type
     uint32 flags = 0; // window flags: B_NOT_RESIZABLE keeps the size the window gives itself
+    bool leader = false; // the application's first window: it names the command that started the program
     std::string appName; // WM_CLASS instance and class, from the application's signature
     std::string signature; // the application's signature
     std::vector<uint32> icon; // _NET_WM_ICON data: width, height, ARGB pixels, repeated; may be empty
@@ -101,6 +107,9 @@ public:
     virtual void Activate() = 0; // raise and give the keyboard
     virtual void MoveTo(BPoint leftTop) = 0;
     virtual void ResizeTo(float width, float height) = 0;
+    // The sizes (as a BRect measures them) a window manager lets a person give the window: minimum width,
+    // maximum width, minimum height, maximum height.
+    virtual void SetSizeLimits(float, float, float, float) { }
 
     // The descriptor the window's thread waits on, and its handling: reads every pending event, including
     // those already buffered by the client library, and posts them to the host; answers selection requests.
@@ -111,7 +120,8 @@ public:
     // Painting: draw into the returned target, then copy `area` of the back buffer to the screen.
     virtual DrawTarget* BeginPaint() = 0;
     virtual void EndPaint(BRect area) = 0;
-    virtual FontMetrics Font() const = 0;
+    // The kit's font at `size` points.
+    virtual FontMetrics Font(float size) const = 0;
 
     // CLIPBOARD holds a copy of the text taken now; PRIMARY asks the host whenever someone pastes.
     virtual void SetClipboard(std::string text) = 0;

@@ -185,9 +185,9 @@ bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message)
     return true;
 }
 
-bool ButtonMessage(const XButtonEvent& event, BMessage* message)
+bool ButtonMessage(const XButtonEvent& event, const Scale& scale, BMessage* message)
 {
-    BPoint where(float(event.x), float(event.y));
+    BPoint where = scale.ToLogical(event.x, event.y);
     if (event.button >= 4 && event.button <= 7) {
         if (event.type != ButtonPress)
             return false;
@@ -229,11 +229,11 @@ bool ButtonMessage(const XButtonEvent& event, BMessage* message)
     return true;
 }
 
-BMessage MotionMessage(const XMotionEvent& event)
+BMessage MotionMessage(const XMotionEvent& event, const Scale& scale)
 {
     BMessage message(B_MOUSE_MOVED);
     message.AddInt64("when", system_time());
-    message.AddPoint("where", BPoint(float(event.x), float(event.y)));
+    message.AddPoint("where", scale.ToLogical(event.x, event.y));
     message.AddInt32("buttons", Buttons(event.state));
     message.AddInt32("modifiers", Modifiers(event.state));
     return message;

@@ -20,44 +20,24 @@
 
 namespace kit::x11 {
 
-namespace {
-
-// About 9 points, the size of a terminal's text.
-const double kFontPoints = 9;
-
-// Pixels covered by an inclusive BRect extent, at least one.
-int Pixels(float extent)
-{
-    return std::max(1, Round(extent) + 1);
-}
-
-} // namespace
-
-X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& setup)
+X11Window::X11Window(
+    Display* display, std::unique_ptr<FontSet> fonts, kit::WindowHost* host, const WindowSpec& setup)
     : fDisplay(display)
     , fScreen(DefaultScreen(display))
     , fRoot(RootWindow(display, fScreen))
     , fHost(host)
-    , fFont(font)
+    , fScale(DisplayScale(display))
+    , fFonts(std::move(fonts))
     , fVisual(DefaultVisual(display, fScreen))
     , fColormap(DefaultColormap(display, fScreen))
     , fDepth(DefaultDepth(display, fScreen))
-    , fWidth(Pixels(setup.frame.Width()))
-    , fHeight(Pixels(setup.frame.Height()))
-    , fLeft(Round(setup.frame.left))
-    , fTop(Round(setup.frame.top))
+    , fWidth(fScale.Pixels(setup.frame.Width()))
+    , fHeight(fScale.Pixels(setup.frame.Height()))
+    , fLeft(fScale.ToDevice(setup.frame.left))
+    , fTop(fScale.ToDevice(setup.frame.top))
     , fFixedSize((setup.flags & B_NOT_RESIZABLE) != 0)
 {
     fAtoms.Intern(display);
-    {
-        std::lock_guard<std::mutex> guard(XftLock());
-        XGlyphInfo extents;
-        XftTextExtents8(display, font, reinterpret_cast<const FcChar8*>("M"), 1, &extents);
-        fMetrics.ascent = float(font->ascent);
-        fMetrics.descent = float(font->descent);
-        fMetrics.leading = 0;
-        fMetrics.advance = float(extents.xOff > 0 ? extents.xOff : font->max_advance_width);
-    }
 
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = WhitePixel(display, fScreen);
@@ -77,7 +57,7 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     XGCValues values;
     values.graphics_exposures = False;
     fCopyGC = XCreateGC(display, fWindow, GCGraphicsExposures, &values);
-    fTarget = std::make_unique<X11DrawTarget>(display, fVisual, fColormap, font, fMetrics.advance);
+    fTarget = std::make_unique<X11DrawTarget>(display, fVisual, fColormap, fFonts.get(), fScale);
     MakeBuffer(fWidth, fHeight);
 
     SetProperties(setup);
@@ -97,9 +77,9 @@ X11Window::~X11Window()
     XFreeGC(fDisplay, fCopyGC);
     if (!fGone)
         XDestroyWindow(fDisplay, fWindow);
-    std::lock_guard<std::mutex> guard(XftLock());
-    XftFontClose(fDisplay, fFont);
+    fFonts.reset();
     // Xft drops its state for the connection in a close hook.
+    std::lock_guard<std::mutex> guard(XftLock());
     XCloseDisplay(fDisplay);
 }
 
@@ -173,8 +153,8 @@ void X11Window::SetOwner(WindowBackend* owner)
 
 BRect X11Window::ScreenFrame() const
 {
-    return BRect(
-        0, 0, float(DisplayWidth(fDisplay, fScreen) - 1), float(DisplayHeight(fDisplay, fScreen) - 1));
+    return BRect(0, 0, fScale.ToLogical(DisplayWidth(fDisplay, fScreen) - 1),
+        fScale.ToLogical(DisplayHeight(fDisplay, fScreen) - 1));
 }
 
 void X11Window::RequestText(Selection which)
@@ -193,12 +173,12 @@ void X11Window::SetSizeHints(int x, int y)
     hints->y = y;
     hints->width = fWidth;
     hints->height = fHeight;
-    hints->min_width = fFixedSize ? fWidth : 1;
-    hints->min_height = fFixedSize ? fHeight : 1;
-    if (fFixedSize) {
+    hints->min_width = fFixedSize ? fWidth : fMinWidth;
+    hints->min_height = fFixedSize ? fHeight : fMinHeight;
+    if (fFixedSize || fMaxWidth > 0 || fMaxHeight > 0) {
         hints->flags |= PMaxSize;
-        hints->max_width = fWidth;
-        hints->max_height = fHeight;
+        hints->max_width = fFixedSize ? fWidth : fMaxWidth > 0 ? fMaxWidth : SHRT_MAX;
+        hints->max_height = fFixedSize ? fHeight : fMaxHeight > 0 ? fMaxHeight : SHRT_MAX;
     }
     hints->win_gravity = StaticGravity;
     XSetWMNormalHints(fDisplay, fWindow, hints);
@@ -256,8 +236,8 @@ void X11Window::Activate()
 
 void X11Window::MoveTo(BPoint leftTop)
 {
-    fLeft = Round(leftTop.x);
-    fTop = Round(leftTop.y);
+    fLeft = fScale.ToDevice(leftTop.x);
+    fTop = fScale.ToDevice(leftTop.y);
     SetSizeHints(fLeft, fTop);
     XMoveWindow(fDisplay, fWindow, fLeft, fTop);
     XFlush(fDisplay);
@@ -267,14 +247,26 @@ void X11Window::ResizeTo(float width, float height)
 {
     // The window applies the new size at once; the ConfigureNotify that follows then changes nothing,
     // unless a window manager insists on another size.
-    int newWidth = Pixels(width);
-    int newHeight = Pixels(height);
+    int newWidth = fScale.Pixels(width);
+    int newHeight = fScale.Pixels(height);
     if (newWidth == fWidth && newHeight == fHeight)
         return;
     MakeBuffer(newWidth, newHeight);
     if (fFixedSize)
         SetSizeHints(fLeft, fTop);
     XResizeWindow(fDisplay, fWindow, unsigned(newWidth), unsigned(newHeight));
+    XFlush(fDisplay);
+}
+
+// A limit of 0 or less, or past what the server counts, is no limit.
+void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+    auto pixels = [&](float extent) { return extent >= 0 && extent < SHRT_MAX ? fScale.Pixels(extent) : 0; };
+    fMinWidth = std::max(1, pixels(minWidth));
+    fMinHeight = std::max(1, pixels(minHeight));
+    fMaxWidth = pixels(maxWidth);
+    fMaxHeight = pixels(maxHeight);
+    SetSizeHints(fLeft, fTop);
     XFlush(fDisplay);
 }
 
@@ -312,12 +304,13 @@ DrawTarget* X11Window::BeginPaint()
 
 void X11Window::EndPaint(BRect area)
 {
-    int left = std::max(0, Round(area.left));
-    int top = std::max(0, Round(area.top));
-    int right = std::min(fWidth - 1, Round(area.right));
-    int bottom = std::min(fHeight - 1, Round(area.bottom));
-    if (right >= left && bottom >= top)
-        CopyToWindow(left, top, right - left + 1, bottom - top + 1);
+    Scale::DeviceRect device = fScale.ToDevice(area);
+    int left = std::max(0, device.x);
+    int top = std::max(0, device.y);
+    int right = std::min(fWidth, device.x + device.width);
+    int bottom = std::min(fHeight, device.y + device.height);
+    if (right > left && bottom > top)
+        CopyToWindow(left, top, right - left, bottom - top);
 }
 
 void X11Window::CopyToWindow(int x, int y, int width, int height)
@@ -388,10 +381,11 @@ std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(
     int renderEvent = 0;
     int renderError = 0;
     XRenderQueryExtension(display, &renderEvent, &renderError);
-    XftFont* font = x11::OpenMonospaceFont(display, DefaultScreen(display), x11::kFontPoints, error);
-    if (!font) {
+    auto fonts = std::make_unique<x11::FontSet>(display, DefaultScreen(display), x11::DisplayScale(display));
+    if (!fonts->Open(error)) {
+        fonts.reset();
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::make_unique<x11::X11Window>(display, font, host, setup);
+    return std::make_unique<x11::X11Window>(display, std::move(fonts), host, setup);
 }

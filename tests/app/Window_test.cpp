@@ -212,6 +212,29 @@ TEST_F(SyslogWindowTest, TheLogFollowsUntilThePersonScrollsAwayAndAgainBackAtThe
     fWindow->Unlock();
 }
 
+// However small a person makes the window, the text keeps a place of its own and each bar its two arrows and
+// room for a thumb, beside the other bar and never over it.
+TEST_F(SyslogWindowTest, AtItsSmallestTheTextAndTheBarsKeepClear)
+{
+    fWindow->Show();
+    BMessage resized(B_WINDOW_RESIZED);
+    resized.AddFloat("width", 3);
+    resized.AddFloat("height", 3);
+    fWindow->PostMessage(&resized);
+    Drain();
+    ASSERT_TRUE(fWindow->Lock());
+    BRect text = fText->Frame();
+    BRect vertical = fWindow->fView->fVScrollBar->Frame();
+    BRect horizontal = fWindow->fView->fHScrollBar->Frame();
+    fWindow->Unlock();
+    EXPECT_TRUE(text.IsValid());
+    EXPECT_FALSE(text.Intersects(vertical));
+    EXPECT_FALSE(text.Intersects(horizontal));
+    EXPECT_FALSE(vertical.Intersects(horizontal));
+    EXPECT_GE(vertical.Height() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
+    EXPECT_GE(horizontal.Width() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
+}
+
 TEST_F(SyslogWindowTest, ClosingStopsTheReceiverAndAsksTheApplicationToQuit)
 {
     fWindow->Show();

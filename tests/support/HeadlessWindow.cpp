@@ -152,6 +152,16 @@ void HeadlessWindow::ResizeTo(float width, float height)
     fSpec.frame.bottom = fSpec.frame.top + height;
 }
 
+FontMetrics HeadlessWindow::Font(float size) const
+{
+    FontMetrics metrics;
+    float ratio = size / kDefaultFontSize;
+    metrics.ascent *= ratio;
+    metrics.descent *= ratio;
+    metrics.advance *= ratio;
+    return metrics;
+}
+
 DrawTarget* HeadlessWindow::BeginPaint()
 {
     std::lock_guard guard(fLock);
@@ -214,7 +224,7 @@ void HeadlessWindow::Recorder::FillTriangle(BPoint a, BPoint b, BPoint c, rgb_co
 void HeadlessWindow::Recorder::DrawString(const char* text, int32 length, BPoint where, rgb_color color)
 {
     Record(DrawOperation { DrawOperation::Text, {}, { where, {}, {} }, color,
-        std::string(text, size_t(length > 0 ? length : 0)) });
+        std::string(text, size_t(length > 0 ? length : 0)), fFontSize });
 }
 
 } // namespace kit::test

@@ -24,6 +24,7 @@ struct DrawOperation {
     BPoint points[3]; // Line (two), Triangle (three), Text (one: the baseline's start)
     rgb_color color;
     std::string text;
+    float fontSize = kDefaultFontSize; // Text
 };
 
 class HeadlessWindow : public WindowBackend {
@@ -64,7 +65,8 @@ public:
 
     DrawTarget* BeginPaint() override;
     void EndPaint(BRect area) override;
-    FontMetrics Font() const override { return FontMetrics(); }
+    // The default metrics at the default size, in proportion at others.
+    FontMetrics Font(float size) const override;
 
     void SetClipboard(std::string text) override;
     void ClaimPrimary() override;
@@ -78,6 +80,7 @@ private:
         {
         }
         void SetClip(BRect clip) override;
+        void SetFontSize(float size) override { fFontSize = size; }
         void FillRect(BRect rect, rgb_color color) override;
         void StrokeLine(BPoint start, BPoint end, rgb_color color) override;
         void FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color) override;
@@ -86,6 +89,7 @@ private:
     private:
         void Record(DrawOperation operation);
         HeadlessWindow* fOwner;
+        float fFontSize = kDefaultFontSize;
     };
 
     mutable std::mutex fLock;

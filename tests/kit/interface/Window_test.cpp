@@ -441,6 +441,48 @@ TEST(Window, ResizingLaysTheViewsOutAgain)
     window->Quit();
 }
 
+// Whatever size the display reports, the views are laid out within the limits; the program's own resize is
+// held to them too, and a window already outside new limits is brought within.
+TEST(Window, SizeLimitsHoldTheLayoutWhateverTheDisplayReports)
+{
+    TestWindow* window = new TestWindow();
+    RecordingView* all = new RecordingView(BRect(0, 0, 330, 140), "all", B_FOLLOW_ALL_SIDES);
+    window->AddChild(all);
+    window->SetSizeLimits(100, 500, 50, 300);
+    window->Show();
+    ASSERT_TRUE(window->Headless()->WaitForPaintCount(1, kPatience));
+
+    struct Case {
+        const char* why;
+        float width, height; // as reported
+        BRect laidOut;
+    };
+    const Case cases[] = {
+        { "within", 200, 100, BRect(0, 0, 200, 100) },
+        { "smaller than the minimum", 20, 10, BRect(0, 0, 100, 50) },
+        { "larger than the maximum", 900, 900, BRect(0, 0, 500, 300) },
+    };
+    for (const Case& c : cases) {
+        BMessage resized(B_WINDOW_RESIZED);
+        resized.AddFloat("width", c.width);
+        resized.AddFloat("height", c.height);
+        Post(window, resized);
+        ASSERT_TRUE(window->Sync());
+        ASSERT_TRUE(window->Lock());
+        EXPECT_EQ(all->Frame(), c.laidOut) << c.why;
+        EXPECT_EQ(window->Bounds(), c.laidOut) << c.why;
+        window->Unlock();
+    }
+
+    window->ResizeTo(10, 10);
+    EXPECT_EQ(window->Headless()->Setup().frame.Width(), 100) << "the program's own resize";
+    window->SetSizeLimits(150, 160, 60, 70);
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(all->Frame(), BRect(0, 0, 150, 60)) << "new limits";
+    EXPECT_EQ(window->Headless()->Setup().frame.Width(), 150) << "new limits";
+    window->Quit();
+}
+
 TEST(Window, CloseAsksQuitRequestedOnTheWindowThread)
 {
     BApplication application("application/x-vnd.test-Probe");
