@@ -106,10 +106,16 @@ void TSyslogWindow::AppendLine(const char* line)
         fFinder->TextGrew(text->Snapshot());
 }
 
+// A Find window the display would not make has said why on stderr; the log goes on without it, and the next
+// Ctrl+F tries again. F3 still finds with the last search.
 void TSyslogWindow::ShowFindWindow()
 {
     if (fFindWindow == nullptr) {
         fFindWindow = new TFindWindow(this, Frame());
+        if (fFindWindow->InitCheck() != B_OK) {
+            CloseFindWindow();
+            return;
+        }
         fFindWindow->Show();
     } else if (fFindWindow->IsHidden()) {
         fFindWindow->Show();

@@ -30,9 +30,11 @@
 // lock themselves.
 //
 // Making the process's first window checks the display first; a display that cannot be used ends the process
-// with a line naming it. The first window of a single-launch application holds the launch on the display;
-// when another copy of the application holds it, that copy's window is brought to the front and this process
-// ends, with status 0, before the new window is ever shown.
+// with a line naming it, and so does a first window the display would not make. A later window that cannot be
+// made says so on stderr, naming itself and why, and the program goes on: InitCheck() tells, Show() does
+// nothing, and the caller quits it. The first window of a single-launch application holds the launch on the
+// display; when another copy of the application holds it, that copy's window is brought to the front and this
+// process ends, with status 0, before the new window is ever shown.
 //
 // The window names itself after the application: WM_CLASS is the last word of the signature as instance in
 // lower case and as class with a capital ("application/x-vnd.acme-Viewer": "viewer", "Viewer"). It shows the
@@ -92,6 +94,9 @@ public:
     BWindow(BRect frame, const char* title, window_type type, uint32 flags,
         uint32 workspaces = B_CURRENT_WORKSPACE);
     ~BWindow() override;
+
+    // B_OK, or B_ERROR for a window the display would not make (above).
+    status_t InitCheck() const { return fInitStatus; }
 
     // The first Show starts the window's thread; the window is mapped on it.
     virtual void Show();
@@ -216,6 +221,7 @@ private:
     bigtime_t fLastClickWhen = 0;
     int32 fLastClickButtons = 0;
     int32 fClickCount = 0;
+    status_t fInitStatus = B_OK;
     std::atomic<bool> fShown { false };
     std::atomic<bool> fClosing { false };
     std::atomic<bool> fEventsPosted { false };

@@ -7,6 +7,7 @@
 #include <View.h>
 
 #include "ApplicationDisplay.h"
+#include "UnshownWindow.h"
 #include "WindowBackend.h"
 #include "WindowIdentity.h"
 
@@ -31,6 +32,9 @@ std::string ProgramName()
 {
     return kit::AppNameFromSignature(program_invocation_short_name);
 }
+
+// Set once the process has a window on the display: every window made after it is a later one.
+std::atomic<bool> sFirstWindowMade { false };
 
 } // namespace
 
@@ -88,18 +92,25 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     if (setup.appName.empty())
         setup.appName = ProgramName();
     setup.icon = kit::ApplicationIcon();
+    bool first = !sFirstWindowMade;
+    setup.leader = first;
 
     kit::RequireDisplay();
     std::string error;
     fBackend = kit::CreateWindowBackend(fHost.get(), setup, &error);
     if (fBackend == nullptr) {
-        // The display can be used, or the process would have ended above; a window that still cannot be made
-        // is the end of a desktop program.
         fprintf(stderr, "%s: cannot create the window \"%s\": %s\n", program_invocation_short_name,
             fTitle.c_str(), error.c_str());
-        exit(1);
+        // The display can be used, or the process would have ended above. Without its first window a desktop
+        // program has nothing to show; a later one is missed, and the program goes on without it.
+        if (first)
+            exit(1);
+        fInitStatus = B_ERROR;
+        fBackend = std::make_unique<kit::UnshownWindow>();
+    } else {
+        sFirstWindowMade = true;
+        kit::HoldLaunchOrEnd(fApplication, fBackend.get());
     }
-    kit::HoldLaunchOrEnd(fApplication, fBackend.get());
 
     fTopView = new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, 0);
     fTopView->AttachTo(this);
@@ -119,7 +130,7 @@ BWindow::~BWindow()
 
 void BWindow::Show()
 {
-    if (!Lock())
+    if (fInitStatus != B_OK || !Lock())
         return;
     fShown = true;
     if (!fStarted) {

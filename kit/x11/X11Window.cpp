@@ -17,8 +17,35 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace kit::x11 {
+
+namespace {
+
+// The words of the command that started the program, as the kernel keeps them.
+std::vector<std::string> CommandLine()
+{
+    std::vector<std::string> words;
+    FILE* file = fopen("/proc/self/cmdline", "re");
+    if (file == nullptr)
+        return words;
+    std::string word;
+    for (int c = fgetc(file); c != EOF; c = fgetc(file)) {
+        if (c != '\0') {
+            word += char(c);
+            continue;
+        }
+        words.push_back(word);
+        word.clear();
+    }
+    fclose(file);
+    return words;
+}
+
+} // namespace
 
 X11Window::X11Window(
     Display* display, std::unique_ptr<FontSet> fonts, kit::WindowHost* host, const WindowSpec& setup)
@@ -83,10 +110,12 @@ X11Window::~X11Window()
     XCloseDisplay(fDisplay);
 }
 
+// Xlib's UTF-8 helper sets the ICCCM properties in one go: the names as STRING, or as COMPOUND_TEXT where
+// Latin-1 cannot hold them; WM_CLIENT_MACHINE and WM_LOCALE_NAME; WM_COMMAND for the application's first
+// window, which stands for the program; the size, input and class hints. _NET_WM_NAME, which window managers
+// read first, is set beside them in UTF-8 (SetNames).
 void X11Window::SetProperties(const WindowSpec& setup)
 {
-    SetTitle(setup.title.c_str());
-
     std::string className = setup.appName.empty() ? std::string("Kit") : setup.appName;
     std::string instance = className;
     std::transform(instance.begin(), instance.end(), instance.begin(),
@@ -94,32 +123,30 @@ void X11Window::SetProperties(const WindowSpec& setup)
     XClassHint classHint;
     classHint.res_name = instance.data();
     classHint.res_class = className.data();
-    XSetClassHint(fDisplay, fWindow, &classHint);
-
-    char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof host - 1) == 0) {
-        XTextProperty machine;
-        char* list[] = { host };
-        if (XStringListToTextProperty(list, 1, &machine)) {
-            XSetWMClientMachine(fDisplay, fWindow, &machine);
-            XFree(machine.value);
-        }
-        // _NET_WM_PID means something only together with the machine it runs on.
-        long pid = long(getpid());
-        XChangeProperty(fDisplay, fWindow, fAtoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-            reinterpret_cast<unsigned char*>(&pid), 1);
-    }
-
-    Atom protocols[] = { fAtoms.wmDeleteWindow, fAtoms.netWmPing };
-    XSetWMProtocols(fDisplay, fWindow, protocols, 2);
 
     XWMHints hints = {};
     hints.flags = InputHint | StateHint;
     hints.input = True;
     hints.initial_state = NormalState;
-    XSetWMHints(fDisplay, fWindow, &hints);
 
-    SetSizeHints(fLeft, fTop);
+    std::vector<std::string> command = setup.leader ? CommandLine() : std::vector<std::string>();
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+
+    XSizeHints* sizeHints = MakeSizeHints(fLeft, fTop);
+    Xutf8SetWMProperties(fDisplay, fWindow, setup.title.c_str(), setup.title.c_str(),
+        argv.empty() ? nullptr : argv.data(), int(argv.size()), sizeHints, &hints, &classHint);
+    XFree(sizeHints);
+    SetNetNames(setup.title);
+
+    // _NET_WM_PID means something only together with the machine it runs on.
+    long pid = long(getpid());
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&pid), 1);
+
+    Atom protocols[] = { fAtoms.wmDeleteWindow, fAtoms.netWmPing };
+    XSetWMProtocols(fDisplay, fWindow, protocols, 2);
 
     SetWindowType(setup.type);
     SetIcon(setup.icon);
@@ -165,8 +192,15 @@ void X11Window::RequestText(Selection which)
 
 void X11Window::SetSizeHints(int x, int y)
 {
-    // The frame is where the content goes: static gravity asks a window manager to put the client area
-    // itself at x, y and the decorations around it.
+    XSizeHints* hints = MakeSizeHints(x, y);
+    XSetWMNormalHints(fDisplay, fWindow, hints);
+    XFree(hints);
+}
+
+// For XFree. The frame is where the content goes: static gravity asks a window manager to put the client area
+// itself at x, y and the decorations around it.
+XSizeHints* X11Window::MakeSizeHints(int x, int y) const
+{
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PWinGravity;
     hints->x = x;
@@ -181,8 +215,7 @@ void X11Window::SetSizeHints(int x, int y)
         hints->max_height = fFixedSize ? fHeight : fMaxHeight > 0 ? fMaxHeight : SHRT_MAX;
     }
     hints->win_gravity = StaticGravity;
-    XSetWMNormalHints(fDisplay, fWindow, hints);
-    XFree(hints);
+    return hints;
 }
 
 void X11Window::SetIcon(const std::vector<uint32>& icon)
@@ -198,16 +231,22 @@ void X11Window::SetIcon(const std::vector<uint32>& icon)
 void X11Window::SetTitle(const char* title)
 {
     std::string utf8 = title ? title : "";
-    std::string latin1 = Utf8ToLatin1(utf8);
-    const auto* latin1Bytes = reinterpret_cast<const unsigned char*>(latin1.c_str());
-    const auto* utf8Bytes = reinterpret_cast<const unsigned char*>(utf8.c_str());
+    char* list[] = { utf8.data() };
+    XTextProperty text;
+    if (Xutf8TextListToTextProperty(fDisplay, list, 1, XStdICCTextStyle, &text) >= Success) {
+        XSetWMName(fDisplay, fWindow, &text);
+        XSetWMIconName(fDisplay, fWindow, &text);
+        XFree(text.value);
+    }
+    SetNetNames(utf8);
+}
+
+void X11Window::SetNetNames(const std::string& utf8)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.c_str());
     XChangeProperty(
-        fDisplay, fWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes, int(latin1.size()));
-    XChangeProperty(
-        fDisplay, fWindow, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes, int(latin1.size()));
-    XChangeProperty(fDisplay, fWindow, fAtoms.netWmName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
-        int(utf8.size()));
-    XChangeProperty(fDisplay, fWindow, fAtoms.netWmIconName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
+        fDisplay, fWindow, fAtoms.netWmName, fAtoms.utf8String, 8, PropModeReplace, bytes, int(utf8.size()));
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmIconName, fAtoms.utf8String, 8, PropModeReplace, bytes,
         int(utf8.size()));
 }
 

@@ -22,8 +22,10 @@
 
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
+#include <string>
 
 namespace kit::x11 {
 
@@ -60,7 +62,9 @@ public:
 
 private:
     void SetProperties(const WindowSpec& setup);
+    void SetNetNames(const std::string& utf8);
     void SetSizeHints(int x, int y);
+    XSizeHints* MakeSizeHints(int x, int y) const;
     void SetIcon(const std::vector<uint32>& icon);
     void SetWindowType(int32 type);
     void MakeBuffer(int width, int height);

@@ -5,7 +5,9 @@
 #include "View.h"
 #include "Window.h"
 
+#include <AppDefs.h>
 #include <Application.h>
+#include <HeadlessDisplay.h>
 #include <Message.h>
 #include <Patience.h>
 #include <ScrollBar.h>
@@ -233,6 +235,31 @@ TEST_F(SyslogWindowTest, AtItsSmallestTheTextAndTheBarsKeepClear)
     EXPECT_FALSE(vertical.Intersects(horizontal));
     EXPECT_GE(vertical.Height() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
     EXPECT_GE(horizontal.Width() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
+}
+
+// A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
+// Ctrl+F tries again.
+TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
+{
+    fWindow->Show();
+    BMessage find(B_KEY_DOWN);
+    find.AddString("bytes", "f");
+    find.AddInt32("key", 'f');
+    find.AddInt32("modifiers", B_COMMAND_KEY | B_CONTROL_KEY);
+
+    kit::headless::FailWindowsWith("cannot open display \":0\"");
+    testing::internal::CaptureStderr();
+    fWindow->PostMessage(&find);
+    Drain();
+    std::string said = testing::internal::GetCapturedStderr();
+    kit::headless::FailWindowsWith("");
+    EXPECT_NE(said.find("cannot create the window \"Find\": cannot open display \":0\""), std::string::npos)
+        << said;
+    EXPECT_EQ(fApplication->CountWindows(), 1);
+
+    fWindow->PostMessage(&find);
+    Drain();
+    EXPECT_EQ(fApplication->CountWindows(), 2) << "tried again";
 }
 
 TEST_F(SyslogWindowTest, ClosingStopsTheReceiverAndAsksTheApplicationToQuit)

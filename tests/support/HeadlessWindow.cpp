@@ -8,8 +8,15 @@
 
 namespace kit {
 
-std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& setup, std::string*)
+std::unique_ptr<WindowBackend> CreateWindowBackend(
+    WindowHost* host, const WindowSpec& setup, std::string* error)
 {
+    std::string failure = headless::WindowFailure();
+    if (!failure.empty()) {
+        if (error != nullptr)
+            *error = failure;
+        return nullptr;
+    }
     return std::make_unique<test::HeadlessWindow>(host, setup);
 }
 

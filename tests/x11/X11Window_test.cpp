@@ -246,6 +246,36 @@ TEST_F(X11Window, MapsAtItsFrameWithTheWindowManagerProperties)
     EXPECT_EQ(sizeHints.height, 141);
 }
 
+// Titles reach the window manager through Xlib's UTF-8 helpers: WM_NAME as STRING while Latin-1 holds it,
+// as COMPOUND_TEXT beyond, _NET_WM_NAME always as the UTF-8 itself; the locale is named beside them.
+TEST_F(X11Window, TitlesGoOutInEveryEncodingTheirReadersWant)
+{
+    struct Case {
+        const char* title;
+        const char* type;
+        std::string wmName; // empty: not compared byte for byte
+    };
+    const Case cases[] = {
+        { "Kelvane", "STRING", "Kelvane" },
+        { "Caf\xc3\xa9 log", "STRING", "Caf\xe9 log" },
+        { "\xe6\x97\xa5\xe6\x9c\xac \xe2\x80\x94 log", "COMPOUND_TEXT", "" },
+    };
+    for (const Case& c : cases) {
+        fWindow->SetTitle(c.title);
+        Atom netName = fProbe.Intern("_NET_WM_NAME");
+        EXPECT_TRUE(fProbe.WaitFor([&] { return fProbe.Property(fXWindow, netName) == c.title; })) << c.title;
+        Atom type = None;
+        std::string wmName = fProbe.Property(fXWindow, XA_WM_NAME, &type);
+        EXPECT_EQ(type, fProbe.Intern(c.type)) << c.title;
+        if (!c.wmName.empty()) {
+            EXPECT_EQ(wmName, c.wmName) << c.title;
+        }
+        EXPECT_EQ(fProbe.Property(fXWindow, XA_WM_ICON_NAME), wmName) << c.title;
+        EXPECT_EQ(fProbe.Property(fXWindow, fProbe.Intern("_NET_WM_ICON_NAME")), c.title) << c.title;
+    }
+    EXPECT_FALSE(fProbe.Property(fXWindow, fProbe.Intern("WM_LOCALE_NAME")).empty());
+}
+
 TEST_F(X11Window, DrawingShowsUpAsPixels)
 {
     // The red block sits at 200..229, 10..29; the string's glyphs somewhere on the row of baseline 40.

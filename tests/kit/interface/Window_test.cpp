@@ -6,6 +6,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "HeadlessDisplay.h"
 #include "HeadlessWindow.h"
 #include "Patience.h"
 
@@ -481,6 +482,43 @@ TEST(Window, SizeLimitsHoldTheLayoutWhateverTheDisplayReports)
     EXPECT_EQ(all->Frame(), BRect(0, 0, 150, 60)) << "new limits";
     EXPECT_EQ(window->Headless()->Setup().frame.Width(), 150) << "new limits";
     window->Quit();
+}
+
+// A later window (a dialog, a menu) that the display would not make says so and lets the program go on;
+// the first one ends it, as a desktop program without its window has nothing to show.
+TEST(Window, ALaterWindowTheDisplayWouldNotMakeFailsSoftly)
+{
+    TestWindow* first = new TestWindow();
+    first->Show();
+    ASSERT_TRUE(first->Headless()->WaitForShown(true, kPatience));
+
+    kit::headless::FailWindowsWith("cannot open display \":0\"");
+    testing::internal::CaptureStderr();
+    BWindow* later = new BWindow(BRect(0, 0, 99, 99), "Find", B_FLOATING_WINDOW, 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    kit::headless::FailWindowsWith("");
+    EXPECT_EQ(said, "kit_interface_tests: cannot create the window \"Find\": cannot open display \":0\"\n");
+    EXPECT_NE(later->InitCheck(), B_OK);
+    EXPECT_EQ(first->InitCheck(), B_OK);
+    later->AddChild(new BView(later->Bounds(), "child", B_FOLLOW_ALL_SIDES, B_WILL_DRAW));
+    later->Show();
+    EXPECT_TRUE(later->IsHidden());
+    ASSERT_TRUE(later->Lock());
+    later->Quit();
+
+    EXPECT_TRUE(first->Sync()) << "the first window goes on";
+    first->Close();
+}
+
+TEST(WindowDeathTest, AFirstWindowTheDisplayWouldNotMakeEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kit::headless::FailWindowsWith("no visual");
+            new BWindow(BRect(0, 0, 99, 99), "Log", B_DOCUMENT_WINDOW, 0);
+        },
+        testing::ExitedWithCode(1), "^kit_interface_tests: cannot create the window \"Log\": no visual\n$");
 }
 
 TEST(Window, CloseAsksQuitRequestedOnTheWindowThread)
