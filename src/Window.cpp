@@ -10,14 +10,39 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 static const uint16 kSyslogPort = 514;
 
 enum : uint32 {
+    MSG_ZOOM = 0x7A6F6F6D, // 'zoom': "steps" int32, +1 larger, -1 smaller, 0 the default size
     MSG_SHOW_FIND = 0x6673686F, // 'fsho': Ctrl+F
     MSG_FIND_NEXT = 0x666E6578, // 'fnex': F3, Ctrl+G
     MSG_FIND_PREVIOUS = 0x66707265, // 'fpre': Shift+F3, Ctrl+Shift+G
 };
+
+// The sizes of the log's text that Ctrl+plus and Ctrl+minus go through, in points, as terminals offer them.
+static const float kTextSizes[] = { 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 40, 48 };
+
+// The next size of kTextSizes larger (steps > 0) or smaller than `size`, or the last one that way.
+static float NextTextSize(float size, int32 steps)
+{
+    const float* first = std::begin(kTextSizes);
+    const float* last = std::end(kTextSizes) - 1;
+    if (steps > 0) {
+        const float* larger = std::upper_bound(first, last + 1, size);
+        return larger <= last ? *larger : *last;
+    }
+    const float* notSmaller = std::lower_bound(first, last + 1, size);
+    return notSmaller > first ? *(notSmaller - 1) : *first;
+}
+
+static BMessage* Zoom(int32 steps)
+{
+    BMessage* message = new BMessage(MSG_ZOOM);
+    message->AddInt32("steps", steps);
+    return message;
+}
 
 TSyslogWindow::TSyslogWindow(BRect frame)
     : BWindow(frame, "Kelvane", B_DOCUMENT_WINDOW, 0, B_CURRENT_WORKSPACE)
@@ -27,6 +52,14 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     AddChild(fView, nullptr);
     SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED, kMinimumLogViewSize, B_SIZE_UNLIMITED);
 
+    // Ctrl and the key that types "+", "-" or "0" (with Shift or without, whichever the layout needs; the
+    // keypad's too), and Ctrl+= beside it, as browsers take it.
+    for (uint32 shift : { 0u, uint32(B_SHIFT_KEY) }) {
+        AddShortcut('+', B_COMMAND_KEY | shift, Zoom(1));
+        AddShortcut('=', B_COMMAND_KEY | shift, Zoom(1));
+        AddShortcut('-', B_COMMAND_KEY | shift, Zoom(-1));
+        AddShortcut('0', B_COMMAND_KEY | shift, Zoom(0));
+    }
     AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_SHOW_FIND));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(MSG_FIND_NEXT));
     AddShortcut('g', B_COMMAND_KEY, new BMessage(MSG_FIND_NEXT));
@@ -59,6 +92,12 @@ void TSyslogWindow::MessageReceived(BMessage* message)
         const char* line = message->FindString("log", 0);
         if (line != nullptr)
             AppendLine(line);
+        break;
+    }
+    case MSG_ZOOM: {
+        BTextView* text = fView->fTextView;
+        int32 steps = message->GetInt32("steps", 0);
+        text->SetFontSize(steps == 0 ? kit::kDefaultFontSize : NextTextSize(text->FontSize(), steps));
         break;
     }
     case MSG_SHOW_FIND:

@@ -14,6 +14,9 @@ class TSyslogView;
 // The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
 // end of the log, and on closing stops the receiver and ends the application.
 //
+// Ctrl+plus, Ctrl+minus and Ctrl+0 make the log's text larger, smaller and the default size; the log keeps
+// its place (TextView.h).
+//
 // It also finds in the log: Ctrl+F opens the Find window (or brings it to the front), F3 or Ctrl+G finds
 // the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also while the Find
 // window is closed. A match becomes the selection, is scrolled into view, and the log holds there.

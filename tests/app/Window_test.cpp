@@ -237,6 +237,45 @@ TEST_F(SyslogWindowTest, AtItsSmallestTheTextAndTheBarsKeepClear)
     EXPECT_GE(horizontal.Width() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
 }
 
+// Ctrl with the keys that type "+", "-" and "0" zoom the log's text through the sizes a terminal offers; the
+// same keys without Ctrl do nothing.
+TEST_F(SyslogWindowTest, CtrlPlusMinusAndZeroZoomTheText)
+{
+    fWindow->Show();
+    const int32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    struct Case {
+        const char* why;
+        const char* bytes;
+        int32 modifiers;
+        int32 times;
+        float size; // afterwards
+    };
+    const Case cases[] = {
+        { "Ctrl+plus", "+", ctrl, 1, 10 },
+        { "Ctrl+Shift+= (plus on most layouts)", "+", ctrl | B_SHIFT_KEY, 1, 11 },
+        { "Ctrl+=", "=", ctrl, 1, 12 },
+        { "Ctrl+0", "0", ctrl, 1, kit::kDefaultFontSize },
+        { "Ctrl+minus", "-", ctrl, 1, 8 },
+        { "Ctrl+minus at the smallest", "-", ctrl, 10, 5 },
+        { "Ctrl+plus at the largest", "+", ctrl, 30, 48 },
+        { "plus alone", "+", 0, 1, 48 },
+        { "Ctrl+0 again", "0", ctrl, 1, kit::kDefaultFontSize },
+    };
+    for (const Case& c : cases) {
+        for (int32 i = 0; i < c.times; i++) {
+            BMessage key(B_KEY_DOWN);
+            key.AddString("bytes", c.bytes);
+            key.AddInt32("key", c.bytes[0]);
+            key.AddInt32("modifiers", c.modifiers);
+            fWindow->PostMessage(&key);
+        }
+        Drain();
+        ASSERT_TRUE(fWindow->Lock());
+        EXPECT_EQ(fText->FontSize(), c.size) << c.why;
+        fWindow->Unlock();
+    }
+}
+
 // A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
 // Ctrl+F tries again.
 TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
