@@ -14,12 +14,13 @@ SELECTION_COLOUR=adc8f0
 key() { timeout 5 xdotool key --clearmodifiers "$@"; }
 primary() { timeout 5 xclip -o -selection primary 2>/dev/null; }
 primary_is() { [ "$(primary)" = "$1" ]; }
-# Triple-clicks the row at window height $1 and prints the line it selects.
+# Triple-clicks the row at window height $1 and prints the line it selects. A click further along the row
+# first selects nothing, so that selecting the same line again is seen too.
 line_at() {
-    local before
-    before=$(primary)
+    xdotool mousemove --window "$WID" 200 "$1" click 1
+    wait_for 5 primary_is '' || fail "a click left '$(primary)' selected"
     xdotool mousemove --window "$WID" 40 "$1" click --repeat 3 --delay 30 1
-    wait_for 5 eval '[ "$(primary)" != "$before" ]' || true
+    wait_for 5 eval '! primary_is ""' || fail "a triple click selected nothing"
     primary
 }
 # The height in pixels of one selected line.
