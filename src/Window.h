@@ -14,6 +14,9 @@ class TSyslogView;
 // The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
 // end of the log, and on closing stops the receiver and ends the application.
 //
+// A right click in the log, Shift+F10 or the menu key opens its context menu: Copy (with a selection),
+// Select All, Find… and "Follow newest line", which shows whether the log follows and switches it.
+//
 // Ctrl+plus, Ctrl+minus and Ctrl+0 make the log's text larger, smaller and the default size; the log keeps
 // its place (TextView.h).
 //
@@ -27,6 +30,7 @@ public:
     explicit TSyslogWindow(BRect frame);
     ~TSyslogWindow() override;
 
+    void DispatchMessage(BMessage* message) override;
     void MessageReceived(BMessage* message) override;
     bool QuitRequested() override;
 
@@ -37,6 +41,8 @@ public:
 
 private:
     void AppendLine(const char* line);
+    bool IsContextClick(BMessage* message, BPoint* where) const;
+    void ShowContextMenu(BPoint where);
     void ShowFindWindow();
     void CloseFindWindow();
     void Find(const TFindQuery& query, int32 direction);

@@ -64,7 +64,8 @@ enum : char {
     B_DELETE = 0x7F,
 };
 
-// The "key" of a B_FUNCTION_KEY press.
+// The "key" of a B_FUNCTION_KEY press: the function keys, and the menu key (the one that opens a context
+// menu, beside the right Ctrl on most keyboards).
 enum : int32 {
     B_F1_KEY = 1,
     B_F2_KEY,
@@ -78,6 +79,7 @@ enum : int32 {
     B_F10_KEY,
     B_F11_KEY,
     B_F12_KEY,
+    B_MENU_KEY = 0x40,
 };
 
 // Transit codes of MouseMoved.

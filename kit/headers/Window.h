@@ -243,4 +243,8 @@ inline constexpr bigtime_t kFrameInterval = 16'667; // about 60 frames a second
 // How long to wait before painting, the queue having just drained: 0 for now.
 bigtime_t FrameDelay(bigtime_t sinceLastFrame, int32 messagesSinceLastFrame);
 
+// The window whose thread is calling, or null on a thread that is no window's (a pop-up menu opened from a
+// window's hook takes the pointer from it).
+BWindow* WindowOfCallingThread();
+
 } // namespace kit

@@ -36,6 +36,9 @@ std::string ProgramName()
 // Set once the process has a window on the display: every window made after it is a later one.
 std::atomic<bool> sFirstWindowMade { false };
 
+// The window whose thread this is, from its first dispatch.
+thread_local BWindow* tWindowOfThread = nullptr;
+
 } // namespace
 
 namespace kit {
@@ -219,8 +222,14 @@ void BWindow::HandleCloseRequest()
         fApplication->SetWindowClosing(this, false);
 }
 
+BWindow* kit::WindowOfCallingThread()
+{
+    return tWindowOfThread;
+}
+
 void BWindow::DispatchMessage(BMessage* message)
 {
+    tWindowOfThread = this;
     MapIfPending();
     switch (message->what) {
     case B_QUIT_REQUESTED:
@@ -480,6 +489,7 @@ int BWindow::WaitDescriptor() const
 
 void BWindow::DescriptorReady()
 {
+    tWindowOfThread = this;
     MapIfPending();
     fLastEventCheck = system_time();
     fBackend->ProcessEvents();
@@ -487,6 +497,7 @@ void BWindow::DescriptorReady()
 
 bigtime_t BWindow::QueueDrained()
 {
+    tWindowOfThread = this;
     MapIfPending();
     // Events Xlib has buffered leave the descriptor quiet: read them before the thread sleeps on it.
     fEventsPosted = false;

@@ -73,6 +73,11 @@ enum class Selection { Primary, Clipboard };
 // pixels - 1, so that the new frame is left-top plus (width, height).
 enum : uint32 { kMsgWindowMoved = 0x5F574D56 }; // '_WMV'
 
+// A window flag of the kit's own, beside the public ones (Window.h): a pop-up (a menu) that the window
+// manager never sees, with no frame; while shown it takes the pointer and the keyboard, so that every click
+// and key goes to it until it is hidden. The backend posts B_QUIT_REQUESTED when it cannot take them.
+enum : uint32 { kPopUpWindowFlag = 0x80000000u };
+
 // What the backend needs to make a window.
 struct WindowSpec {
     BRect frame; // content area, screen coordinates
@@ -136,6 +141,9 @@ public:
     virtual void SetOwner(WindowBackend*) { }
     // The screen the window is on, screen coordinates; invalid where there is none.
     virtual BRect ScreenFrame() const { return BRect(); }
+    // Lets go of the pointer that a button held down in this window keeps for it, so that a pop-up opened by
+    // that press can take it.
+    virtual void ReleasePointer() { }
 
     // Makes this window, not yet shown, the one that stands for the single-launch application `signature`
     // on the display, for this user, for as long as it exists. The check and the claim are one step that

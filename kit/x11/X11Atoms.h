@@ -28,6 +28,7 @@ struct Atoms {
     Atom netWmState;
     Atom netWmStateSkipTaskbar;
     Atom netWmStateSkipPager;
+    Atom netWmWindowTypePopupMenu;
     Atom kitPaste; // where pasted text is delivered to the window
 
     void Intern(Display* display);

@@ -169,6 +169,9 @@ bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message)
     if (key >= XK_F1 && key <= XK_F12) {
         text.assign(1, B_FUNCTION_KEY);
         keyCode = B_F1_KEY + int32(key - XK_F1);
+    } else if (key == XK_Menu) {
+        text.assign(1, B_FUNCTION_KEY);
+        keyCode = B_MENU_KEY;
     } else if (char code = ControlCode(key)) {
         text.assign(1, code);
         keyCode = code;

@@ -5,6 +5,8 @@
 #include "X11Font.h"
 #include "X11Launch.h"
 
+#include <AppDefs.h>
+#include <Message.h>
 #include <Window.h>
 
 #include <X11/Xatom.h>
@@ -12,6 +14,8 @@
 #include <X11/extensions/Xrender.h>
 
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -63,6 +67,8 @@ X11Window::X11Window(
     , fLeft(fScale.ToDevice(setup.frame.left))
     , fTop(fScale.ToDevice(setup.frame.top))
     , fFixedSize((setup.flags & B_NOT_RESIZABLE) != 0)
+    , fPopUp((setup.flags & kPopUpWindowFlag) != 0)
+    , fTitle(setup.title)
 {
     fAtoms.Intern(display);
 
@@ -74,8 +80,13 @@ X11Window::X11Window(
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask
         | PointerMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+    // A pop-up is placed and shown by the program alone, and what it covers is kept to come back at once.
+    attributes.override_redirect = fPopUp ? True : False;
+    attributes.save_under = fPopUp ? True : False;
     fWindow = XCreateWindow(display, fRoot, fLeft, fTop, unsigned(fWidth), unsigned(fHeight), 0, fDepth,
-        InputOutput, fVisual, CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
+        InputOutput, fVisual,
+        CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask | CWOverrideRedirect
+            | CWSaveUnder,
         &attributes);
     fInput = std::make_unique<X11InputMethod>(display, fWindow);
     if (fInput->EventMask() != 0)
@@ -148,7 +159,7 @@ void X11Window::SetProperties(const WindowSpec& setup)
     Atom protocols[] = { fAtoms.wmDeleteWindow, fAtoms.netWmPing };
     XSetWMProtocols(fDisplay, fWindow, protocols, 2);
 
-    SetWindowType(setup.type);
+    SetWindowType(fPopUp ? -1 : setup.type);
     SetIcon(setup.icon);
 }
 
@@ -157,7 +168,9 @@ void X11Window::SetProperties(const WindowSpec& setup)
 void X11Window::SetWindowType(int32 type)
 {
     bool floating = type == B_FLOATING_WINDOW;
-    Atom windowType = floating ? fAtoms.netWmWindowTypeUtility : fAtoms.netWmWindowTypeNormal;
+    Atom windowType = fPopUp ? fAtoms.netWmWindowTypePopupMenu
+        : floating           ? fAtoms.netWmWindowTypeUtility
+                             : fAtoms.netWmWindowTypeNormal;
     XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(&windowType), 1);
     if (!floating)
@@ -231,6 +244,7 @@ void X11Window::SetIcon(const std::vector<uint32>& icon)
 void X11Window::SetTitle(const char* title)
 {
     std::string utf8 = title ? title : "";
+    fTitle = utf8;
     char* list[] = { utf8.data() };
     XTextProperty text;
     if (Xutf8TextListToTextProperty(fDisplay, list, 1, XStdICCTextStyle, &text) >= Success) {
@@ -254,17 +268,70 @@ void X11Window::Show()
 {
     if (fGone)
         return;
-    XMapWindow(fDisplay, fWindow);
-    XFlush(fDisplay);
+    if (!fPopUp) {
+        XMapWindow(fDisplay, fWindow);
+        XFlush(fDisplay);
+        return;
+    }
+    // No window manager comes between: once the server has mapped it, it is viewable and can be grabbed.
+    XMapRaised(fDisplay, fWindow);
+    XSync(fDisplay, False);
+    TakePointerAndKeyboard();
+}
+
+// Every click and key goes to the pop-up while it is shown, wherever the pointer is. Another client may hold
+// the pointer for a moment (a window manager's binding, a button still down elsewhere); past a short wait
+// the pop-up gives up, says why, and closes.
+void X11Window::TakePointerAndKeyboard()
+{
+    const int kAttempts = 50;
+    const useconds_t kPause = 10'000;
+    int pointer = GrabNotViewable;
+    int keyboard = GrabNotViewable;
+    for (int attempt = 0; attempt < kAttempts; attempt++) {
+        if (pointer != GrabSuccess)
+            pointer = XGrabPointer(fDisplay, fWindow, False,
+                ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                None, CurrentTime);
+        if (keyboard != GrabSuccess)
+            keyboard = XGrabKeyboard(fDisplay, fWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (pointer == GrabSuccess && keyboard == GrabSuccess)
+            return;
+        usleep(kPause);
+    }
+    int failed = pointer != GrabSuccess ? pointer : keyboard;
+    const char* what = pointer != GrabSuccess ? "pointer" : "keyboard";
+    const char* why = failed == AlreadyGrabbed ? "another program holds the"
+        : failed == GrabFrozen                 ? "another program has frozen the"
+                                               : "it is not on the screen to take the";
+    fprintf(stderr, "%s: cannot show \"%s\": %s %s\n", EscapeControls(program_invocation_short_name).c_str(),
+        EscapeControls(fTitle).c_str(), why, what);
+    XUngrabPointer(fDisplay, CurrentTime);
+    XUngrabKeyboard(fDisplay, CurrentTime);
+    fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
 }
 
 void X11Window::Hide()
 {
     if (fGone)
         return;
-    // Withdrawn, as ICCCM wants it, so that a window manager forgets it rather than iconifies it.
-    XWithdrawWindow(fDisplay, fWindow, fScreen);
+    if (fPopUp) {
+        XUngrabPointer(fDisplay, CurrentTime);
+        XUngrabKeyboard(fDisplay, CurrentTime);
+        XUnmapWindow(fDisplay, fWindow);
+    } else {
+        // Withdrawn, as ICCCM wants it, so that a window manager forgets it rather than iconifies it.
+        XWithdrawWindow(fDisplay, fWindow, fScreen);
+    }
     XFlush(fDisplay);
+}
+
+// The server processes the release before this returns, so that a pop-up's grab made next on another
+// connection finds the pointer free.
+void X11Window::ReleasePointer()
+{
+    XUngrabPointer(fDisplay, CurrentTime);
+    XSync(fDisplay, False);
 }
 
 void X11Window::Activate()

@@ -56,6 +56,7 @@ public:
     void RequestText(Selection which) override;
     void SetOwner(WindowBackend* owner) override;
     BRect ScreenFrame() const override;
+    void ReleasePointer() override;
     bool ClaimLaunch(const std::string& signature) override;
 
     Window XWindow() const { return fWindow; }
@@ -67,6 +68,7 @@ private:
     XSizeHints* MakeSizeHints(int x, int y) const;
     void SetIcon(const std::vector<uint32>& icon);
     void SetWindowType(int32 type);
+    void TakePointerAndKeyboard();
     void MakeBuffer(int width, int height);
     void CopyToWindow(int x, int y, int width, int height);
     void HandleEvent(XEvent& event);
@@ -105,6 +107,8 @@ private:
     Time fLastEventTime = CurrentTime;
     bool fGone = false; // destroyed by another client
     bool fFixedSize = false; // B_NOT_RESIZABLE
+    bool fPopUp = false; // kPopUpWindowFlag
+    std::string fTitle;
 };
 
 } // namespace kit::x11

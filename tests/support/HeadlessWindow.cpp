@@ -86,6 +86,18 @@ std::string HeadlessWindow::ClipboardText() const
     return fClipboard;
 }
 
+int32 HeadlessWindow::PointerReleases() const
+{
+    std::lock_guard guard(fLock);
+    return fPointerReleases;
+}
+
+void HeadlessWindow::ReleasePointer()
+{
+    std::lock_guard guard(fLock);
+    fPointerReleases++;
+}
+
 bool HeadlessWindow::OwnsPrimary() const
 {
     std::lock_guard guard(fLock);

@@ -43,6 +43,8 @@ public:
     // The drawing operations of the latest paint.
     std::vector<DrawOperation> LastPaint() const;
     std::string ClipboardText() const;
+    // How many times the window was asked to let go of the pointer (for a pop-up opened from it).
+    int32 PointerReleases() const;
     bool OwnsPrimary() const;
     bool WaitForPaintCount(int32 count, bigtime_t timeout) const;
     bool WaitForShown(bool shown, bigtime_t timeout) const;
@@ -71,6 +73,7 @@ public:
     void SetClipboard(std::string text) override;
     void ClaimPrimary() override;
     bool ClaimLaunch(const std::string& signature) override;
+    void ReleasePointer() override;
 
 private:
     class Recorder : public DrawTarget {
@@ -98,6 +101,7 @@ private:
     WindowSpec fSpec;
     bool fShown = false;
     bool fOwnsPrimary = false;
+    int32 fPointerReleases = 0;
     std::string fClipboard;
     std::vector<BRect> fPainted;
     std::vector<DrawOperation> fPainting; // the paint in progress
