@@ -29,6 +29,10 @@ namespace kit::x11 {
 
 namespace {
 
+// How long a window going away waits for a clipboard manager to take what was copied: the program's end
+// waits this long at most for a manager that never answers.
+const bigtime_t kClipboardHandOffPatience = 2'000'000;
+
 // The words of the command that started the program, as the kernel keeps them.
 std::vector<std::string> CommandLine()
 {
@@ -106,6 +110,8 @@ X11Window::X11Window(
 
 X11Window::~X11Window()
 {
+    if (!fGone)
+        fSelections->HandClipboardToManager(kClipboardHandOffPatience);
     fInput.reset();
     fPaste.reset();
     fSelections.reset();
