@@ -90,7 +90,7 @@ if(KELVANE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfontconfig1, libcap2-bin")
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxft2, libfontconfig1, libre2-9, libcap2-bin")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxft2, libfontconfig1, libre2-9, libzstd1, libcap2-bin")
 endif()
 # Any monospace font will do; this is the one it is tested with.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")

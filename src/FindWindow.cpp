@@ -34,6 +34,8 @@ std::string TFindStatus::Text() const
         return std::string();
     if (!error.empty())
         return "Invalid expression: " + error;
+    if (outOfMemory)
+        return "Not enough memory to search the log";
     if (!found) {
         if (total > 0)
             return "Not found; " + std::to_string(total) + " arrived since";

@@ -25,6 +25,7 @@ enum : uint32 {
 struct TFindStatus {
     bool searched = false;
     std::string error; // an invalid expression: why
+    bool outOfMemory = false; // the log could not be looked at for lack of memory
     bool found = false;
     bool wrapped = false;
     bool forward = true;

@@ -12,6 +12,7 @@
 #include <TextView.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -206,12 +207,15 @@ void TSyslogWindow::MessageReceived(BMessage* message)
 void TSyslogWindow::AppendLine(const char* line)
 {
     BTextView* text = fView->fTextView;
-    text->Insert(text->TextLength(), line, int32(strlen(line)), nullptr);
-    text->Insert(text->TextLength(), "\n", 1, nullptr);
+    if (!StoreLine(text, line))
+        return;
 
-    // Matches in the new lines are counted off this thread, from a snapshot handed over when asked for.
-    if (fFinder != nullptr && fFinder->WantsText())
-        fFinder->TextGrew(text->Snapshot());
+    // Matches in the new lines are counted off this thread, from a snapshot handed over when asked for. With
+    // memory short there may be none this time; a later line brings one.
+    if (fFinder != nullptr && fFinder->WantsText()) {
+        if (std::shared_ptr<const kit::TextSnapshot> snapshot = text->Snapshot())
+            fFinder->TextGrew(std::move(snapshot));
+    }
 }
 
 // A Find window the display would not make has said why on stderr; the log goes on without it, and the next
@@ -260,10 +264,19 @@ void TSyslogWindow::Find(const TFindQuery& query, int32 direction)
     request.forward = direction >= 0;
     request.from = direction > 0 ? end : start;
     fFindStatus.forward = request.forward;
+    std::shared_ptr<const kit::TextSnapshot> snapshot = text->Snapshot();
+    if (snapshot == nullptr) {
+        fFindGeneration = -1;
+        fFindStatus = TFindStatus();
+        fFindStatus.searched = true;
+        fFindStatus.outOfMemory = true;
+        ShowFindStatus();
+        return;
+    }
     // The finder's threads start with the first search: a log nobody searches costs none.
     if (fFinder == nullptr)
         fFinder = std::make_unique<TFinder>(this);
-    fFindGeneration = fFinder->Find(text->Snapshot(), request);
+    fFindGeneration = fFinder->Find(std::move(snapshot), request);
 }
 
 void TSyslogWindow::FoundMatch(const BMessage* result)
@@ -308,6 +321,45 @@ void TSyslogWindow::ShowFindStatus()
     BMessage status(MSG_FIND_STATUS);
     status.AddString("status", fFindStatus.Text());
     fFindWindow->PostMessage(&status);
+}
+
+// A line the log has no memory for is dropped and counted, and the log stays as it was. The first line that
+// fits again is preceded by one that says how many went, and why; that one also goes to stderr.
+bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
+{
+    if (fDroppedLines > 0 && !ReportDroppedLines(text)) {
+        fDroppedLines++;
+        return false;
+    }
+    if (!InsertAtEnd(text, line)) {
+        fDroppedLines++;
+        return false;
+    }
+    return true;
+}
+
+bool TSyslogWindow::ReportDroppedLines(BTextView* text)
+{
+    char report[160];
+    snprintf(report, sizeof report, "kelvane: %lld line%s dropped: there was not enough memory to keep %s",
+        (long long)fDroppedLines, fDroppedLines == 1 ? " was" : "s were", fDroppedLines == 1 ? "it" : "them");
+    if (!InsertAtEnd(text, report))
+        return false;
+    fprintf(stderr, "%s\n", report);
+    fDroppedLines = 0;
+    return true;
+}
+
+// The text view takes a line whole or not at all, and always has room for the "\n" after a line it took.
+bool TSyslogWindow::InsertAtEnd(BTextView* text, const char* line)
+{
+    int64 before = text->TextLength();
+    int32 length = int32(strlen(line));
+    text->Insert(text->TextLength(), line, length, nullptr);
+    if (text->TextLength() != before + length)
+        return false;
+    text->Insert(text->TextLength(), "\n", 1, nullptr);
+    return true;
 }
 
 bool TSyslogWindow::QuitRequested()

@@ -7,12 +7,14 @@
 
 #include <memory>
 
+class BTextView;
 class TFinder;
 class TSyslog;
 class TSyslogView;
 
 // The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
-// end of the log, and on closing stops the receiver and ends the application.
+// end of the log, and on closing stops the receiver and ends the application. A line there is no memory for
+// is dropped, counted, and reported in the log once memory is there again.
 //
 // A right click in the log, Shift+F10 or the menu key opens its context menu: Copy (with a selection),
 // Select All, Find… and "Follow newest line", which shows whether the log follows and switches it.
@@ -43,12 +45,18 @@ private:
     void AppendLine(const char* line);
     bool IsContextClick(BMessage* message, BPoint* where) const;
     void ShowContextMenu(BPoint where);
+    bool StoreLine(BTextView* text, const char* line);
+    bool ReportDroppedLines(BTextView* text);
+    bool InsertAtEnd(BTextView* text, const char* line);
     void ShowFindWindow();
     void CloseFindWindow();
     void Find(const TFindQuery& query, int32 direction);
     void FoundMatch(const BMessage* result);
     void CountedMatches(const BMessage* count);
     void ShowFindStatus();
+
+    // Lines dropped for lack of memory since the log last said so.
+    int64 fDroppedLines = 0;
 
     // Made by the first Ctrl+F, hidden when closed, quit with this window.
     TFindWindow* fFindWindow = nullptr;

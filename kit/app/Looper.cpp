@@ -5,7 +5,11 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <new>
 
 #include <poll.h>
 #include <pthread.h>
@@ -28,6 +32,15 @@ const timespec* ToTimespec(bigtime_t timeout, timespec* storage)
     storage->tv_sec = time_t(timeout / 1000000);
     storage->tv_nsec = long(timeout % 1000000) * 1000;
     return storage;
+}
+
+// Once per process: a loop that keeps running short would otherwise say it thousands of times a second.
+void ReportOutOfMemory(const char* what)
+{
+    static std::atomic<bool> reported { false };
+    if (!reported.exchange(true))
+        fprintf(stderr, "%s: out of memory while a looper handled %s; it goes on without it\n",
+            program_invocation_short_name, what);
 }
 
 } // namespace
@@ -116,9 +129,13 @@ void BLooper::Loop()
             Dispatch(message.get());
             state.lock.Release();
         }
-        // Handed back at the next take, for posts to this looper to copy into.
-        for (auto& message : batch)
-            spent.push_back(std::move(message));
+        // Handed back at the next take, for posts to this looper to copy into; with no memory to list them,
+        // freed instead.
+        try {
+            for (auto& message : batch)
+                spent.push_back(std::move(message));
+        } catch (const std::bad_alloc&) {
+        }
         batch.clear();
         // A queue that never runs dry must not starve the descriptor.
         if (system_time() - state.lastDescriptorCheck >= kBusyDescriptorInterval)
@@ -126,10 +143,16 @@ void BLooper::Loop()
     }
 }
 
+// A handler that runs out of memory loses the message it was handling, not the process: what the looper
+// holds (a window's whole log) must outlive a moment without memory.
 void BLooper::Dispatch(BMessage* message)
 {
     fCurrentMessage = message;
-    DispatchMessage(message);
+    try {
+        DispatchMessage(message);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("a message");
+    }
     fCurrentMessage = nullptr;
 }
 
@@ -139,7 +162,13 @@ bool BLooper::Sleep()
     LooperState& state = *fState;
     if (state.terminating || state.lock.Acquire() != B_OK)
         return false;
-    const bigtime_t timeout = QueueDrained();
+    bigtime_t timeout;
+    try {
+        timeout = QueueDrained();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("the queue's end");
+        timeout = kBusyDescriptorInterval; // soon again, without spinning
+    }
     const int descriptor = WaitDescriptor();
     state.lock.Release();
     if (state.terminating)
@@ -160,10 +189,19 @@ bool BLooper::Sleep()
     if (descriptor >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
         if (state.terminating || state.lock.Acquire() != B_OK)
             return false;
-        DescriptorReady();
+        GuardedDescriptorReady();
         state.lock.Release();
     }
     return !state.terminating;
+}
+
+void BLooper::GuardedDescriptorReady()
+{
+    try {
+        DescriptorReady();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("its descriptor");
+    }
 }
 
 void BLooper::CheckDescriptor()
@@ -176,7 +214,7 @@ void BLooper::CheckDescriptor()
     if (descriptor >= 0) {
         pollfd fd = { descriptor, POLLIN, 0 };
         if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)))
-            DescriptorReady();
+            GuardedDescriptorReady();
     }
     state.lock.Release();
 }
@@ -229,8 +267,7 @@ status_t BLooper::PostMessage(const BMessage* message)
     std::shared_ptr<LooperState> state = fState;
     if (state->terminating)
         return B_NO_INIT;
-    state->PushCopy(*message);
-    return B_OK;
+    return state->PushCopy(*message) ? B_OK : B_NO_MEMORY;
 }
 
 status_t BLooper::PostMessage(uint32 what)

@@ -1,10 +1,12 @@
 #include "LooperState.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include <sys/eventfd.h>
@@ -34,6 +36,7 @@ std::vector<std::thread>& Retired()
 
 LooperState::LooperState()
 {
+    spare.reserve(kSpareMessages);
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         // Without it a looper could never be woken; nothing sensible can go on from here.
@@ -50,39 +53,44 @@ LooperState::~LooperState()
 
 // One pass under the lock: the lock's cache line moving between the threads costs more than the copy made
 // while holding it, and assigning into a spent message reuses its fields' storage.
-void LooperState::PushCopy(const BMessage& message)
+// A copy that runs out of memory half-way leaves a spent message in some valid state: it goes back to the
+// spares.
+bool LooperState::PushCopy(const BMessage& message)
 {
     bool wasEmpty;
     {
         std::lock_guard guard(queueMutex);
         std::unique_ptr<BMessage> copy;
-        if (spare.empty()) {
-            copy = std::make_unique<BMessage>(message);
-        } else {
-            copy = std::move(spare.back());
-            spare.pop_back();
-            *copy = message;
+        try {
+            if (spare.empty()) {
+                copy = std::make_unique<BMessage>(message);
+            } else {
+                copy = std::move(spare.back());
+                spare.pop_back();
+                *copy = message;
+            }
+            wasEmpty = queue.empty();
+            queue.push_back(std::move(copy));
+        } catch (const std::bad_alloc&) {
+            if (copy != nullptr && spare.size() < spare.capacity())
+                spare.push_back(std::move(copy));
+            return false;
         }
-        wasEmpty = queue.empty();
-        queue.push_back(std::move(copy));
     }
     // Pairs with PrepareToSleep: a thread that raised `sleeping` after this push sees the message in the
     // queue under the mutex; one that raised it before, this load sees.
     if (wasEmpty && sleeping.load())
         Wake();
+    return true;
 }
 
 void LooperState::TakeAll(MessageList& batch, MessageList& spent)
 {
-    // Enough to cover what a busy poster posts between two takes, so that posting allocates nothing;
-    // few enough that a burst of long messages doesn't leave much memory held for good.
-    const size_t kSpareMessages = 1024;
     {
         std::lock_guard guard(queueMutex);
         batch.swap(queue);
-        if (spare.empty())
-            spare.swap(spent);
-        while (!spent.empty() && spare.size() < kSpareMessages) {
+        // Only into the room had for the spares at the start: taking messages back must not ask for memory.
+        while (!spent.empty() && spare.size() < std::min(kSpareMessages, spare.capacity())) {
             spare.push_back(std::move(spent.back()));
             spent.pop_back();
         }

@@ -22,6 +22,11 @@ namespace kit {
 using MessageList = std::vector<std::unique_ptr<BMessage>>;
 
 struct LooperState {
+    // Spent messages kept for PushCopy: enough to cover what a busy poster posts between two takes, so that
+    // posting allocates nothing; few enough that a burst of long messages doesn't leave much memory held
+    // for good.
+    static constexpr size_t kSpareMessages = 1024;
+
     LooperState();
     ~LooperState();
 
@@ -29,7 +34,8 @@ struct LooperState {
     // stream of posts then allocates nothing, and no memory goes back and forth between the threads.
     // Wakes the thread only when it sleeps (or is about to) and the queue was empty: a thread that is awake
     // takes the queue again before it sleeps, and a non-empty queue means a wake-up is already pending.
-    void PushCopy(const BMessage& message);
+    // False, nothing queued, when memory for the copy or the queue cannot be had.
+    bool PushCopy(const BMessage& message);
     // Swaps the whole queue into `batch` (which must be empty), keeping both vectors' capacity, and hands in
     // the messages the looper is done with (`spent`) for PushCopy to reuse.
     void TakeAll(MessageList& batch, MessageList& spent);

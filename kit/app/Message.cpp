@@ -1,5 +1,6 @@
 #include <Message.h>
 
+#include <new>
 #include <utility>
 
 BMessage::BMessage(uint32 what)
@@ -136,9 +137,14 @@ status_t BMessage::ReplaceString(const char* name, int32 index, const char* stri
     Value* value = const_cast<Value*>(Find(name, index, B_STRING_TYPE, &status));
     // assign keeps the string's capacity: a template rewritten for every datagram stops allocating once
     // it has held its longest text.
-    if (value != nullptr)
+    if (value == nullptr)
+        return status;
+    try {
         value->string.assign(string);
-    return status;
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY; // the old string is kept
+    }
+    return B_OK;
 }
 
 status_t BMessage::ReplaceString(const char* name, const char* string, size_t length)
@@ -147,9 +153,14 @@ status_t BMessage::ReplaceString(const char* name, const char* string, size_t le
         return B_BAD_VALUE;
     status_t status;
     Value* value = const_cast<Value*>(Find(name, 0, B_STRING_TYPE, &status));
-    if (value != nullptr)
+    if (value == nullptr)
+        return status;
+    try {
         value->string.assign(string, length);
-    return status;
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY; // the old string is kept
+    }
+    return B_OK;
 }
 
 status_t BMessage::ReplaceInt32(const char* name, int32 value)

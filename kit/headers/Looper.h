@@ -101,6 +101,7 @@ private:
     void Dispatch(BMessage* message);
     bool Sleep();
     void CheckDescriptor();
+    void GuardedDescriptorReady(); // DescriptorReady, surviving a lack of memory
 
     std::shared_ptr<kit::LooperState> fState;
     BMessage* fCurrentMessage = nullptr;

@@ -13,6 +13,8 @@
 #include <SupportDefs.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace kit {
@@ -33,6 +35,26 @@ public:
     virtual bool VisitRuns(int64 start, int64 end, const RunVisitor& visit) const = 0;
     // The same runs, last first.
     virtual bool VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const = 0;
+
+    // A snapshot of text that lives nowhere else (what a program copies to the clipboard itself); null when
+    // the memory for it cannot be had.
+    static std::shared_ptr<const TextSnapshot> Of(std::string text);
+    // The snapshot of no text, shared: having it asks for no memory.
+    static const std::shared_ptr<const TextSnapshot>& Empty();
+};
+
+// A stretch of a snapshot: what a selection offers, read where it lies when another program pastes it.
+// A null `text` stands for text that could not be had.
+struct TextRange {
+    std::shared_ptr<const TextSnapshot> text;
+    int64 start = 0;
+    int64 end = 0;
+
+    int64 Length() const { return text != nullptr ? end - start : 0; }
+    // A copy of the bytes, for small texts and tests.
+    std::string ToString() const;
+    // The whole of a string, as above.
+    static TextRange Of(std::string text);
 };
 
 } // namespace kit

@@ -2,10 +2,11 @@
 
 // BTextView: a view of text in the kit's fixed-width font, one line per "\n", never wrapped.
 //
-// Built for a log that only grows. The text is kept in fixed-size blocks with one offset per line, so memory
-// stays close to the text itself, appending costs only the bytes appended, and a frame draws only the lines
-// that meet the update rect, whatever the length of the text. Inserting anywhere but the end rewrites
-// everything after the insertion; it is correct but meant to be rare.
+// Built for a log that only grows. The text is kept in fixed-size blocks, full ones packed off the window's
+// thread (a syslog takes about a fifth of its size), with about four bytes a line of index; appending costs
+// only the bytes appended, and a frame draws only the lines that meet the update rect, whatever the length
+// of the text. Inserting anywhere but the end rewrites everything after the insertion; it is correct but
+// meant to be rare.
 //
 // Offsets are byte offsets. They are int64 throughout so that a log may grow past 2 GiB; the int32 forms
 // are kept for the platform's callers and clamp at INT32_MAX.
@@ -63,6 +64,8 @@ public:
     BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
     ~BTextView() override;
 
+    // Text whose storage cannot be had is not inserted: the text stays as it was, and TextLength tells.
+    // Room for one more "\n" is always kept, so a line begun can always be ended.
     // At the insertion point (the selection's start); an empty selection then stands after the text.
     void Insert(const char* text, const text_run_array* runs = nullptr);
     void Insert(const char* text, int32 length, const text_run_array* runs = nullptr);
@@ -82,7 +85,8 @@ public:
     // The bytes of a line without its "\n"; valid until the text changes or Line is called again.
     std::string_view Line(int64 index) const;
     void GetText(int64 offset, int64 length, char* buffer) const; // NUL-terminates
-    // The text as it is now, for reading on any thread while the view goes on changing (TextSnapshot.h).
+    // The text as it is now, for reading on any thread while the view goes on changing (TextSnapshot.h);
+    // null when the memory for it cannot be had.
     std::shared_ptr<const kit::TextSnapshot> Snapshot() const;
     int64 LineAt(int64 offset) const; // the line holding offset
     int64 OffsetAt(int64 line) const; // the offset where line starts
@@ -96,6 +100,7 @@ public:
     void GetSelection(int32* start, int32* end) const;
     void GetSelection(int64* start, int64* end) const;
     std::string SelectedText() const override;
+    kit::TextRange SelectedRange() const override; // a snapshot's stretch: no copy of the text
     // Copies the selection to the clipboard.
     void Copy();
 

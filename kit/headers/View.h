@@ -15,6 +15,7 @@
 #include <Handler.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
+#include <TextSnapshot.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ public:
     void SetMouseEventMask(uint32 mask, uint32 options = 0);
     // The text a view offers as its selection (PRIMARY); the base has none.
     virtual std::string SelectedText() const { return std::string(); }
+    // The same as a stretch of a snapshot, which other programs paste from without a copy being made; the
+    // base offers SelectedText's.
+    virtual kit::TextRange SelectedRange() const { return kit::TextRange::Of(SelectedText()); }
 
     // Hooks, run on the window's thread with the window locked. The window's current message
     // (Window()->CurrentMessage()) carries "buttons", "modifiers", "clicks" and "when".

@@ -44,6 +44,7 @@
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Rect.h>
+#include <TextSnapshot.h>
 
 #include <atomic>
 #include <memory>
@@ -156,10 +157,11 @@ public:
     void SetFocus(BView* view);
     // Asks for the text of PRIMARY (true) or CLIPBOARD; it comes to `requester` as B_PASTE with "text".
     void RequestPaste(BView* requester, bool primary);
-    // The view's selection becomes what PRIMARY offers (asked of owner->SelectedText() when someone pastes).
+    // The view's selection becomes what PRIMARY offers (asked of owner->SelectedRange() when someone pastes).
     void ClaimPrimary(BView* owner);
-    // CLIPBOARD offers a copy of this text until something else is copied.
+    // CLIPBOARD offers this text until something else is copied.
     void SetClipboard(std::string text);
+    void SetClipboard(kit::TextRange text);
     // A view leaves the window: forget it as focus, pointer target or PRIMARY owner.
     void ViewDetached(BView* view);
     BView* TopView() const { return fTopView; }

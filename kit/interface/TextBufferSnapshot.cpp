@@ -1,5 +1,8 @@
-// A text buffer's snapshot: its blocks as they were, shared, and the length it had.
+// A text buffer's snapshot: its blocks as they were, shared, and the length it had. Packed blocks are
+// decoded by a reader from the shared pool, one per call, so that any number of threads read at once, each
+// decoding into a buffer of its own.
 
+#include "ReaderPool.h"
 #include "TextBuffer.h"
 
 #include <cstring>
@@ -11,7 +14,7 @@ namespace {
 
 class BlockSnapshot : public TextSnapshot {
 public:
-    BlockSnapshot(std::vector<std::shared_ptr<const char[]>> blocks, int64 length)
+    BlockSnapshot(std::vector<std::shared_ptr<TextBlock>> blocks, int64 length)
         : fBlocks(std::move(blocks))
         , fLength(length)
     {
@@ -23,12 +26,50 @@ public:
     bool VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const override;
 
 private:
+    // Where one call reads its blocks: a pooled reader, or the raw bytes themselves for a text whose
+    // blocks never needed one.
+    class Access {
+    public:
+        const char* Bytes(const std::shared_ptr<TextBlock>& block)
+        {
+            if (fReader) {
+                if (const char* bytes = fReader->Bytes(block))
+                    return bytes;
+            }
+            fPinned = block->Pin();
+            return fPinned.raw != nullptr ? fPinned.raw->Data() : Unreadable();
+        }
+        bool Copy(const std::shared_ptr<TextBlock>& block, int64 within, int64 length, char* out)
+        {
+            if (fReader && fReader->Copy(block, within, length, out))
+                return true;
+            memcpy(out, Bytes(block) + within, size_t(length));
+            return true;
+        }
+
+    private:
+        // A packed block with no reader to decode it, which Reserve never lets happen: read as spaces.
+        static const char* Unreadable()
+        {
+            static const char* spaces = [] {
+                static char buffer[TextBlock::kSize];
+                memset(buffer, ' ', sizeof buffer);
+                return buffer;
+            }();
+            return spaces;
+        }
+
+        PooledReader fReader;
+        TextBlock::Pinned fPinned;
+    };
+
     // The bytes of [start, end) that lie in the block holding `start`.
-    std::string_view Span(int64 start, int64 end) const
+    std::string_view Span(Access& access, int64 start, int64 end) const
     {
         int64 within = start & (TextBuffer::kBlockSize - 1);
         int64 length = std::min(end - start, TextBuffer::kBlockSize - within);
-        return std::string_view(&fBlocks[size_t(start >> TextBuffer::kBlockShift)][within], size_t(length));
+        const char* bytes = access.Bytes(fBlocks[size_t(start >> TextBuffer::kBlockShift)]);
+        return std::string_view(bytes + within, size_t(length));
     }
     void Clamp(int64* start, int64* end) const
     {
@@ -36,17 +77,20 @@ private:
         *end = std::clamp<int64>(*end, *start, fLength);
     }
 
-    std::vector<std::shared_ptr<const char[]>> fBlocks;
+    std::vector<std::shared_ptr<TextBlock>> fBlocks;
     int64 fLength;
 };
 
 void BlockSnapshot::Copy(int64 offset, int64 length, char* out) const
 {
-    for (int64 end = offset + length; offset < end;) {
-        std::string_view span = Span(offset, end);
-        memcpy(out, span.data(), span.size());
-        out += span.size();
-        offset += int64(span.size());
+    Access access;
+    while (length > 0) {
+        int64 within = offset & (TextBuffer::kBlockSize - 1);
+        int64 chunk = std::min(length, TextBuffer::kBlockSize - within);
+        access.Copy(fBlocks[size_t(offset >> TextBuffer::kBlockShift)], within, chunk, out);
+        out += chunk;
+        offset += chunk;
+        length -= chunk;
     }
 }
 
@@ -55,10 +99,11 @@ void BlockSnapshot::Copy(int64 offset, int64 length, char* out) const
 bool BlockSnapshot::VisitRuns(int64 start, int64 end, const RunVisitor& visit) const
 {
     Clamp(&start, &end);
+    Access access;
     std::string straddler;
     int64 straddlerStart = start;
     for (int64 offset = start; offset < end;) {
-        std::string_view span = Span(offset, end);
+        std::string_view span = Span(access, offset, end);
         offset += int64(span.size());
         size_t firstNewline = span.find('\n');
         if (firstNewline == std::string_view::npos) {
@@ -88,11 +133,12 @@ bool BlockSnapshot::VisitRuns(int64 start, int64 end, const RunVisitor& visit) c
 bool BlockSnapshot::VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const
 {
     Clamp(&start, &end);
+    Access access;
     std::string straddler; // the start of the line that begins after the span in hand
     for (int64 offset = end; offset > start;) {
         // The span of the block holding offset - 1, from its start (or `start`) up to offset.
         int64 blockStart = std::max(start, (offset - 1) & ~(TextBuffer::kBlockSize - 1));
-        std::string_view span = Span(blockStart, offset);
+        std::string_view span = Span(access, blockStart, offset);
         offset = blockStart;
         size_t lastNewline = span.rfind('\n');
         if (lastNewline == std::string_view::npos) {
@@ -120,8 +166,11 @@ bool BlockSnapshot::VisitRunsBackward(int64 start, int64 end, const RunVisitor& 
 
 std::shared_ptr<const TextSnapshot> TextBuffer::Snapshot() const
 {
-    std::vector<std::shared_ptr<const char[]>> blocks(fBlocks.begin(), fBlocks.end());
-    return std::make_shared<BlockSnapshot>(std::move(blocks), fLength);
+    try {
+        return std::make_shared<BlockSnapshot>(fBlocks, fLength);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 } // namespace kit

@@ -58,7 +58,8 @@ void BTextView::InsertAt(int64 offset, const char* text, int64 length)
         return;
     offset = std::clamp<int64>(offset, 0, TextLength());
     int64 firstLine = offset == TextLength() ? CountLines() - 1 : LineAt(offset);
-    fBuffer->Insert(offset, text, length);
+    if (!fBuffer->Insert(offset, text, length))
+        return;
     ShiftSelection(offset, length);
     Changed(firstLine);
 }
@@ -87,7 +88,8 @@ void BTextView::Delete(int64 start, int64 end)
     if (start == end)
         return;
     int64 firstLine = LineAt(start);
-    fBuffer->Erase(start, end);
+    if (!fBuffer->Erase(start, end))
+        return;
     auto adjust = [&](int64& edge) {
         if (edge >= end)
             edge -= end - start;
@@ -294,8 +296,13 @@ std::string BTextView::SelectedText() const
     return fBuffer->Substring(fSelStart, fSelEnd - fSelStart);
 }
 
+kit::TextRange BTextView::SelectedRange() const
+{
+    return kit::TextRange { fBuffer->Snapshot(), fSelStart, fSelEnd };
+}
+
 void BTextView::Copy()
 {
     if (fSelStart < fSelEnd && Window() != nullptr)
-        Window()->SetClipboard(SelectedText());
+        Window()->SetClipboard(SelectedRange());
 }

@@ -27,7 +27,7 @@ public:
     void EndPaint(BRect) override { }
     FontMetrics Font(float) const override { return FontMetrics(); }
 
-    void SetClipboard(std::string) override { }
+    void SetClipboard(TextRange) override { }
     void ClaimPrimary() override { }
     bool ClaimLaunch(const std::string&) override { return true; }
 

@@ -57,9 +57,11 @@ public:
         fWindow->PostMessage(&message);
     }
 
-    std::string PrimaryText() override
+    TextRange PrimaryText() override
     {
-        return fWindow->fPrimaryOwner != nullptr ? fWindow->fPrimaryOwner->SelectedText() : std::string();
+        if (fWindow->fPrimaryOwner == nullptr)
+            return TextRange { TextSnapshot::Empty(), 0, 0 };
+        return fWindow->fPrimaryOwner->SelectedRange();
     }
 
     void SelectionLost(Selection which) override
@@ -425,6 +427,11 @@ void BWindow::ClaimPrimary(BView* owner)
 }
 
 void BWindow::SetClipboard(std::string text)
+{
+    SetClipboard(kit::TextRange::Of(std::move(text)));
+}
+
+void BWindow::SetClipboard(kit::TextRange text)
 {
     fBackend->SetClipboard(std::move(text));
     WakeIfCalledFromOutside();

@@ -19,6 +19,7 @@
 #include <InterfaceDefs.h>
 #include <Rect.h>
 #include <SupportDefs.h>
+#include <TextSnapshot.h>
 
 #include <memory>
 #include <string>
@@ -96,8 +97,10 @@ public:
     virtual ~WindowHost() = default;
     // Queues an input or window message for the window's thread.
     virtual void PostEvent(const BMessage& message) = 0;
-    // The text PRIMARY offers right now (the focused text's selection); empty when there is none.
-    virtual std::string PrimaryText() = 0;
+    // The text PRIMARY offers right now (the focused text's selection), as a stretch of a snapshot that the
+    // backend reads chunk by chunk for as long as a transfer takes; empty when there is none, a null text
+    // when the memory for a snapshot cannot be had.
+    virtual TextRange PrimaryText() = 0;
     // The display lost a selection to another client.
     virtual void SelectionLost(Selection which) = 0;
 };
@@ -128,8 +131,9 @@ public:
     // The kit's font at `size` points.
     virtual FontMetrics Font(float size) const = 0;
 
-    // CLIPBOARD holds a copy of the text taken now; PRIMARY asks the host whenever someone pastes.
-    virtual void SetClipboard(std::string text) = 0;
+    // CLIPBOARD holds the text as it is now (a snapshot keeps it so); PRIMARY asks the host whenever someone
+    // pastes.
+    virtual void SetClipboard(TextRange text) = 0;
     virtual void ClaimPrimary() = 0;
     // Asks the owner of a selection for its text; it comes back later as B_PASTE with "text" (none when the
     // selection is empty or its owner does not answer with text). A display without selections answers

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace kit::x11 {
 
@@ -163,11 +162,15 @@ void X11DrawTarget::DrawString(const char* text, int32 length, BPoint where, rgb
 {
     if (fClippedAway || !fDraw || !text || length <= 0)
         return;
-    // Each byte sits in its own cell, whatever advance the font gives its glyph.
-    std::vector<XftGlyphSpec> specs;
-    specs.reserve(size_t(length));
+    // Each byte sits in its own cell, whatever advance the font gives its glyph. Glyphs go out in batches
+    // from the stack: painting asks for no memory, so a process short of it still paints.
+    const int kBatch = 256;
+    XftGlyphSpec specs[kBatch];
+    int count = 0;
+    XftColor xftColor = MakeColor(color);
     int x0 = fScale.ToDevice(where.x);
     int y = fScale.ToDevice(where.y);
+    std::lock_guard<std::mutex> guard(XftLock());
     for (int32 i = 0; i < length; i++) {
         uint8 byte = uint8(text[i]);
         if (byte == ' ' || IsBlankCell(byte))
@@ -175,13 +178,14 @@ void X11DrawTarget::DrawString(const char* text, int32 length, BPoint where, rgb
         int x = x0 + i * fFace->advance;
         if (x < -32768 || x > 32767)
             continue;
-        specs.push_back(XftGlyphSpec { fFace->glyphs[byte], short(x), short(y) });
+        specs[count++] = XftGlyphSpec { fFace->glyphs[byte], short(x), short(y) };
+        if (count == kBatch) {
+            XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs, count);
+            count = 0;
+        }
     }
-    if (specs.empty())
-        return;
-    XftColor xftColor = MakeColor(color);
-    std::lock_guard<std::mutex> guard(XftLock());
-    XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs.data(), int(specs.size()));
+    if (count > 0)
+        XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs, count);
 }
 
 // Characters beyond Latin-1 are looked up as they come: a text field holds a few of them at most.

@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <new>
 
 namespace kit::x11 {
 
@@ -28,28 +29,39 @@ size_t SafeChunkSize(Display* display)
 
 } // namespace
 
-std::string Utf8ToLatin1(const std::string& text)
+size_t Utf8ToLatin1InPlace(char* text, size_t length, bool last, size_t* used)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
+    size_t out = 0;
+    size_t i = 0;
+    while (i < length) {
         uint8 lead = uint8(text[i]);
         if (lead < 0x80) {
-            out += char(lead);
+            text[out++] = char(lead);
             i++;
             continue;
         }
-        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        uint32 code = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length > 1 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; k++) {
+        size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (size > 1 && i + size > length && !last)
+            break; // the rest of it comes with the next chunk
+        uint32 code = size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = size > 1 && i + size <= length;
+        for (size_t k = 1; valid && k < size; k++) {
             uint8 next = uint8(text[i + k]);
             valid = (next & 0xC0) == 0x80;
             code = (code << 6) | (next & 0x3F);
         }
-        out += valid && code <= 0xFF ? char(code) : '?';
-        i += valid ? length : 1;
+        text[out++] = valid && code <= 0xFF ? char(code) : '?';
+        i += valid ? size : 1;
     }
+    *used = i;
+    return out;
+}
+
+std::string Utf8ToLatin1(const std::string& text)
+{
+    std::string out = text;
+    size_t used = 0;
+    out.resize(Utf8ToLatin1InPlace(out.data(), out.size(), true, &used));
     return out;
 }
 
@@ -59,6 +71,7 @@ X11Selections::X11Selections(Display* display, Window window, const Atoms& atoms
     , fAtoms(atoms)
     , fHost(host)
     , fChunkSize(SafeChunkSize(display))
+    , fChunk(std::make_unique_for_overwrite<char[]>(fChunkSize))
 {
 }
 
@@ -81,12 +94,12 @@ bool X11Selections::Claim(Atom selection, Time time)
     return true;
 }
 
-bool X11Selections::SetClipboard(std::string text, Time time)
+bool X11Selections::SetClipboard(kit::TextRange text, Time time)
 {
-    fClipboard = std::make_shared<const std::string>(std::move(text));
-    if (Claim(fAtoms.clipboard, time))
+    fClipboard = std::move(text);
+    if (fClipboard.text != nullptr && Claim(fAtoms.clipboard, time))
         return true;
-    fClipboard.reset();
+    fClipboard = kit::TextRange();
     return false;
 }
 
@@ -110,13 +123,10 @@ bool X11Selections::HandleEvent(const XEvent& event)
 
 void X11Selections::DropStalled(bigtime_t now)
 {
-    std::vector<Transfer> stalled;
-    for (const Transfer& transfer : fTransfers) {
-        if (now - transfer.lastActivity > kTransferPatience)
-            stalled.push_back(transfer);
-    }
-    for (const Transfer& transfer : stalled)
-        Forget(transfer.requestor, transfer.property);
+    auto stalled = [&](const Transfer& transfer) { return now - transfer.lastActivity > kTransferPatience; };
+    for (auto found = std::find_if(fTransfers.begin(), fTransfers.end(), stalled); found != fTransfers.end();
+         found = std::find_if(fTransfers.begin(), fTransfers.end(), stalled))
+        Forget(found->requestor, found->property);
 }
 
 void X11Selections::HandClipboardToManager(bigtime_t patience)
@@ -161,7 +171,12 @@ void X11Selections::HandleRequest(const XSelectionRequestEvent& request)
     reply.target = request.target;
     reply.time = request.time;
     ErrorTrap trap(fDisplay);
-    reply.property = Answer(request, property) ? property : None;
+    // Short of memory the request is refused, never left unanswered: the requestor would wait for ever.
+    try {
+        reply.property = Answer(request, property) ? property : None;
+    } catch (const std::bad_alloc&) {
+        reply.property = None;
+    }
     XSendEvent(fDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     if (trap.Failed())
         Forget(request.requestor, property);
@@ -171,8 +186,8 @@ bool X11Selections::Answer(const XSelectionRequestEvent& request, Atom property)
 {
     if (request.selection == fSilent || request.owner != fWindow)
         return false;
-    std::shared_ptr<const std::string> text = TextOf(request.selection);
-    if (!text)
+    kit::TextRange text = TextOf(request.selection);
+    if (text.text == nullptr)
         return false;
     if (request.target == fAtoms.targets) {
         // SAVE_TARGETS says that the text is handed to a clipboard manager when the window goes.
@@ -193,8 +208,7 @@ bool X11Selections::Answer(const XSelectionRequestEvent& request, Atom property)
     if (request.target == fAtoms.utf8String || request.target == fAtoms.text)
         return SendText(request.requestor, property, fAtoms.utf8String, text);
     if (request.target == XA_STRING)
-        return SendText(
-            request.requestor, property, XA_STRING, std::make_shared<const std::string>(Utf8ToLatin1(*text)));
+        return SendText(request.requestor, property, XA_STRING, text);
     return false;
 }
 
@@ -230,31 +244,51 @@ bool X11Selections::AnswerMultiple(const XSelectionRequestEvent& request, Atom p
     return true;
 }
 
-std::shared_ptr<const std::string> X11Selections::TextOf(Atom selection)
+kit::TextRange X11Selections::TextOf(Atom selection)
 {
     if (selection == fAtoms.clipboard)
         return fClipboard;
     if (selection == XA_PRIMARY)
-        return std::make_shared<const std::string>(fHost->PrimaryText());
-    return nullptr;
+        return fHost->PrimaryText();
+    return kit::TextRange();
 }
 
-bool X11Selections::SendText(
-    Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data)
+size_t X11Selections::FillChunk(const kit::TextRange& text, int64 offset, Atom type, int64* used)
 {
-    if (data->size() <= fChunkSize) {
+    int64 remaining = text.Length() - offset;
+    size_t length = size_t(std::min<int64>(remaining, int64(fChunkSize)));
+    text.text->Copy(text.start + offset, int64(length), fChunk.get());
+    *used = int64(length);
+    if (type != XA_STRING)
+        return length;
+    size_t consumed = 0;
+    size_t size = Utf8ToLatin1InPlace(fChunk.get(), length, int64(length) == remaining, &consumed);
+    *used = int64(consumed);
+    return size;
+}
+
+bool X11Selections::SendText(Window requestor, Atom property, Atom type, const kit::TextRange& text)
+{
+    if (text.Length() <= int64(fChunkSize)) {
+        int64 used = 0;
+        size_t size = FillChunk(text, 0, type, &used);
         XChangeProperty(fDisplay, requestor, property, type, 8, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(data->data()), int(data->size()));
+            reinterpret_cast<const unsigned char*>(fChunk.get()), int(size));
         return true;
     }
     // A new request on a property still in transfer starts over.
     Forget(requestor, property);
+    try {
+        fTransfers.push_back(Transfer { requestor, property, type, text, 0, system_time() });
+    } catch (const std::bad_alloc&) {
+        return false; // refused; the requestor may ask again
+    }
     // Watch for the requestor's deletes before it can see the INCR property and make one.
     XSelectInput(fDisplay, requestor, PropertyChangeMask | StructureNotifyMask);
-    long size = long(data->size());
+    // A lower bound, as INCR asks: Latin-1 takes at least a byte for every four of UTF-8.
+    long size = long(type == XA_STRING ? (text.Length() + 3) / 4 : text.Length());
     XChangeProperty(fDisplay, requestor, property, fAtoms.incr, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(&size), 1);
-    fTransfers.push_back(Transfer { requestor, property, type, std::move(data), 0, system_time() });
     return true;
 }
 
@@ -267,7 +301,7 @@ bool X11Selections::HandlePropertyDeleted(const XPropertyEvent& event)
         return false;
     ErrorTrap trap(fDisplay);
     SendNextChunk(*found);
-    bool done = found->offset > found->data->size();
+    bool done = found->offset > found->text.Length();
     if (trap.Failed() || done)
         Forget(event.window, event.atom);
     return true;
@@ -276,11 +310,13 @@ bool X11Selections::HandlePropertyDeleted(const XPropertyEvent& event)
 void X11Selections::SendNextChunk(Transfer& transfer)
 {
     // The last chunk is empty: offset steps past the end once it has gone out.
-    size_t remaining = transfer.offset < transfer.data->size() ? transfer.data->size() - transfer.offset : 0;
-    size_t length = std::min(remaining, fChunkSize);
+    size_t size = 0;
+    int64 used = 1;
+    if (transfer.offset < transfer.text.Length())
+        size = FillChunk(transfer.text, transfer.offset, transfer.type, &used);
     XChangeProperty(fDisplay, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
-        reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.offset), int(length));
-    transfer.offset += length == 0 ? 1 : length;
+        reinterpret_cast<const unsigned char*>(fChunk.get()), int(size));
+    transfer.offset += used;
     transfer.lastActivity = system_time();
 }
 
@@ -327,7 +363,7 @@ void X11Selections::HandleClear(const XSelectionClearEvent& clear)
     if (clear.selection == XA_PRIMARY) {
         fHost->SelectionLost(kit::Selection::Primary);
     } else if (clear.selection == fAtoms.clipboard) {
-        fClipboard.reset();
+        fClipboard = kit::TextRange();
         fHost->SelectionLost(kit::Selection::Clipboard);
     }
 }

@@ -10,6 +10,11 @@
 // is written, ending with an empty one. Any number of transfers run at once. A requestor that goes away, or
 // stops reading for a while, has its transfer dropped; its errors are trapped, never fatal.
 //
+// Text is read where it lies: a transfer holds a snapshot of the selection (TextSnapshot.h) and where it has
+// got to, and each chunk is copied (and for STRING converted to Latin-1) into one buffer, had when the
+// window was made, just before it goes out. However many clients paste a huge selection at once, none of it
+// is copied whole, and a client that reads slowly holds nothing but its place.
+//
 // Runs on the thread that owns the connection.
 
 #include "X11Atoms.h"
@@ -35,7 +40,7 @@ public:
     // Takes ownership of `selection`; false when the server gave it to someone else.
     bool Claim(Atom selection, Time time);
     // False when the server gave CLIPBOARD to someone else (nothing is kept then).
-    bool SetClipboard(std::string text, Time time);
+    bool SetClipboard(kit::TextRange text, Time time);
     // Owned selections that hand out nothing (the launch selection).
     void SetSilent(Atom selection) { fSilent = selection; }
 
@@ -56,8 +61,8 @@ private:
         Window requestor;
         Atom property;
         Atom type;
-        std::shared_ptr<const std::string> data;
-        size_t offset;
+        kit::TextRange text;
+        int64 offset; // into text, of the next chunk
         bigtime_t lastActivity;
     };
 
@@ -67,11 +72,14 @@ private:
     bool HandleDestroyed(Window window);
     bool Answer(const XSelectionRequestEvent& request, Atom property);
     bool AnswerMultiple(const XSelectionRequestEvent& request, Atom property);
-    bool SendText(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data);
+    bool SendText(Window requestor, Atom property, Atom type, const kit::TextRange& text);
+    // Fills the chunk buffer from text at `offset`, at most one chunk; the bytes to send, and in `used` the
+    // bytes of text they came from.
+    size_t FillChunk(const kit::TextRange& text, int64 offset, Atom type, int64* used);
     void SendNextChunk(Transfer& transfer);
     void Forget(Window requestor, Atom property);
     void StopWatching(Window requestor);
-    std::shared_ptr<const std::string> TextOf(Atom selection);
+    kit::TextRange TextOf(Atom selection);
 
     Display* fDisplay;
     Window fWindow;
@@ -81,11 +89,15 @@ private:
     Atom fSilent = None;
     Time fPrimaryTime = CurrentTime;
     Time fClipboardTime = CurrentTime;
-    std::shared_ptr<const std::string> fClipboard;
+    kit::TextRange fClipboard;
+    std::unique_ptr<char[]> fChunk; // fChunkSize bytes
     std::vector<Transfer> fTransfers;
 };
 
 // UTF-8 as Latin-1 for the STRING target: characters beyond it become '?'.
 std::string Utf8ToLatin1(const std::string& text);
+// The same in place, for text that comes in chunks: a character cut by the chunk's end is left for the next
+// chunk unless this is the `last`. Returns the Latin-1 length; `used` is the UTF-8 consumed.
+size_t Utf8ToLatin1InPlace(char* text, size_t length, bool last, size_t* used);
 
 } // namespace kit::x11

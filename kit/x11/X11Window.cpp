@@ -432,7 +432,7 @@ void X11Window::CopyToWindow(int x, int y, int width, int height)
     XCopyArea(fDisplay, fBuffer, fWindow, fCopyGC, x, y, unsigned(width), unsigned(height), x, y);
 }
 
-void X11Window::SetClipboard(std::string text)
+void X11Window::SetClipboard(kit::TextRange text)
 {
     if (!fSelections->SetClipboard(text, ClaimTime()))
         fSelections->SetClipboard(std::move(text), ServerTime());

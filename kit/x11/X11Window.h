@@ -51,7 +51,7 @@ public:
     void EndPaint(BRect area) override;
     FontMetrics Font(float size) const override { return fFonts->At(size).metrics; }
 
-    void SetClipboard(std::string text) override;
+    void SetClipboard(kit::TextRange text) override;
     void ClaimPrimary() override;
     void RequestText(Selection which) override;
     void SetOwner(WindowBackend* owner) override;

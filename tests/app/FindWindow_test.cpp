@@ -141,6 +141,9 @@ TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
     notFound.searched = true;
     TFindStatus arrivedSince = notFound;
     arrivedSince.total = 2;
+    TFindStatus outOfMemory;
+    outOfMemory.searched = true;
+    outOfMemory.outOfMemory = true;
     const Case cases[] = {
         { "nothing searched yet", TFindStatus(), "" },
         { "found and counted", found(3, 17, false, true, true), "3 of 17" },
@@ -150,6 +153,7 @@ TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
         { "not found", notFound, "Not found" },
         { "not found, then some arrived", arrivedSince, "Not found; 2 arrived since" },
         { "an invalid expression", invalid, "Invalid expression: missing ): (ge" },
+        { "no memory for a snapshot of the log", outOfMemory, "Not enough memory to search the log" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status.Text(), c.text) << c.why;

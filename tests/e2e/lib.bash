@@ -81,7 +81,12 @@ focus_window() {
 
 # Starts the program; KELVANE_PID is its process, WID its window once mapped.
 start_kelvane() {
-    "$KELVANE" "$@" >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
+    start_kelvane_under "$KELVANE" "$@"
+}
+
+# The same, the program's command line given whole: a wrapper (prlimit, ...) and then "$KELVANE".
+start_kelvane_under() {
+    "$@" >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
     KELVANE_PID=$!
     PIDS+=($KELVANE_PID)
     wait_for 20 find_window || fail "the window did not appear"
@@ -94,6 +99,11 @@ find_window() {
     [ -n "$id" ] && echo "$id"
 }
 
+# Datagrams the kernel dropped for the program's sockets on port 514 (its receive buffer was full).
+kernel_drops() {
+    awk '$2 ~ /:0202$/ { drops += $NF } END { print drops + 0 }' /proc/net/udp /proc/net/udp6
+}
+
 port_bound() {
     grep -q ':0202 ' /proc/net/udp6 /proc/net/udp 2>/dev/null
 }
@@ -101,6 +111,33 @@ port_bound() {
 # Sends raw bytes (printf format) as one datagram to port 514, over IPv4 or to the address in $2.
 send_bytes() {
     printf "$1" >"/dev/udp/${2:-127.0.0.1}/514"
+}
+
+# printf format of a datagram, and the line the log must show for it.
+BYTE_CASES=(
+    'plain text'                      'plain text'
+    'tab\there'                       'tab here'
+    'nul\000inside'                   'nul inside'
+    'caf\303\251'                     'caf  '
+    'del\177kept'                     $'del\x7fkept'
+    'unit\037sep\200high'             'unit sep high'
+    '<13>Dec 22 10:00:00 host tag: text\n' '<13>Dec 22 10:00:00 host tag: text '
+)
+
+send_byte_cases() {
+    local i
+    for ((i = 0; i < ${#BYTE_CASES[@]}; i += 2)); do send_bytes "${BYTE_CASES[i]}"; done
+}
+
+# Checks that the copied log ($WORK/log) shows the byte cases from line $1 on.
+check_byte_cases() {
+    local line=$1 i got
+    for ((i = 0; i < ${#BYTE_CASES[@]}; i += 2)); do
+        got=$(sed -n "${line}p" "$WORK/log")
+        [ "$got" = "${BYTE_CASES[i + 1]}" ] \
+            || fail "datagram '${BYTE_CASES[i]}' shows as '$got', not '${BYTE_CASES[i + 1]}'"
+        line=$((line + 1))
+    done
 }
 
 # Selects the whole log and copies it, as a person would with the keyboard, then reads the CLIPBOARD.

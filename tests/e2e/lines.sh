@@ -16,17 +16,7 @@ WID=$(find_window)
 
 logger -n 127.0.0.1 -P 514 -d --rfc3164 -t kelvane-test "hello from logger"
 
-# printf format of the datagram, and the line the log must show for it.
-cases=(
-    'plain text'                      'plain text'
-    'tab\there'                       'tab here'
-    'nul\000inside'                   'nul inside'
-    'caf\303\251'                     'caf  '
-    'del\177kept'                     $'del\x7fkept'
-    'unit\037sep\200high'             'unit sep high'
-    '<13>Dec 22 10:00:00 host tag: text\n' '<13>Dec 22 10:00:00 host tag: text '
-)
-for ((i = 0; i < ${#cases[@]}; i += 2)); do send_bytes "${cases[i]}"; done
+send_byte_cases
 send_bytes 'last'
 
 wait_for_lines 209 || fail "expected 209 lines, the log has $(wc -l <"$WORK/log")"
@@ -36,12 +26,7 @@ for i in $(seq 1 200); do
 done
 grep -qE '^<13>[A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [^ ]+ kelvane-test: hello from logger$' <(sed -n 201p "$WORK/log") \
     || fail "the logger line is '$(sed -n 201p "$WORK/log")'"
-line=202
-for ((i = 0; i < ${#cases[@]}; i += 2)); do
-    got=$(sed -n "${line}p" "$WORK/log")
-    [ "$got" = "${cases[i + 1]}" ] || fail "datagram '${cases[i]}' shows as '$got', not '${cases[i + 1]}'"
-    line=$((line + 1))
-done
+check_byte_cases 202
 [ "$(sed -n 209p "$WORK/log")" = "last" ] || fail "the last line is '$(sed -n 209p "$WORK/log")'"
 
 echo "lines: ok"

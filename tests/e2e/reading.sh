@@ -188,7 +188,7 @@ wait_for 10 eval '[ "$(selection clipboard)" = "$word" ]' || fail "Ctrl+Insert d
 flood_while() { # seconds, then a check run over and over while the flood lasts
     local seconds=$1 sender samples=0
     shift
-    "$BUILD/flood" 514 100000 "$seconds" >"$WORK/flood.out" 2>"$WORK/flood.err" &
+    "$BUILD/flood" --rate 100000 $((100000 * seconds)) flood >"$WORK/flood.out" 2>"$WORK/flood.err" &
     sender=$!
     while kill -0 "$sender" 2>/dev/null; do
         "$@" || { kill "$sender" 2>/dev/null; fail "under the flood, $FLOOD_WHY (thumb $(thumb))"; }

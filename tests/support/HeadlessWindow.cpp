@@ -82,6 +82,11 @@ std::vector<DrawOperation> HeadlessWindow::LastPaint() const
 
 std::string HeadlessWindow::ClipboardText() const
 {
+    return Clipboard().ToString();
+}
+
+TextRange HeadlessWindow::Clipboard() const
+{
     std::lock_guard guard(fLock);
     return fClipboard;
 }
@@ -123,7 +128,7 @@ std::string HeadlessWindow::PastePrimary()
         if (!fOwnsPrimary)
             return std::string();
     }
-    return fHost->PrimaryText();
+    return fHost->PrimaryText().ToString();
 }
 
 void HeadlessWindow::LoseSelection(Selection which)
@@ -133,7 +138,7 @@ void HeadlessWindow::LoseSelection(Selection which)
         if (which == Selection::Primary)
             fOwnsPrimary = false;
         else
-            fClipboard.clear();
+            fClipboard = TextRange();
     }
     fHost->SelectionLost(which);
 }
@@ -197,7 +202,7 @@ void HeadlessWindow::EndPaint(BRect area)
     fChanged.notify_all();
 }
 
-void HeadlessWindow::SetClipboard(std::string text)
+void HeadlessWindow::SetClipboard(TextRange text)
 {
     std::lock_guard guard(fLock);
     fClipboard = std::move(text);

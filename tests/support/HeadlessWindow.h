@@ -43,6 +43,8 @@ public:
     // The drawing operations of the latest paint.
     std::vector<DrawOperation> LastPaint() const;
     std::string ClipboardText() const;
+    // What CLIPBOARD holds, as the backend was given it.
+    TextRange Clipboard() const;
     // How many times the window was asked to let go of the pointer (for a pop-up opened from it).
     int32 PointerReleases() const;
     bool OwnsPrimary() const;
@@ -70,7 +72,7 @@ public:
     // The default metrics at the default size, in proportion at others.
     FontMetrics Font(float size) const override;
 
-    void SetClipboard(std::string text) override;
+    void SetClipboard(TextRange text) override;
     void ClaimPrimary() override;
     bool ClaimLaunch(const std::string& signature) override;
     void ReleasePointer() override;
@@ -102,7 +104,7 @@ private:
     bool fShown = false;
     bool fOwnsPrimary = false;
     int32 fPointerReleases = 0;
-    std::string fClipboard;
+    TextRange fClipboard;
     std::vector<BRect> fPainted;
     std::vector<DrawOperation> fPainting; // the paint in progress
     std::vector<DrawOperation> fLastPaint;

@@ -369,6 +369,26 @@ TEST_F(X11Window, ClipboardOfSeveralMegabytesIsReadBackWhole)
     }
 }
 
+// STRING goes out chunk by chunk, each converted as it is sent: characters cut by a chunk's edge must come
+// out whole, wherever the edges fall.
+TEST_F(X11Window, StringIsLatin1AcrossEveryChunkEdge)
+{
+    std::string text;
+    std::string latin1;
+    for (int i = 0; text.size() < 1200 * 1024; i++) {
+        std::string pad(size_t(i % 7), 'x');
+        text += pad + "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82\n"; // an e acute, a euro, an emoji
+        latin1 += pad + "caf\xE9 ? ?\n";
+    }
+    WithWindow([&] { fWindow->SetClipboard(text); });
+    std::string pasted;
+    Atom type = None;
+    ASSERT_TRUE(fProbe.ReadSelection(fProbe.Intern("CLIPBOARD"), XA_STRING, &pasted, &type));
+    EXPECT_EQ(type, XA_STRING);
+    EXPECT_EQ(pasted.size(), latin1.size());
+    EXPECT_TRUE(pasted == latin1);
+}
+
 TEST_F(X11Window, ClipboardAnswersTargetsAndRefusesWhatItCannotGive)
 {
     WithWindow([&] { fWindow->SetClipboard("small"); });
@@ -643,7 +663,7 @@ namespace {
 class NullHost : public kit::WindowHost {
 public:
     void PostEvent(const BMessage&) override { }
-    std::string PrimaryText() override { return std::string(); }
+    kit::TextRange PrimaryText() override { return kit::TextRange { kit::TextSnapshot::Empty(), 0, 0 }; }
     void SelectionLost(kit::Selection) override { }
 };
 

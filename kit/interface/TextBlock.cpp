@@ -1,0 +1,155 @@
+#include "TextBlock.h"
+
+#include <zstd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace kit {
+
+namespace {
+
+// A frame must save at least this share of the block to be kept instead of the raw bytes: a block of text
+// that hardly compresses costs as much to decode as to keep.
+const int64 kMostWorthPacking = TextBlock::kSize - TextBlock::kSize / 8;
+
+// zstd's fastest level: it keeps up with the fastest flood on one thread and still packs a log four to
+// five times over, and its frames decode at well over a gigabyte a second (bench/RESULTS.md).
+const int kPackLevel = 1;
+
+} // namespace
+
+// Raw memory freed is kept for the next block, up to a few blocks' worth: a log that grows by a block while
+// another is packed then reuses the same pages, instead of mapping fresh ones (a fault and a zeroed page
+// every 4 KiB) and unmapping packed ones (which stops every thread of the process to flush its mappings).
+struct RawMemory::Recycler {
+    static constexpr int kKept = 8;
+    std::mutex mutex;
+    RawMemory* kept[kKept];
+    int count = 0;
+
+    static Recycler& Shared()
+    {
+        static Recycler* recycler
+            = new Recycler(); // never destroyed: memory comes back while the process exits
+        return *recycler;
+    }
+    RawMemory* Take()
+    {
+        std::lock_guard guard(mutex);
+        return count > 0 ? kept[--count] : nullptr;
+    }
+    static void Give(RawMemory* memory)
+    {
+        Recycler& recycler = Shared();
+        {
+            std::lock_guard guard(recycler.mutex);
+            if (recycler.count < kKept) {
+                recycler.kept[recycler.count++] = memory;
+                return;
+            }
+        }
+        delete memory;
+    }
+};
+
+std::shared_ptr<RawMemory> RawMemory::Create()
+{
+    RawMemory* memory = Recycler::Shared().Take();
+    if (memory == nullptr) {
+        void* data = mmap(
+            nullptr, size_t(TextBlock::kSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            return nullptr;
+        memory = new (std::nothrow) RawMemory(static_cast<char*>(data));
+        if (memory == nullptr) {
+            munmap(data, size_t(TextBlock::kSize));
+            return nullptr;
+        }
+    }
+    try {
+        return std::shared_ptr<RawMemory>(memory, Recycler::Give);
+    } catch (const std::bad_alloc&) { // the shared_ptr's own count; it has given the memory back
+        return nullptr;
+    }
+}
+
+RawMemory::~RawMemory()
+{
+    munmap(fData, size_t(TextBlock::kSize));
+}
+
+TextBlock::TextBlock(std::shared_ptr<RawMemory> raw)
+    : fLive(raw->Data())
+    , fRaw(std::move(raw))
+{
+}
+
+TextBlock::~TextBlock()
+{
+    free(const_cast<char*>(fPacked.load()));
+}
+
+std::shared_ptr<TextBlock> TextBlock::Create()
+{
+    std::shared_ptr<RawMemory> raw = RawMemory::Create();
+    if (raw == nullptr)
+        return nullptr;
+    TextBlock* block = new (std::nothrow) TextBlock(std::move(raw));
+    if (block == nullptr)
+        return nullptr;
+    try {
+        return std::shared_ptr<TextBlock>(block);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+TextBlock::Pinned TextBlock::Pin() const
+{
+    Pinned pinned;
+    pinned.packed = fPacked.load(std::memory_order_acquire);
+    if (pinned.packed == nullptr) {
+        std::lock_guard guard(fRawLock);
+        pinned.raw = fRaw;
+    }
+    // Packed between the two looks: the raw bytes were let go only after the frame was published.
+    if (pinned.raw == nullptr)
+        pinned.packed = fPacked.load(std::memory_order_acquire);
+    if (pinned.packed != nullptr)
+        pinned.packedSize = fPackedSize;
+    return pinned;
+}
+
+int64 TextBlock::MemoryUse() const
+{
+    if (IsPacked())
+        return int64(fPackedSize);
+    return kSize;
+}
+
+bool TextBlock::Pack(void* compressContext, char* scratch, size_t scratchSize)
+{
+    const char* raw = fRaw->Data(); // only this thread lets the raw bytes go
+    size_t size = ZSTD_compressCCtx(
+        static_cast<ZSTD_CCtx*>(compressContext), scratch, scratchSize, raw, size_t(kSize), kPackLevel);
+    if (ZSTD_isError(size) || int64(size) > kMostWorthPacking)
+        return false;
+    char* packed = static_cast<char*>(malloc(size));
+    if (packed == nullptr)
+        return false;
+    memcpy(packed, scratch, size);
+    fPackedSize = size;
+    fPacked.store(packed, std::memory_order_release);
+    std::shared_ptr<RawMemory> released;
+    {
+        std::lock_guard guard(fRawLock);
+        released.swap(fRaw);
+    }
+    return true; // `released` is unmapped here, or by the last reader that pinned it
+}
+
+} // namespace kit

@@ -1,0 +1,165 @@
+// Loopers and messages when memory cannot be had: a post fails with B_NO_MEMORY instead of throwing into the
+// poster, and a handler that runs out of memory loses its message, not the looper.
+//
+// Allocation is made to fail by replacing the global operator new for this test binary: while a thread's
+// `tFailing` is set, every allocation on that thread throws, as it would with the address space used up.
+
+#include <Looper.h>
+#include <Message.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+thread_local bool tFailing = false;
+
+// Sets the calling thread failing for as long as it lives.
+struct Failing {
+    Failing() { tFailing = true; }
+    ~Failing() { tFailing = false; }
+};
+
+} // namespace
+
+// These are the allocator: freeing what they allocated is no mismatch, whatever inlining makes GCC think.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    void* memory = tFailing ? nullptr : malloc(size == 0 ? 1 : size);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return tFailing ? nullptr : malloc(size == 0 ? 1 : size);
+}
+
+void operator delete(void* memory) noexcept
+{
+    free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    free(memory);
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    free(memory);
+}
+
+namespace {
+
+const uint32 kText = 0x74657874; // 'text'
+const std::string kLong(4000, 'x'); // longer than any string a spent message holds yet
+
+// Records the "text" of each message; one whose "fail" is set runs out of memory while handled.
+class Recorder : public BLooper {
+public:
+    Recorder()
+        : BLooper("Recorder")
+    {
+        Run();
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        const char* text = message->FindString("text", 0);
+        if (message->GetInt32("fail", 0) != 0) {
+            Failing failing;
+            std::string copy = text; // throws
+        }
+        std::lock_guard guard(fMutex);
+        fSeen.push_back(text != nullptr ? text : "");
+        fArrived.notify_all();
+    }
+
+    std::vector<std::string> WaitFor(size_t count)
+    {
+        std::unique_lock guard(fMutex);
+        fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fSeen.size() >= count; });
+        return fSeen;
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fArrived;
+    std::vector<std::string> fSeen;
+};
+
+} // namespace
+
+TEST(OutOfMemory, APostThatCannotBeCopiedFailsAndTheLooperGoesOn)
+{
+    Recorder* recorder = new Recorder;
+    BMessage message(kText);
+    message.AddString("text", "before");
+    ASSERT_EQ(recorder->PostMessage(&message), B_OK);
+    ASSERT_EQ(recorder->WaitFor(1).size(), 1u);
+
+    // Whether a spent message is there to copy into or not, a text longer than any it held needs memory.
+    message.ReplaceString("text", kLong.c_str());
+    status_t status;
+    {
+        Failing failing; // only the post: the checks allocate too
+        status = recorder->PostMessage(&message);
+    }
+    EXPECT_EQ(status, B_NO_MEMORY);
+
+    message.ReplaceString("text", "after");
+    EXPECT_EQ(recorder->PostMessage(&message), B_OK);
+    std::vector<std::string> seen = recorder->WaitFor(2);
+    EXPECT_EQ(seen, (std::vector<std::string> { "before", "after" }));
+    if (recorder->Lock())
+        recorder->Quit();
+}
+
+TEST(OutOfMemory, AStringThatCannotGrowKeepsItsText)
+{
+    BMessage message(kText);
+    message.AddString("text", "short");
+    status_t statuses[2];
+    {
+        Failing failing;
+        statuses[0] = message.ReplaceString("text", kLong.c_str());
+        statuses[1] = message.ReplaceString("text", kLong.data(), kLong.size());
+    }
+    EXPECT_EQ(statuses[0], B_NO_MEMORY);
+    EXPECT_EQ(statuses[1], B_NO_MEMORY);
+    EXPECT_STREQ(message.FindString("text", 0), "short");
+}
+
+TEST(OutOfMemory, AHandlerThatRunsOutLosesOnlyItsMessage)
+{
+    Recorder* recorder = new Recorder;
+    struct Post {
+        const char* text; // long enough to be allocated, not kept in the string itself
+        bool fails;
+    };
+    const Post posts[] = {
+        { "the first message, handled", false },
+        { "the second message, whose handler runs out of memory", true },
+        { "the third message, handled", false },
+    };
+    for (const Post& post : posts) {
+        BMessage message(kText);
+        message.AddString("text", post.text);
+        message.AddInt32("fail", post.fails);
+        ASSERT_EQ(recorder->PostMessage(&message), B_OK);
+    }
+    EXPECT_EQ(recorder->WaitFor(2), (std::vector<std::string> { posts[0].text, posts[2].text }));
+    if (recorder->Lock())
+        recorder->Quit();
+}
