@@ -131,7 +131,7 @@ void X11Selections::DropStalled(bigtime_t now)
 
 void X11Selections::HandClipboardToManager(bigtime_t patience)
 {
-    if (!fClipboard || XGetSelectionOwner(fDisplay, fAtoms.clipboard) != fWindow
+    if (fClipboard.text == nullptr || XGetSelectionOwner(fDisplay, fAtoms.clipboard) != fWindow
         || XGetSelectionOwner(fDisplay, fAtoms.clipboardManager) == None)
         return;
     Atom keep[] = { fAtoms.utf8String, XA_STRING };
