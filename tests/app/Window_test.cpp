@@ -5,7 +5,9 @@
 #include "View.h"
 #include "Window.h"
 
+#include <AppDefs.h>
 #include <Application.h>
+#include <HeadlessDisplay.h>
 #include <Message.h>
 #include <Patience.h>
 #include <ScrollBar.h>
@@ -210,6 +212,93 @@ TEST_F(SyslogWindowTest, TheLogFollowsUntilThePersonScrollsAwayAndAgainBackAtThe
     EXPECT_EQ(top, end) << "following again";
     EXPECT_TRUE(fText->IsFollowing());
     fWindow->Unlock();
+}
+
+// However small a person makes the window, the text keeps a place of its own and each bar its two arrows and
+// room for a thumb, beside the other bar and never over it.
+TEST_F(SyslogWindowTest, AtItsSmallestTheTextAndTheBarsKeepClear)
+{
+    fWindow->Show();
+    BMessage resized(B_WINDOW_RESIZED);
+    resized.AddFloat("width", 3);
+    resized.AddFloat("height", 3);
+    fWindow->PostMessage(&resized);
+    Drain();
+    ASSERT_TRUE(fWindow->Lock());
+    BRect text = fText->Frame();
+    BRect vertical = fWindow->fView->fVScrollBar->Frame();
+    BRect horizontal = fWindow->fView->fHScrollBar->Frame();
+    fWindow->Unlock();
+    EXPECT_TRUE(text.IsValid());
+    EXPECT_FALSE(text.Intersects(vertical));
+    EXPECT_FALSE(text.Intersects(horizontal));
+    EXPECT_FALSE(vertical.Intersects(horizontal));
+    EXPECT_GE(vertical.Height() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
+    EXPECT_GE(horizontal.Width() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
+}
+
+// Ctrl with the keys that type "+", "-" and "0" zoom the log's text through the sizes a terminal offers; the
+// same keys without Ctrl do nothing.
+TEST_F(SyslogWindowTest, CtrlPlusMinusAndZeroZoomTheText)
+{
+    fWindow->Show();
+    const int32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    struct Case {
+        const char* why;
+        const char* bytes;
+        int32 modifiers;
+        int32 times;
+        float size; // afterwards
+    };
+    const Case cases[] = {
+        { "Ctrl+plus", "+", ctrl, 1, 10 },
+        { "Ctrl+Shift+= (plus on most layouts)", "+", ctrl | B_SHIFT_KEY, 1, 11 },
+        { "Ctrl+=", "=", ctrl, 1, 12 },
+        { "Ctrl+0", "0", ctrl, 1, kit::kDefaultFontSize },
+        { "Ctrl+minus", "-", ctrl, 1, 8 },
+        { "Ctrl+minus at the smallest", "-", ctrl, 10, 5 },
+        { "Ctrl+plus at the largest", "+", ctrl, 30, 48 },
+        { "plus alone", "+", 0, 1, 48 },
+        { "Ctrl+0 again", "0", ctrl, 1, kit::kDefaultFontSize },
+    };
+    for (const Case& c : cases) {
+        for (int32 i = 0; i < c.times; i++) {
+            BMessage key(B_KEY_DOWN);
+            key.AddString("bytes", c.bytes);
+            key.AddInt32("key", c.bytes[0]);
+            key.AddInt32("modifiers", c.modifiers);
+            fWindow->PostMessage(&key);
+        }
+        Drain();
+        ASSERT_TRUE(fWindow->Lock());
+        EXPECT_EQ(fText->FontSize(), c.size) << c.why;
+        fWindow->Unlock();
+    }
+}
+
+// A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
+// Ctrl+F tries again.
+TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
+{
+    fWindow->Show();
+    BMessage find(B_KEY_DOWN);
+    find.AddString("bytes", "f");
+    find.AddInt32("key", 'f');
+    find.AddInt32("modifiers", B_COMMAND_KEY | B_CONTROL_KEY);
+
+    kit::headless::FailWindowsWith("cannot open display \":0\"");
+    testing::internal::CaptureStderr();
+    fWindow->PostMessage(&find);
+    Drain();
+    std::string said = testing::internal::GetCapturedStderr();
+    kit::headless::FailWindowsWith("");
+    EXPECT_NE(said.find("cannot create the window \"Find\": cannot open display \":0\""), std::string::npos)
+        << said;
+    EXPECT_EQ(fApplication->CountWindows(), 1);
+
+    fWindow->PostMessage(&find);
+    Drain();
+    EXPECT_EQ(fApplication->CountWindows(), 2) << "tried again";
 }
 
 TEST_F(SyslogWindowTest, ClosingStopsTheReceiverAndAsksTheApplicationToQuit)
