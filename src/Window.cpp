@@ -164,6 +164,9 @@ void TSyslogWindow::MessageReceived(BMessage* message)
             AppendLine(line);
         break;
     }
+    case MSG_SYSLOG_LINES_LOST:
+        fDroppedLines += message->GetInt64("lines", 0);
+        break;
     case MSG_ZOOM: {
         BTextView* text = fView->fTextView;
         int32 steps = message->GetInt32("steps", 0);

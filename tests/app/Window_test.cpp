@@ -1,5 +1,6 @@
 // The log window with a headless display: what each message does to the log, lines posted before the
-// window is shown, where lines go once a person has clicked or selected, following and holding, and closing.
+// window is shown, lines the receiver lost, where lines go once a person has clicked or selected, following
+// and holding, and closing.
 
 #include "Syslog.h"
 #include "View.h"
@@ -114,6 +115,23 @@ TEST_F(SyslogWindowTest, EachMessageAddsItsTextAndOneNewlineOrNothing)
     Drain();
 
     EXPECT_EQ(Text(), "<13>Dec 22 10:00:00 host tag: text \n\n<drained 1>\n");
+}
+
+// Lines the receiver could not post are reported with the next line that arrives, counted together.
+TEST_F(SyslogWindowTest, LinesTheReceiverLostAreReportedBeforeTheNextLine)
+{
+    fWindow->Show();
+    for (int64 lost : { 2, 1 }) {
+        BMessage message(MSG_SYSLOG_LINES_LOST);
+        message.AddInt64("lines", lost);
+        fWindow->PostMessage(&message);
+    }
+    BMessage line = LogLine("after");
+    fWindow->PostMessage(&line);
+    Drain();
+
+    EXPECT_EQ(Text(),
+        "kelvane: 3 lines were dropped: there was not enough memory to keep them\nafter\n<drained 1>\n");
 }
 
 TEST_F(SyslogWindowTest, LinesPostedBeforeShowAppearInOrder)
