@@ -104,7 +104,23 @@ void TSyslog::Receiving()
         if (received > 0) {
             CleanDatagram(buffer, size_t(received));
             fMessage->ReplaceString("log", buffer, size_t(received));
-            fTarget->PostMessage(fMessage);
+            Post();
         }
     } while (fReceiving);
+}
+
+// A post fails only when memory for it cannot be had. The line is gone then, but not unaccounted for: before
+// the next line, the target is told how many went, to report them with the lines it had no room for itself.
+void TSyslog::Post()
+{
+    if (fUnposted > 0) {
+        BMessage lost(MSG_SYSLOG_LINES_LOST);
+        if (lost.AddInt64("lines", fUnposted) != B_OK || fTarget->PostMessage(&lost) != B_OK) {
+            fUnposted++;
+            return;
+        }
+        fUnposted = 0;
+    }
+    if (fTarget->PostMessage(fMessage) != B_OK)
+        fUnposted++;
 }

@@ -10,6 +10,7 @@ class BMessage;
 
 enum : uint32 {
     MSG_SYSLOG_LINE = 0x7379736C, // 'sysl': one cleaned datagram in the string field "log"
+    MSG_SYSLOG_LINES_LOST = 0x6C6F7374, // 'lost': "lines" (int64) lines the receiver could not post
     MSG_START_RECEIVING = 0x73746174, // 'stat': the receiver's own start signal
 };
 
@@ -52,4 +53,8 @@ private:
     void ReportHalfListening();
     // One line on stderr and, as a line of its own, to the target.
     void Report(const char* text);
+    // Posts fMessage to the target, counting the lines it could not take (receiver's thread only).
+    void Post();
+
+    int64 fUnposted = 0;
 };

@@ -3,8 +3,6 @@
 #include <ScrollBar.h>
 #include <TextView.h>
 
-// The thickness of a scroll bar: 14 pixels, edges inclusive, so a bar spans 13 units across.
-static const float kScrollBarSize = 14.0f;
 // The extent the scroll ranges are given at first; the text view keeps them in step with its text later.
 static const float kAssumedExtent = 800.0f;
 

@@ -4,21 +4,51 @@
 #include "Syslog.h"
 #include "View.h"
 
+#include <AppDefs.h>
 #include <Application.h>
+#include <MenuItem.h>
 #include <Message.h>
+#include <PopUpMenu.h>
 #include <TextView.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 static const uint16 kSyslogPort = 514;
 
 enum : uint32 {
+    MSG_ZOOM = 0x7A6F6F6D, // 'zoom': "steps" int32, +1 larger, -1 smaller, 0 the default size
+    MSG_CONTEXT_MENU = 0x636D6E75, // 'cmnu': Shift+F10, the menu key
+    MSG_FOLLOW = 0x666F6C6C, // 'foll': "follow" bool, from the context menu
     MSG_SHOW_FIND = 0x6673686F, // 'fsho': Ctrl+F
     MSG_FIND_NEXT = 0x666E6578, // 'fnex': F3, Ctrl+G
     MSG_FIND_PREVIOUS = 0x66707265, // 'fpre': Shift+F3, Ctrl+Shift+G
 };
+
+// The sizes of the log's text that Ctrl+plus and Ctrl+minus go through, in points, as terminals offer them.
+static const float kTextSizes[] = { 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 40, 48 };
+
+// The next size of kTextSizes larger (steps > 0) or smaller than `size`, or the last one that way.
+static float NextTextSize(float size, int32 steps)
+{
+    const float* first = std::begin(kTextSizes);
+    const float* last = std::end(kTextSizes) - 1;
+    if (steps > 0) {
+        const float* larger = std::upper_bound(first, last + 1, size);
+        return larger <= last ? *larger : *last;
+    }
+    const float* notSmaller = std::lower_bound(first, last + 1, size);
+    return notSmaller > first ? *(notSmaller - 1) : *first;
+}
+
+static BMessage* Zoom(int32 steps)
+{
+    BMessage* message = new BMessage(MSG_ZOOM);
+    message->AddInt32("steps", steps);
+    return message;
+}
 
 TSyslogWindow::TSyslogWindow(BRect frame)
     : BWindow(frame, "Kelvane", B_DOCUMENT_WINDOW, 0, B_CURRENT_WORKSPACE)
@@ -26,7 +56,18 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     BRect bounds = Bounds();
     fView = new TSyslogView(bounds);
     AddChild(fView, nullptr);
+    SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED, kMinimumLogViewSize, B_SIZE_UNLIMITED);
 
+    // Ctrl and the key that types "+", "-" or "0" (with Shift or without, whichever the layout needs; the
+    // keypad's too), and Ctrl+= beside it, as browsers take it.
+    for (uint32 shift : { 0u, uint32(B_SHIFT_KEY) }) {
+        AddShortcut('+', B_COMMAND_KEY | shift, Zoom(1));
+        AddShortcut('=', B_COMMAND_KEY | shift, Zoom(1));
+        AddShortcut('-', B_COMMAND_KEY | shift, Zoom(-1));
+        AddShortcut('0', B_COMMAND_KEY | shift, Zoom(0));
+    }
+    AddShortcut(FunctionKeyShortcut(B_F10_KEY), B_SHIFT_KEY, new BMessage(MSG_CONTEXT_MENU));
+    AddShortcut(FunctionKeyShortcut(B_MENU_KEY), 0, new BMessage(MSG_CONTEXT_MENU));
     AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_SHOW_FIND));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(MSG_FIND_NEXT));
     AddShortcut('g', B_COMMAND_KEY, new BMessage(MSG_FIND_NEXT));
@@ -52,13 +93,84 @@ void TSyslogWindow::CloseFindWindow()
     fFindWindow = nullptr;
 }
 
+// A right click in the text opens the context menu instead of reaching the text view, which leaves its
+// selection alone for Copy to take.
+void TSyslogWindow::DispatchMessage(BMessage* message)
+{
+    BPoint where;
+    if (IsContextClick(message, &where)) {
+        ShowContextMenu(where);
+        return;
+    }
+    BWindow::DispatchMessage(message);
+}
+
+bool TSyslogWindow::IsContextClick(BMessage* message, BPoint* where) const
+{
+    if (message->what != B_MOUSE_DOWN || message->GetInt32("buttons", 0) != B_SECONDARY_MOUSE_BUTTON
+        || message->FindPoint("where", where) != B_OK)
+        return false;
+    BTextView* text = fView->fTextView;
+    return text->Bounds().Contains(text->ConvertFromWindow(*where));
+}
+
+// Built as the log is now, and shown without waiting for it: the log goes on taking lines and painting
+// while the person chooses. It deletes itself when it closes.
+void TSyslogWindow::ShowContextMenu(BPoint where)
+{
+    BTextView* text = fView->fTextView;
+    int64 start = 0;
+    int64 end = 0;
+    text->GetSelection(&start, &end);
+    auto* menu = new BPopUpMenu("Log menu", false, false);
+    auto* copy = new BMenuItem("Copy", new BMessage(B_COPY), 'c');
+    copy->SetEnabled(start < end);
+    menu->AddItem(copy);
+    menu->AddItem(new BMenuItem("Select All", new BMessage(B_SELECT_ALL), 'a'));
+    menu->AddItem(new BMenuItem("Find\u2026", new BMessage(MSG_SHOW_FIND), 'f'));
+    menu->AddSeparatorItem();
+    auto* followMessage = new BMessage(MSG_FOLLOW);
+    followMessage->AddBool("follow", !text->IsFollowing());
+    auto* follow = new BMenuItem("Follow newest line", followMessage);
+    follow->SetMarked(text->IsFollowing());
+    menu->AddItem(follow);
+    menu->SetTargetForItems(this);
+    menu->SetAsyncAutoDestruct(true);
+    menu->Go(Frame().LeftTop() + where, true, false, true);
+}
+
 void TSyslogWindow::MessageReceived(BMessage* message)
 {
     switch (message->what) {
+    case B_COPY:
+        fView->fTextView->Copy();
+        break;
+    case B_SELECT_ALL:
+        fView->fTextView->SelectAll();
+        break;
+    case MSG_FOLLOW:
+        fView->fTextView->SetFollowing(message->GetBool("follow", true));
+        break;
+    case MSG_CONTEXT_MENU: {
+        // Where the keyboard's menu opens: a little into the text's top left.
+        BTextView* text = fView->fTextView;
+        ShowContextMenu(text->ConvertToWindow(text->Bounds().LeftTop())
+            + BPoint(text->CharWidth() * 2, text->LineHeight()));
+        break;
+    }
     case MSG_SYSLOG_LINE: {
         const char* line = message->FindString("log", 0);
         if (line != nullptr)
             AppendLine(line);
+        break;
+    }
+    case MSG_SYSLOG_LINES_LOST:
+        fDroppedLines += message->GetInt64("lines", 0);
+        break;
+    case MSG_ZOOM: {
+        BTextView* text = fView->fTextView;
+        int32 steps = message->GetInt32("steps", 0);
+        text->SetFontSize(steps == 0 ? kit::kDefaultFontSize : NextTextSize(text->FontSize(), steps));
         break;
     }
     case MSG_SHOW_FIND:
@@ -109,10 +221,16 @@ void TSyslogWindow::AppendLine(const char* line)
     }
 }
 
+// A Find window the display would not make has said why on stderr; the log goes on without it, and the next
+// Ctrl+F tries again. F3 still finds with the last search.
 void TSyslogWindow::ShowFindWindow()
 {
     if (fFindWindow == nullptr) {
         fFindWindow = new TFindWindow(this, Frame());
+        if (fFindWindow->InitCheck() != B_OK) {
+            CloseFindWindow();
+            return;
+        }
         fFindWindow->Show();
     } else if (fFindWindow->IsHidden()) {
         fFindWindow->Show();

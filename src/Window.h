@@ -16,6 +16,12 @@ class TSyslogView;
 // end of the log, and on closing stops the receiver and ends the application. A line there is no memory for
 // is dropped, counted, and reported in the log once memory is there again.
 //
+// A right click in the log, Shift+F10 or the menu key opens its context menu: Copy (with a selection),
+// Select All, Find… and "Follow newest line", which shows whether the log follows and switches it.
+//
+// Ctrl+plus, Ctrl+minus and Ctrl+0 make the log's text larger, smaller and the default size; the log keeps
+// its place (TextView.h).
+//
 // It also finds in the log: Ctrl+F opens the Find window (or brings it to the front), F3 or Ctrl+G finds
 // the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also while the Find
 // window is closed. A match becomes the selection, is scrolled into view, and the log holds there.
@@ -26,6 +32,7 @@ public:
     explicit TSyslogWindow(BRect frame);
     ~TSyslogWindow() override;
 
+    void DispatchMessage(BMessage* message) override;
     void MessageReceived(BMessage* message) override;
     bool QuitRequested() override;
 
@@ -36,6 +43,8 @@ public:
 
 private:
     void AppendLine(const char* line);
+    bool IsContextClick(BMessage* message, BPoint* where) const;
+    void ShowContextMenu(BPoint where);
     bool StoreLine(BTextView* text, const char* line);
     bool ReportDroppedLines(BTextView* text);
     bool InsertAtEnd(BTextView* text, const char* line);

@@ -152,6 +152,19 @@ static void WatchTree(Display* display, Window window)
     }
 }
 
+// Watches the window and its subwindows for damage; returns the extension's first event code.
+static int WatchDamage(Display* display, Window window)
+{
+    int damageEvent, damageError;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        fprintf(stderr, "xwatch: the X server has no DAMAGE extension\n");
+        exit(2);
+    }
+    WatchTree(display, window);
+    XSync(display, False);
+    return damageEvent;
+}
+
 typedef struct {
     long long* at;
     size_t used, capacity;
@@ -215,16 +228,9 @@ static int Latency(int argc, char** argv)
         return 2;
     }
     Display* display = Open();
-    int damageEvent, damageError;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
-        fprintf(stderr, "xwatch: the X server has no DAMAGE extension\n");
-        return 2;
-    }
-    Window window = strtoul(argv[2], NULL, 0);
+    int damageEvent = WatchDamage(display, strtoul(argv[2], NULL, 0));
     double rate = atof(argv[4]), seconds = atof(argv[5]);
     uint64_t seq = strtoull(argv[6], NULL, 10);
-    WatchTree(display, window);
-    XSync(display, False);
 
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     struct sockaddr_in to = { .sin_family = AF_INET, .sin_port = htons(atoi(argv[3])) };
@@ -271,15 +277,8 @@ static int Frames(int argc, char** argv)
         return 2;
     }
     Display* display = Open();
-    int damageEvent, damageError;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
-        fprintf(stderr, "xwatch: the X server has no DAMAGE extension\n");
-        return 2;
-    }
-    Window window = strtoul(argv[2], NULL, 0);
+    int damageEvent = WatchDamage(display, strtoul(argv[2], NULL, 0));
     double seconds = atof(argv[3]);
-    WatchTree(display, window);
-    XSync(display, False);
     Times seen = { 0 };
     long long start = NowNs();
     Watch(display, damageEvent, &seen, start + (long long)(seconds * 1e9));

@@ -31,7 +31,7 @@ enum : uint32 {
 //                       code point as typed without Ctrl (Ctrl+A is 'a' beside B_CONTROL_KEY, Shift+Ctrl+A
 //                       'A'); for a key that types none, its code in "bytes" (B_HOME, B_LEFT_ARROW, ...,
 //                       B_INSERT), which a keypad key with NumLock off shares with its twin; for
-//                       B_FUNCTION_KEY, which one (B_F1_KEY ...)
+//                       B_FUNCTION_KEY, which one (B_F1_KEY ..., B_MENU_KEY)
 //   "width", "height"   float, the new content size (B_WINDOW_RESIZED)
 //   "text"      string  what a paste brings (B_PASTE, to the view that asked for it)
 //   "be:value"  int32   a control's value when it invokes its message

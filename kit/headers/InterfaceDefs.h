@@ -64,7 +64,8 @@ enum : char {
     B_DELETE = 0x7F,
 };
 
-// The "key" of a B_FUNCTION_KEY press.
+// The "key" of a B_FUNCTION_KEY press: the function keys, and the menu key (the one that opens a context
+// menu, beside the right Ctrl on most keyboards).
 enum : int32 {
     B_F1_KEY = 1,
     B_F2_KEY,
@@ -78,6 +79,7 @@ enum : int32 {
     B_F10_KEY,
     B_F11_KEY,
     B_F12_KEY,
+    B_MENU_KEY = 0x40,
 };
 
 // Transit codes of MouseMoved.
@@ -100,11 +102,18 @@ constexpr rgb_color make_color(uint8 red, uint8 green, uint8 blue, uint8 alpha =
 }
 
 // Heights of the kit's one font, the fixed-width font text is drawn in.
+// In the view's coordinates, like every size the interface kit gives: logical units of a 96th of an inch,
+// which the display scales to its own resolution.
 struct font_height {
     float ascent;
     float descent;
     float leading;
 };
+
+namespace kit {
+// The size of the kit's font, in points, in a view that sets none (BView::SetFontSize).
+inline constexpr float kDefaultFontSize = 9;
+} // namespace kit
 
 const uint32 B_CURRENT_WORKSPACE = 0;
 const uint32 B_ALL_WORKSPACES = 0xFFFFFFFFu;

@@ -120,6 +120,10 @@ public:
     bool IsFollowing() const { return fFollowing; }
     void SetFollowing(bool following);
 
+    // Zooming: a new size keeps the reader's place. The line at the top stays at the top and the column at
+    // the left at the left; while following, the end stays in view instead.
+    void SetFontSize(float size) override;
+
     // Scrolls as little as needed to bring the offset (or the selection's end) into view. Like every scroll,
     // a vertical one decides following by where it leaves the end.
     void ScrollToOffset(int64 offset);

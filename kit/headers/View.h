@@ -127,12 +127,15 @@ public:
     void DrawString(const char* text, int32 length, BPoint where);
     void DrawString(const char* text, BPoint where);
 
-    // The fixed-width font, valid once the view is attached to a window (before that, a default). A width is
-    // the number of characters times the advance.
+    // The size of the view's font in points, kit::kDefaultFontSize until set; the view is drawn again.
+    virtual void SetFontSize(float size);
+    float FontSize() const { return fFontSize; }
+    // The fixed-width font in the view's size, valid once the view is attached to a window (before that, a
+    // default). A width is the number of characters times the advance.
     float StringWidth(const char* text, int32 length) const;
     float StringWidth(const char* text) const;
     void GetFontHeight(font_height* height) const;
-    float LineHeight() const; // ascent + descent + leading, rounded up to whole pixels
+    float LineHeight() const; // ascent + descent + leading, rounded up to whole units
     float CharWidth() const; // the advance of one character
 
     // Kit internals, for the window and the scroll bars.
@@ -168,4 +171,5 @@ private:
     rgb_color fHighColor = make_color(0, 0, 0);
     rgb_color fLowColor = make_color(255, 255, 255);
     rgb_color fViewColor = make_color(255, 255, 255);
+    float fFontSize = kit::kDefaultFontSize;
 };

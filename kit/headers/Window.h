@@ -38,9 +38,11 @@
 // lock themselves.
 //
 // Making the process's first window checks the display first; a display that cannot be used ends the process
-// with a line naming it. The first window of a single-launch application holds the launch on the display;
-// when another copy of the application holds it, that copy's window is brought to the front and this process
-// ends, with status 0, before the new window is ever shown.
+// with a line naming it, and so does a first window the display would not make. A later window that cannot be
+// made says so on stderr, naming itself and why, and the program goes on: InitCheck() tells, Show() does
+// nothing, and the caller quits it. The first window of a single-launch application holds the launch on the
+// display; when another copy of the application holds it, that copy's window is brought to the front and this
+// process ends, with status 0, before the new window is ever shown.
 //
 // The window names itself after the application: WM_CLASS is the last word of the signature as instance in
 // lower case and as class with a capital ("application/x-vnd.acme-Viewer": "viewer", "Viewer"). It shows the
@@ -93,11 +95,17 @@ enum : uint32 {
     B_QUIT_ON_WINDOW_CLOSE = 0x100000,
 };
 
+// A size limit that is no limit (SetSizeLimits).
+const float B_SIZE_UNLIMITED = 1e6f;
+
 class BWindow : public BLooper {
 public:
     BWindow(BRect frame, const char* title, window_type type, uint32 flags,
         uint32 workspaces = B_CURRENT_WORKSPACE);
     ~BWindow() override;
+
+    // B_OK, or B_ERROR for a window the display would not make (above).
+    status_t InitCheck() const { return fInitStatus; }
 
     // The first Show starts the window's thread; the window is mapped on it.
     virtual void Show();
@@ -142,6 +150,11 @@ public:
 
     void MoveTo(BPoint leftTop);
     void ResizeTo(float width, float height);
+    // The sizes, as a BRect measures them, the window may be given: the window manager keeps a person's
+    // resizing within them, and the views are never laid out smaller than the minimum, even in a window the
+    // display made smaller. Unlimited (0 to a very large size) until set.
+    void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
 
     // True from the moment the window starts closing (it is asking QuitRequested on a close from the user, or
     // quitting); the application does not ask such a window again.
@@ -196,6 +209,7 @@ private:
     void SettleViews();
 
     BRect fFrame;
+    BRect fSizeLimits = BRect(0, 0, B_SIZE_UNLIMITED, B_SIZE_UNLIMITED); // minimum width and height, maximum
     std::string fTitle;
     window_type fType;
     uint32 fFlags;
@@ -227,6 +241,7 @@ private:
     bigtime_t fLastClickWhen = 0;
     int32 fLastClickButtons = 0;
     int32 fClickCount = 0;
+    status_t fInitStatus = B_OK;
     std::atomic<bool> fShown { false };
     std::atomic<bool> fClosing { false };
     std::atomic<bool> fEventsPosted { false };
@@ -247,5 +262,9 @@ inline constexpr bigtime_t kFrameInterval = 16'667; // about 60 frames a second
 
 // How long to wait before painting, the queue having just drained: 0 for now.
 bigtime_t FrameDelay(bigtime_t sinceLastFrame, int32 messagesSinceLastFrame);
+
+// The window whose thread is calling, or null on a thread that is no window's (a pop-up menu opened from a
+// window's hook takes the pointer from it).
+BWindow* WindowOfCallingThread();
 
 } // namespace kit

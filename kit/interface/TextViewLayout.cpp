@@ -78,6 +78,26 @@ float BTextView::LineHeight(int32) const
     return fLineHeight;
 }
 
+void BTextView::SetFontSize(float size)
+{
+    if (size <= 0 || size == FontSize())
+        return;
+    int64 topLine = int64(std::floor((double(fScrollTop) - fTextRect.top) / fLineHeight));
+    float leftColumn = std::round((Bounds().left - fTextRect.left) / fAdvance);
+    bool following = fFollowing;
+    BView::SetFontSize(size);
+    RefreshFont();
+    UpdateScrollBars();
+    Invalidate();
+    float left = fTextRect.left + leftColumn * fAdvance;
+    if (following) {
+        ScrollToClamped(left, MaxScrollY());
+        fFollowing = true;
+    } else {
+        ScrollToClamped(left, LineTop(std::max<int64>(0, topLine)));
+    }
+}
+
 void BTextView::RefreshFont()
 {
     font_height font;

@@ -24,10 +24,10 @@ float EdgeShift(uint32 nibble, float delta, uint32 followsFar)
     return 0;
 }
 
-kit::FontMetrics FontOf(const BWindow* window)
+kit::FontMetrics FontOf(const BWindow* window, float size)
 {
     if (window != nullptr && window->Backend() != nullptr)
-        return window->Backend()->Font();
+        return window->Backend()->Font(size);
     return kit::FontMetrics();
 }
 
@@ -406,21 +406,29 @@ float BView::StringWidth(const char* text) const
     return StringWidth(text, text != nullptr ? int32(strlen(text)) : 0);
 }
 
+void BView::SetFontSize(float size)
+{
+    if (size <= 0 || size == fFontSize)
+        return;
+    fFontSize = size;
+    Invalidate();
+}
+
 void BView::GetFontHeight(font_height* height) const
 {
-    kit::FontMetrics font = FontOf(fWindow);
+    kit::FontMetrics font = FontOf(fWindow, fFontSize);
     *height = font_height { font.ascent, font.descent, font.leading };
 }
 
 float BView::LineHeight() const
 {
-    kit::FontMetrics font = FontOf(fWindow);
+    kit::FontMetrics font = FontOf(fWindow, fFontSize);
     return std::ceil(font.ascent + font.descent + font.leading);
 }
 
 float BView::CharWidth() const
 {
-    return FontOf(fWindow).advance;
+    return FontOf(fWindow, fFontSize).advance;
 }
 
 void BView::AttachTo(BWindow* window)
@@ -464,6 +472,7 @@ void BView::DrawTree(kit::DrawTarget* target, BRect updateInWindow)
     target->SetClip(area);
     target->FillRect(area, fViewColor);
     if ((fFlags & B_WILL_DRAW) != 0) {
+        target->SetFontSize(fFontSize);
         fTarget = target;
         Draw(ConvertFromWindow(area));
         fTarget = nullptr;

@@ -7,9 +7,11 @@
 #include <View.h>
 
 #include "ApplicationDisplay.h"
+#include "UnshownWindow.h"
 #include "WindowBackend.h"
 #include "WindowIdentity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,12 @@ std::string ProgramName()
 {
     return kit::AppNameFromSignature(program_invocation_short_name);
 }
+
+// Set once the process has a window on the display: every window made after it is a later one.
+std::atomic<bool> sFirstWindowMade { false };
+
+// The window whose thread this is, from its first dispatch.
+thread_local BWindow* tWindowOfThread = nullptr;
 
 } // namespace
 
@@ -89,18 +97,25 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     if (setup.appName.empty())
         setup.appName = ProgramName();
     setup.icon = kit::ApplicationIcon();
+    bool first = !sFirstWindowMade;
+    setup.leader = first;
 
     kit::RequireDisplay();
     std::string error;
     fBackend = kit::CreateWindowBackend(fHost.get(), setup, &error);
     if (fBackend == nullptr) {
-        // The display can be used, or the process would have ended above; a window that still cannot be made
-        // is the end of a desktop program.
         fprintf(stderr, "%s: cannot create the window \"%s\": %s\n", program_invocation_short_name,
             fTitle.c_str(), error.c_str());
-        exit(1);
+        // The display can be used, or the process would have ended above. Without its first window a desktop
+        // program has nothing to show; a later one is missed, and the program goes on without it.
+        if (first)
+            exit(1);
+        fInitStatus = B_ERROR;
+        fBackend = std::make_unique<kit::UnshownWindow>();
+    } else {
+        sFirstWindowMade = true;
+        kit::HoldLaunchOrEnd(fApplication, fBackend.get());
     }
-    kit::HoldLaunchOrEnd(fApplication, fBackend.get());
 
     fTopView = new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, 0);
     fTopView->AttachTo(this);
@@ -120,7 +135,7 @@ BWindow::~BWindow()
 
 void BWindow::Show()
 {
-    if (!Lock())
+    if (fInitStatus != B_OK || !Lock())
         return;
     fShown = true;
     if (!fStarted) {
@@ -209,8 +224,14 @@ void BWindow::HandleCloseRequest()
         fApplication->SetWindowClosing(this, false);
 }
 
+BWindow* kit::WindowOfCallingThread()
+{
+    return tWindowOfThread;
+}
+
 void BWindow::DispatchMessage(BMessage* message)
 {
+    tWindowOfThread = this;
     MapIfPending();
     if (!fUnsettled.empty() && message->what != fUnsettledWhat)
         SettleViews();
@@ -284,7 +305,11 @@ void BWindow::HandleResize(BMessage* message)
 
 void BWindow::ApplySize(float width, float height)
 {
-    if (width < 0 || height < 0 || (width == fFrame.Width() && height == fFrame.Height()))
+    if (width < 0 || height < 0)
+        return;
+    width = std::clamp(width, fSizeLimits.left, std::max(fSizeLimits.left, fSizeLimits.right));
+    height = std::clamp(height, fSizeLimits.top, std::max(fSizeLimits.top, fSizeLimits.bottom));
+    if (width == fFrame.Width() && height == fFrame.Height())
         return;
     fFrame.right = fFrame.left + width;
     fFrame.bottom = fFrame.top + height;
@@ -338,9 +363,36 @@ void BWindow::ResizeTo(float width, float height)
     if (!Lock())
         return;
     ApplySize(width, height);
-    fBackend->ResizeTo(width, height);
+    fBackend->ResizeTo(fFrame.Width(), fFrame.Height());
     WakeIfCalledFromOutside();
     Unlock();
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+    if (!Lock())
+        return;
+    fSizeLimits = BRect(std::max(0.0f, minWidth), std::max(0.0f, minHeight), maxWidth, maxHeight);
+    fBackend->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
+    // A window outside the new limits is brought within them.
+    BRect before = fFrame;
+    ApplySize(fFrame.Width(), fFrame.Height());
+    if (fFrame != before)
+        fBackend->ResizeTo(fFrame.Width(), fFrame.Height());
+    WakeIfCalledFromOutside();
+    Unlock();
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
+{
+    if (minWidth != nullptr)
+        *minWidth = fSizeLimits.left;
+    if (maxWidth != nullptr)
+        *maxWidth = fSizeLimits.right;
+    if (minHeight != nullptr)
+        *minHeight = fSizeLimits.top;
+    if (maxHeight != nullptr)
+        *maxHeight = fSizeLimits.bottom;
 }
 
 void BWindow::InvalidateRect(BRect windowRect)
@@ -477,6 +529,7 @@ int BWindow::WaitDescriptor() const
 
 void BWindow::DescriptorReady()
 {
+    tWindowOfThread = this;
     MapIfPending();
     fLastEventCheck = system_time();
     fBackend->ProcessEvents();
@@ -484,6 +537,7 @@ void BWindow::DescriptorReady()
 
 bigtime_t BWindow::QueueDrained()
 {
+    tWindowOfThread = this;
     MapIfPending();
     // Events Xlib has buffered leave the descriptor quiet: read them before the thread sleeps on it.
     fEventsPosted = false;

@@ -30,12 +30,16 @@ class BWindow;
 
 namespace kit {
 
-// Paints in window coordinates, inclusive edges, into the window's back buffer.
+// Paints in window coordinates, inclusive edges, into the window's back buffer. Coordinates are logical units
+// (a 96th of an inch); a display of another resolution scales them to its pixels itself.
 class DrawTarget {
 public:
     virtual ~DrawTarget() = default;
     // Limits what follows to `clip`; an invalid rect clips everything away.
     virtual void SetClip(BRect clip) = 0;
+    // The size, in points, of the font the strings that follow are drawn in (kit::kDefaultFontSize until
+    // set).
+    virtual void SetFontSize(float) { }
     virtual void FillRect(BRect rect, rgb_color color) = 0;
     virtual void StrokeLine(BPoint start, BPoint end, rgb_color color) = 0;
     virtual void FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color) = 0;
@@ -55,6 +59,7 @@ public:
     }
 };
 
+// In logical units, whatever the display's resolution. The defaults are those of the default size.
 struct FontMetrics {
     float ascent = 10;
     float descent = 3;
@@ -69,12 +74,18 @@ enum class Selection { Primary, Clipboard };
 // pixels - 1, so that the new frame is left-top plus (width, height).
 enum : uint32 { kMsgWindowMoved = 0x5F574D56 }; // '_WMV'
 
+// A window flag of the kit's own, beside the public ones (Window.h): a pop-up (a menu) that the window
+// manager never sees, with no frame; while shown it takes the pointer and the keyboard, so that every click
+// and key goes to it until it is hidden. The backend posts B_QUIT_REQUESTED when it cannot take them.
+enum : uint32 { kPopUpWindowFlag = 0x80000000u };
+
 // What the backend needs to make a window.
 struct WindowSpec {
     BRect frame; // content area, screen coordinates
     std::string title;
     int32 type = 0; // window_type
     uint32 flags = 0; // window flags: B_NOT_RESIZABLE keeps the size the window gives itself
+    bool leader = false; // the application's first window: it names the command that started the program
     std::string appName; // WM_CLASS instance and class, from the application's signature
     std::string signature; // the application's signature
     std::vector<uint32> icon; // _NET_WM_ICON data: width, height, ARGB pixels, repeated; may be empty
@@ -104,6 +115,9 @@ public:
     virtual void Activate() = 0; // raise and give the keyboard
     virtual void MoveTo(BPoint leftTop) = 0;
     virtual void ResizeTo(float width, float height) = 0;
+    // The sizes (as a BRect measures them) a window manager lets a person give the window: minimum width,
+    // maximum width, minimum height, maximum height.
+    virtual void SetSizeLimits(float, float, float, float) { }
 
     // The descriptor the window's thread waits on, and its handling: reads every pending event, including
     // those already buffered by the client library, and posts them to the host; answers selection requests.
@@ -114,7 +128,8 @@ public:
     // Painting: draw into the returned target, then copy `area` of the back buffer to the screen.
     virtual DrawTarget* BeginPaint() = 0;
     virtual void EndPaint(BRect area) = 0;
-    virtual FontMetrics Font() const = 0;
+    // The kit's font at `size` points.
+    virtual FontMetrics Font(float size) const = 0;
 
     // CLIPBOARD holds the text as it is now (a snapshot keeps it so); PRIMARY asks the host whenever someone
     // pastes.
@@ -130,6 +145,9 @@ public:
     virtual void SetOwner(WindowBackend*) { }
     // The screen the window is on, screen coordinates; invalid where there is none.
     virtual BRect ScreenFrame() const { return BRect(); }
+    // Lets go of the pointer that a button held down in this window keeps for it, so that a pop-up opened by
+    // that press can take it.
+    virtual void ReleasePointer() { }
 
     // Makes this window, not yet shown, the one that stands for the single-launch application `signature`
     // on the display, for this user, for as long as it exists. The check and the claim are one step that

@@ -27,12 +27,17 @@ void Atoms::Intern(Display* display)
         const_cast<char*>("_NET_WM_STATE"),
         const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
         const_cast<char*>("_NET_WM_STATE_SKIP_PAGER"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE_POPUP_MENU"),
+        const_cast<char*>("CLIPBOARD_MANAGER"),
+        const_cast<char*>("SAVE_TARGETS"),
+        const_cast<char*>("_KIT_SAVE_TARGETS"),
         const_cast<char*>("_KIT_PASTE"),
     };
     Atom* slots[] = { &wmProtocols, &wmDeleteWindow, &netWmPing, &netWmName, &netWmIconName, &netWmPid,
         &netWmIcon, &netWmWindowType, &netWmWindowTypeNormal, &netActiveWindow, &utf8String, &clipboard,
         &targets, &text, &multiple, &timestamp, &incr, &atomPair, &netWmWindowTypeUtility, &netWmState,
-        &netWmStateSkipTaskbar, &netWmStateSkipPager, &kitPaste };
+        &netWmStateSkipTaskbar, &netWmStateSkipPager, &netWmWindowTypePopupMenu, &clipboardManager,
+        &saveTargets, &kitSaveTargets, &kitPaste };
     constexpr int count = sizeof names / sizeof names[0];
     static_assert(count == sizeof slots / sizeof slots[0]);
     Atom atoms[count];

@@ -28,6 +28,10 @@ struct Atoms {
     Atom netWmState;
     Atom netWmStateSkipTaskbar;
     Atom netWmStateSkipPager;
+    Atom netWmWindowTypePopupMenu;
+    Atom clipboardManager;
+    Atom saveTargets;
+    Atom kitSaveTargets; // the targets a clipboard manager is asked to keep
     Atom kitPaste; // where pasted text is delivered to the window
 
     void Intern(Display* display);

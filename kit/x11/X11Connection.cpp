@@ -1,6 +1,12 @@
 #include "X11Connection.h"
 
+#include <X11/Xauth.h>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace kit::x11 {
 
@@ -67,6 +74,81 @@ void InstallHandlersOnce()
     });
 }
 
+// How the authority file names the server at the other end of a connection: the machine's own name for a
+// local one (a Unix socket, or TCP over the loopback), else its address.
+struct ServerAddress {
+    unsigned short family = FamilyLocal;
+    std::string address;
+};
+
+ServerAddress AddressOf(int fd)
+{
+    ServerAddress server;
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    server.address = host;
+    sockaddr_storage peer = {};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return server;
+    if (peer.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) != 127) {
+            server.family = FamilyInternet;
+            server.address.assign(reinterpret_cast<const char*>(&in->sin_addr), 4);
+        }
+    } else if (peer.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+        if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+            server.family = FamilyInternet;
+            server.address.assign(reinterpret_cast<const char*>(&in6->sin6_addr) + 12, 4);
+        } else if (!IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)) {
+            server.family = FamilyInternet6;
+            server.address.assign(reinterpret_cast<const char*>(&in6->sin6_addr), 16);
+        }
+    }
+    return server;
+}
+
+// The display's number in its name: "host:12.0" is 12.
+std::string DisplayNumber(const std::string& name)
+{
+    size_t colon = name.rfind(':');
+    if (colon == std::string::npos)
+        return std::string();
+    std::string number = name.substr(colon + 1);
+    return number.substr(0, number.find('.'));
+}
+
+// The cookie the authority file holds for the server `display` is connected to, as Xlib itself would pick
+// it, handed to Xlib for the connections to come; nothing when the file has none (the server then lets the
+// program in by other means, which later connections will meet the same way).
+void KeepAuthority(Display* display, const std::string& name)
+{
+    ServerAddress server = AddressOf(ConnectionNumber(display));
+    std::string number = DisplayNumber(name);
+    char cookieName[] = "MIT-MAGIC-COOKIE-1";
+    char* types[] = { cookieName };
+    int typeLengths[] = { int(strlen(cookieName)) };
+    Xauth* entry = XauGetBestAuthByAddr(server.family, (unsigned short)server.address.size(),
+        server.address.data(), (unsigned short)number.size(), number.data(), 1, types, typeLengths);
+    if (entry == nullptr)
+        return;
+    // Kept for the process's life: Xlib reads it at every later XOpenDisplay.
+    static std::string protocol;
+    static std::string data;
+    protocol.assign(entry->name, entry->name_length);
+    data.assign(entry->data, entry->data_length);
+    XauDisposeAuth(entry);
+    XSetAuthorization(protocol.data(), int(protocol.size()), data.data(), int(data.size()));
+}
+
+void KeepAuthorityOnce(Display* display, const std::string& name)
+{
+    static std::once_flag once;
+    std::call_once(once, [&] { KeepAuthority(display, name); });
+}
+
 } // namespace
 
 std::string EscapeControls(std::string_view text)
@@ -117,6 +199,7 @@ Display* OpenConnection(std::string* error)
         return nullptr;
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    KeepAuthorityOnce(display, name);
     return display;
 }
 

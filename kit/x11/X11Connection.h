@@ -25,6 +25,12 @@ std::string DisplayName(const char* name = nullptr);
 
 // Opens a connection whose descriptor is not inherited by child processes. Null with `error` set to
 // `cannot open display ":0"` (the name escaped), or `cannot open display (DISPLAY is not set)`.
+//
+// Every window has a connection of its own, opened when the window is made, and some are made long after the
+// program started: by then it may have given up the privileges it started with (a root that keeps no
+// capability cannot read another user's 0600 authority file, as under sudo -E). So the authority the first
+// connection used is read from the authority file once, with it, and handed to Xlib for every later one; it
+// stays in memory only.
 Display* OpenConnection(std::string* error);
 
 // Collects the protocol errors of the requests made while it lives, on this thread.

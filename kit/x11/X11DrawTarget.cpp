@@ -1,7 +1,5 @@
 #include "X11DrawTarget.h"
 
-#include "X11Font.h"
-
 #include "Utf8.h"
 
 #include <algorithm>
@@ -30,20 +28,21 @@ unsigned long Place(uint8 component, unsigned long mask)
     return value << shift;
 }
 
+short Clamped(int coordinate)
+{
+    return short(std::clamp(coordinate, -32768, 32767));
+}
+
 } // namespace
 
-X11DrawTarget::X11DrawTarget(
-    Display* display, Visual* visual, Colormap colormap, XftFont* font, float advance)
+X11DrawTarget::X11DrawTarget(Display* display, Visual* visual, Colormap colormap, FontSet* fonts, Scale scale)
     : fDisplay(display)
     , fVisual(visual)
     , fColormap(colormap)
-    , fFont(font)
-    , fAdvance(advance)
+    , fFonts(fonts)
+    , fFace(&fonts->At(kit::kDefaultFontSize))
+    , fScale(scale)
 {
-    std::lock_guard<std::mutex> guard(XftLock());
-    // One glyph per byte, looked up once; a byte the font lacks shows its missing-glyph box.
-    for (int byte = 0; byte < 256; byte++)
-        fGlyphs[byte] = XftCharIndex(fDisplay, fFont, FcChar32(byte));
 }
 
 X11DrawTarget::~X11DrawTarget()
@@ -67,6 +66,10 @@ void X11DrawTarget::SetDrawable(Pixmap pixmap)
     XGCValues values;
     values.graphics_exposures = False;
     fGC = XCreateGC(fDisplay, pixmap, GCGraphicsExposures, &values);
+    // Thicker than a pixel, a line covers as many device pixels across as one logical pixel has.
+    if (fScale.Factor() > 1)
+        XSetLineAttributes(
+            fDisplay, fGC, unsigned(std::lround(fScale.Factor())), LineSolid, CapProjecting, JoinMiter);
 }
 
 void X11DrawTarget::SetClip(BRect clip)
@@ -74,49 +77,81 @@ void X11DrawTarget::SetClip(BRect clip)
     fClippedAway = !clip.IsValid();
     if (fClippedAway || !fDraw)
         return;
+    Scale::DeviceRect device = fScale.ToDevice(clip);
     XRectangle rect;
-    rect.x = short(Round(clip.left));
-    rect.y = short(Round(clip.top));
-    rect.width = (unsigned short)std::max(0, Round(clip.right) - Round(clip.left) + 1);
-    rect.height = (unsigned short)std::max(0, Round(clip.bottom) - Round(clip.top) + 1);
+    rect.x = Clamped(device.x);
+    rect.y = Clamped(device.y);
+    rect.width = (unsigned short)std::min(device.width, 65535);
+    rect.height = (unsigned short)std::min(device.height, 65535);
     fClippedAway = rect.width == 0 || rect.height == 0;
     std::lock_guard<std::mutex> guard(XftLock());
     XftDrawSetClipRectangles(fDraw, 0, 0, &rect, 1);
     XSetClipRectangles(fDisplay, fGC, 0, 0, &rect, 1, Unsorted);
 }
 
+void X11DrawTarget::SetFontSize(float size)
+{
+    fFace = &fFonts->At(size);
+}
+
 void X11DrawTarget::FillRect(BRect rect, rgb_color color)
 {
-    int left = Round(rect.left);
-    int top = Round(rect.top);
-    int width = Round(rect.right) - left + 1;
-    int height = Round(rect.bottom) - top + 1;
-    if (fClippedAway || !fDraw || width <= 0 || height <= 0)
+    FillDevice(fScale.ToDevice(rect), color);
+}
+
+void X11DrawTarget::FillDevice(const Scale::DeviceRect& rect, rgb_color color)
+{
+    if (fClippedAway || !fDraw || rect.width <= 0 || rect.height <= 0)
         return;
     XftColor xftColor = MakeColor(color);
     std::lock_guard<std::mutex> guard(XftLock());
-    XftDrawRect(fDraw, &xftColor, left, top, unsigned(width), unsigned(height));
+    XftDrawRect(fDraw, &xftColor, rect.x, rect.y, unsigned(rect.width), unsigned(rect.height));
 }
 
+XPoint X11DrawTarget::DevicePoint(BPoint point) const
+{
+    return XPoint { Clamped(fScale.CentreOf(point.x)), Clamped(fScale.CentreOf(point.y)) };
+}
+
+// A line across or down covers whole logical pixels, as a rectangle one pixel thick would; a slanted one is
+// drawn through the centres of its end pixels, as thick as a logical pixel.
 void X11DrawTarget::StrokeLine(BPoint start, BPoint end, rgb_color color)
 {
     if (fClippedAway || !fGC)
         return;
+    if (fScale.Factor() == 1) {
+        // A zero-width line includes both end points, as the inclusive coordinates want.
+        XSetForeground(fDisplay, fGC, Pixel(color));
+        XDrawLine(fDisplay, fPixmap, fGC, Round(start.x), Round(start.y), Round(end.x), Round(end.y));
+        return;
+    }
+    if (Round(start.x) == Round(end.x) || Round(start.y) == Round(end.y)) {
+        FillRect(BRect(std::round(std::min(start.x, end.x)), std::round(std::min(start.y, end.y)),
+                     std::round(std::max(start.x, end.x)), std::round(std::max(start.y, end.y))),
+            color);
+        return;
+    }
+    XPoint from = DevicePoint(start);
+    XPoint to = DevicePoint(end);
     XSetForeground(fDisplay, fGC, Pixel(color));
-    // A zero-width line includes both end points, as the inclusive coordinates want.
-    XDrawLine(fDisplay, fPixmap, fGC, Round(start.x), Round(start.y), Round(end.x), Round(end.y));
+    XDrawLine(fDisplay, fPixmap, fGC, from.x, from.y, to.x, to.y);
 }
 
 void X11DrawTarget::FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color)
 {
     if (fClippedAway || !fGC)
         return;
-    XPoint points[4] = {
-        { short(Round(a.x)), short(Round(a.y)) },
-        { short(Round(b.x)), short(Round(b.y)) },
-        { short(Round(c.x)), short(Round(c.y)) },
-        { short(Round(a.x)), short(Round(a.y)) },
-    };
+    XPoint points[4];
+    if (fScale.Factor() == 1) {
+        points[0] = XPoint { short(Round(a.x)), short(Round(a.y)) };
+        points[1] = XPoint { short(Round(b.x)), short(Round(b.y)) };
+        points[2] = XPoint { short(Round(c.x)), short(Round(c.y)) };
+    } else {
+        points[0] = DevicePoint(a);
+        points[1] = DevicePoint(b);
+        points[2] = DevicePoint(c);
+    }
+    points[3] = points[0];
     XSetForeground(fDisplay, fGC, Pixel(color));
     XFillPolygon(fDisplay, fPixmap, fGC, points, 3, Convex, CoordModeOrigin);
     // Polygon filling leaves out the right and bottom edges; the outline puts them back.
@@ -133,24 +168,24 @@ void X11DrawTarget::DrawString(const char* text, int32 length, BPoint where, rgb
     XftGlyphSpec specs[kBatch];
     int count = 0;
     XftColor xftColor = MakeColor(color);
-    int x0 = Round(where.x);
-    int y = Round(where.y);
+    int x0 = fScale.ToDevice(where.x);
+    int y = fScale.ToDevice(where.y);
     std::lock_guard<std::mutex> guard(XftLock());
     for (int32 i = 0; i < length; i++) {
         uint8 byte = uint8(text[i]);
-        if (byte == ' ')
+        if (byte == ' ' || IsBlankCell(byte))
             continue;
-        int x = x0 + int(std::lround(float(i) * fAdvance));
+        int x = x0 + i * fFace->advance;
         if (x < -32768 || x > 32767)
             continue;
-        specs[count++] = XftGlyphSpec { fGlyphs[byte], short(x), short(y) };
+        specs[count++] = XftGlyphSpec { fFace->glyphs[byte], short(x), short(y) };
         if (count == kBatch) {
-            XftDrawGlyphSpec(fDraw, &xftColor, fFont, specs, count);
+            XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs, count);
             count = 0;
         }
     }
     if (count > 0)
-        XftDrawGlyphSpec(fDraw, &xftColor, fFont, specs, count);
+        XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs, count);
 }
 
 // Characters beyond Latin-1 are looked up as they come: a text field holds a few of them at most.
@@ -160,22 +195,23 @@ void X11DrawTarget::DrawText(const char* text, int32 length, BPoint where, rgb_c
         return;
     std::string_view utf8(text, size_t(length));
     std::vector<XftGlyphSpec> specs;
-    int x0 = Round(where.x);
-    int y = Round(where.y);
+    int x0 = fScale.ToDevice(where.x);
+    int y = fScale.ToDevice(where.y);
     std::lock_guard<std::mutex> guard(XftLock());
     int32 cell = 0;
     for (size_t offset = 0; offset < utf8.size(); offset += utf8::CharLength(utf8, offset), cell++) {
         uint32 code = utf8::CodeAt(utf8, offset);
-        int x = x0 + int(std::lround(float(cell) * fAdvance));
-        if (code == ' ' || x < -32768 || x > 32767)
+        int x = x0 + cell * fFace->advance;
+        if (code == ' ' || IsBlankCell(code) || x < -32768 || x > 32767)
             continue;
-        FT_UInt glyph = code < 256 ? fGlyphs[code] : XftCharIndex(fDisplay, fFont, FcChar32(code));
+        FT_UInt glyph
+            = code < 256 ? fFace->glyphs[code] : XftCharIndex(fDisplay, fFace->font, FcChar32(code));
         specs.push_back(XftGlyphSpec { glyph, short(x), short(y) });
     }
     if (specs.empty())
         return;
     XftColor xftColor = MakeColor(color);
-    XftDrawGlyphSpec(fDraw, &xftColor, fFont, specs.data(), int(specs.size()));
+    XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs.data(), int(specs.size()));
 }
 
 XftColor X11DrawTarget::MakeColor(rgb_color color) const

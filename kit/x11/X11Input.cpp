@@ -169,6 +169,9 @@ bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message)
     if (key >= XK_F1 && key <= XK_F12) {
         text.assign(1, B_FUNCTION_KEY);
         keyCode = B_F1_KEY + int32(key - XK_F1);
+    } else if (key == XK_Menu) {
+        text.assign(1, B_FUNCTION_KEY);
+        keyCode = B_MENU_KEY;
     } else if (char code = ControlCode(key)) {
         text.assign(1, code);
         keyCode = code;
@@ -185,9 +188,9 @@ bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message)
     return true;
 }
 
-bool ButtonMessage(const XButtonEvent& event, BMessage* message)
+bool ButtonMessage(const XButtonEvent& event, const Scale& scale, BMessage* message)
 {
-    BPoint where(float(event.x), float(event.y));
+    BPoint where = scale.ToLogical(event.x, event.y);
     if (event.button >= 4 && event.button <= 7) {
         if (event.type != ButtonPress)
             return false;
@@ -229,11 +232,11 @@ bool ButtonMessage(const XButtonEvent& event, BMessage* message)
     return true;
 }
 
-BMessage MotionMessage(const XMotionEvent& event)
+BMessage MotionMessage(const XMotionEvent& event, const Scale& scale)
 {
     BMessage message(B_MOUSE_MOVED);
     message.AddInt64("when", system_time());
-    message.AddPoint("where", BPoint(float(event.x), float(event.y)));
+    message.AddPoint("where", scale.ToLogical(event.x, event.y));
     message.AddInt32("buttons", Buttons(event.state));
     message.AddInt32("modifiers", Modifiers(event.state));
     return message;

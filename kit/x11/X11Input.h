@@ -1,6 +1,8 @@
 #pragma once
 
-// X input events as the kit's input messages (fields as in AppDefs.h).
+// X input events as the kit's input messages (fields as in AppDefs.h), positions in logical units.
+
+#include "X11Scale.h"
 
 #include <Message.h>
 
@@ -21,7 +23,7 @@ int32 ButtonBit(unsigned int button);
 bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message);
 // B_MOUSE_DOWN / B_MOUSE_UP, or B_MOUSE_WHEEL_CHANGED for the wheel's buttons 4 to 7 (4 and 5 vertical, 6
 // and 7 sideways; what Shift does to the wheel is the view's to decide); false for a wheel button's release.
-bool ButtonMessage(const XButtonEvent& event, BMessage* message);
-BMessage MotionMessage(const XMotionEvent& event);
+bool ButtonMessage(const XButtonEvent& event, const Scale& scale, BMessage* message);
+BMessage MotionMessage(const XMotionEvent& event, const Scale& scale);
 
 } // namespace kit::x11

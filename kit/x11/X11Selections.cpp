@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <new>
 
@@ -127,6 +129,36 @@ void X11Selections::DropStalled(bigtime_t now)
         Forget(found->requestor, found->property);
 }
 
+void X11Selections::HandClipboardToManager(bigtime_t patience)
+{
+    if (fClipboard.text == nullptr || XGetSelectionOwner(fDisplay, fAtoms.clipboard) != fWindow
+        || XGetSelectionOwner(fDisplay, fAtoms.clipboardManager) == None)
+        return;
+    Atom keep[] = { fAtoms.utf8String, XA_STRING };
+    XChangeProperty(fDisplay, fWindow, fAtoms.kitSaveTargets, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(keep), 2);
+    XConvertSelection(fDisplay, fAtoms.clipboardManager, fAtoms.saveTargets, fAtoms.kitSaveTargets, fWindow,
+        fClipboardTime);
+    XFlush(fDisplay);
+    bigtime_t deadline = system_time() + patience;
+    for (;;) {
+        while (XPending(fDisplay) > 0) {
+            XEvent event;
+            XNextEvent(fDisplay, &event);
+            // The manager's answer, whatever it says, ends the wait: it has the text, or it will not take it.
+            if (event.type == SelectionNotify && event.xselection.requestor == fWindow
+                && event.xselection.selection == fAtoms.clipboardManager)
+                return;
+            HandleEvent(event);
+        }
+        bigtime_t left = deadline - system_time();
+        if (left <= 0)
+            return;
+        pollfd descriptor = { ConnectionNumber(fDisplay), POLLIN, 0 };
+        poll(&descriptor, 1, int(std::min<bigtime_t>(left / 1000 + 1, 1000)));
+    }
+}
+
 void X11Selections::HandleRequest(const XSelectionRequestEvent& request)
 {
     // Clients from before ICCCM 2 name no property: the target doubles as one.
@@ -158,8 +190,9 @@ bool X11Selections::Answer(const XSelectionRequestEvent& request, Atom property)
     if (text.text == nullptr)
         return false;
     if (request.target == fAtoms.targets) {
-        Atom targets[] = { fAtoms.targets, fAtoms.multiple, fAtoms.timestamp, fAtoms.utf8String, XA_STRING,
-            fAtoms.text };
+        // SAVE_TARGETS says that the text is handed to a clipboard manager when the window goes.
+        Atom targets[] = { fAtoms.targets, fAtoms.multiple, fAtoms.timestamp, fAtoms.saveTargets,
+            fAtoms.utf8String, XA_STRING, fAtoms.text };
         XChangeProperty(fDisplay, request.requestor, property, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<unsigned char*>(targets), int(sizeof targets / sizeof targets[0]));
         return true;

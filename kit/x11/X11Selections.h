@@ -4,10 +4,11 @@
 // application, its launch selection) and answers other clients' requests for them.
 //
 // Text goes out as UTF8_STRING, STRING (Latin-1) or TEXT; TARGETS, TIMESTAMP and MULTIPLE are answered
-// too. Text larger than one request can carry goes by INCR: the requestor's property gets the type INCR and
-// the size, and each time the requestor deletes the property the next chunk is written, ending with an
-// empty one. Any number of transfers run at once. A requestor that goes away, or stops reading for a while,
-// has its transfer dropped; its errors are trapped, never fatal.
+// too. What was copied outlives the window: as it goes, CLIPBOARD is handed to a clipboard manager if one
+// runs (HandClipboardToManager). Text larger than one request can carry goes by INCR: the requestor's
+// property gets the type INCR and the size, and each time the requestor deletes the property the next chunk
+// is written, ending with an empty one. Any number of transfers run at once. A requestor that goes away, or
+// stops reading for a while, has its transfer dropped; its errors are trapped, never fatal.
 //
 // Text is read where it lies: a transfer holds a snapshot of the selection (TextSnapshot.h) and where it has
 // got to, and each chunk is copied (and for STRING converted to Latin-1) into one buffer, had when the
@@ -47,6 +48,11 @@ public:
     bool HandleEvent(const XEvent& event);
     // Drops transfers whose requestor has not read for a while.
     void DropStalled(bigtime_t now);
+    // For a window that is going away: when it holds CLIPBOARD and a clipboard manager runs (the owner of
+    // CLIPBOARD_MANAGER), asks the manager to keep the text (SAVE_TARGETS, as the freedesktop clipboard
+    // manager conventions have it) and answers its requests until it says it has, or `patience` has passed.
+    // Other events that arrive meanwhile are dropped.
+    void HandClipboardToManager(bigtime_t patience);
     size_t ActiveTransfers() const { return fTransfers.size(); }
     size_t ChunkSize() const { return fChunkSize; }
 

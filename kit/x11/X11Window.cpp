@@ -5,6 +5,8 @@
 #include "X11Font.h"
 #include "X11Launch.h"
 
+#include <AppDefs.h>
+#include <Message.h>
 #include <Window.h>
 
 #include <X11/Xatom.h>
@@ -13,51 +15,66 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace kit::x11 {
 
 namespace {
 
-// About 9 points, the size of a terminal's text.
-const double kFontPoints = 9;
+// How long a window going away waits for a clipboard manager to take what was copied: the program's end
+// waits this long at most for a manager that never answers.
+const bigtime_t kClipboardHandOffPatience = 2'000'000;
 
-// Pixels covered by an inclusive BRect extent, at least one.
-int Pixels(float extent)
+// The words of the command that started the program, as the kernel keeps them.
+std::vector<std::string> CommandLine()
 {
-    return std::max(1, Round(extent) + 1);
+    std::vector<std::string> words;
+    FILE* file = fopen("/proc/self/cmdline", "re");
+    if (file == nullptr)
+        return words;
+    std::string word;
+    for (int c = fgetc(file); c != EOF; c = fgetc(file)) {
+        if (c != '\0') {
+            word += char(c);
+            continue;
+        }
+        words.push_back(word);
+        word.clear();
+    }
+    fclose(file);
+    return words;
 }
 
 } // namespace
 
-X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& setup)
+X11Window::X11Window(
+    Display* display, std::unique_ptr<FontSet> fonts, kit::WindowHost* host, const WindowSpec& setup)
     : fDisplay(display)
     , fScreen(DefaultScreen(display))
     , fRoot(RootWindow(display, fScreen))
     , fHost(host)
-    , fFont(font)
+    , fScale(DisplayScale(display))
+    , fFonts(std::move(fonts))
     , fVisual(DefaultVisual(display, fScreen))
     , fColormap(DefaultColormap(display, fScreen))
     , fDepth(DefaultDepth(display, fScreen))
-    , fWidth(Pixels(setup.frame.Width()))
-    , fHeight(Pixels(setup.frame.Height()))
-    , fLeft(Round(setup.frame.left))
-    , fTop(Round(setup.frame.top))
+    , fWidth(fScale.Pixels(setup.frame.Width()))
+    , fHeight(fScale.Pixels(setup.frame.Height()))
+    , fLeft(fScale.ToDevice(setup.frame.left))
+    , fTop(fScale.ToDevice(setup.frame.top))
     , fFixedSize((setup.flags & B_NOT_RESIZABLE) != 0)
+    , fPopUp((setup.flags & kPopUpWindowFlag) != 0)
+    , fTitle(setup.title)
 {
     fAtoms.Intern(display);
-    {
-        std::lock_guard<std::mutex> guard(XftLock());
-        XGlyphInfo extents;
-        XftTextExtents8(display, font, reinterpret_cast<const FcChar8*>("M"), 1, &extents);
-        fMetrics.ascent = float(font->ascent);
-        fMetrics.descent = float(font->descent);
-        fMetrics.leading = 0;
-        fMetrics.advance = float(extents.xOff > 0 ? extents.xOff : font->max_advance_width);
-    }
 
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = WhitePixel(display, fScreen);
@@ -67,8 +84,13 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask
         | PointerMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+    // A pop-up is placed and shown by the program alone, and what it covers is kept to come back at once.
+    attributes.override_redirect = fPopUp ? True : False;
+    attributes.save_under = fPopUp ? True : False;
     fWindow = XCreateWindow(display, fRoot, fLeft, fTop, unsigned(fWidth), unsigned(fHeight), 0, fDepth,
-        InputOutput, fVisual, CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
+        InputOutput, fVisual,
+        CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask | CWOverrideRedirect
+            | CWSaveUnder,
         &attributes);
     fInput = std::make_unique<X11InputMethod>(display, fWindow);
     if (fInput->EventMask() != 0)
@@ -77,7 +99,7 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
     XGCValues values;
     values.graphics_exposures = False;
     fCopyGC = XCreateGC(display, fWindow, GCGraphicsExposures, &values);
-    fTarget = std::make_unique<X11DrawTarget>(display, fVisual, fColormap, font, fMetrics.advance);
+    fTarget = std::make_unique<X11DrawTarget>(display, fVisual, fColormap, fFonts.get(), fScale);
     MakeBuffer(fWidth, fHeight);
 
     SetProperties(setup);
@@ -88,6 +110,8 @@ X11Window::X11Window(Display* display, XftFont* font, kit::WindowHost* host, con
 
 X11Window::~X11Window()
 {
+    if (!fGone)
+        fSelections->HandClipboardToManager(kClipboardHandOffPatience);
     fInput.reset();
     fPaste.reset();
     fSelections.reset();
@@ -97,16 +121,18 @@ X11Window::~X11Window()
     XFreeGC(fDisplay, fCopyGC);
     if (!fGone)
         XDestroyWindow(fDisplay, fWindow);
-    std::lock_guard<std::mutex> guard(XftLock());
-    XftFontClose(fDisplay, fFont);
+    fFonts.reset();
     // Xft drops its state for the connection in a close hook.
+    std::lock_guard<std::mutex> guard(XftLock());
     XCloseDisplay(fDisplay);
 }
 
+// Xlib's UTF-8 helper sets the ICCCM properties in one go: the names as STRING, or as COMPOUND_TEXT where
+// Latin-1 cannot hold them; WM_CLIENT_MACHINE and WM_LOCALE_NAME; WM_COMMAND for the application's first
+// window, which stands for the program; the size, input and class hints. _NET_WM_NAME, which window managers
+// read first, is set beside them in UTF-8 (SetNames).
 void X11Window::SetProperties(const WindowSpec& setup)
 {
-    SetTitle(setup.title.c_str());
-
     std::string className = setup.appName.empty() ? std::string("Kit") : setup.appName;
     std::string instance = className;
     std::transform(instance.begin(), instance.end(), instance.begin(),
@@ -114,34 +140,32 @@ void X11Window::SetProperties(const WindowSpec& setup)
     XClassHint classHint;
     classHint.res_name = instance.data();
     classHint.res_class = className.data();
-    XSetClassHint(fDisplay, fWindow, &classHint);
-
-    char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof host - 1) == 0) {
-        XTextProperty machine;
-        char* list[] = { host };
-        if (XStringListToTextProperty(list, 1, &machine)) {
-            XSetWMClientMachine(fDisplay, fWindow, &machine);
-            XFree(machine.value);
-        }
-        // _NET_WM_PID means something only together with the machine it runs on.
-        long pid = long(getpid());
-        XChangeProperty(fDisplay, fWindow, fAtoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-            reinterpret_cast<unsigned char*>(&pid), 1);
-    }
-
-    Atom protocols[] = { fAtoms.wmDeleteWindow, fAtoms.netWmPing };
-    XSetWMProtocols(fDisplay, fWindow, protocols, 2);
 
     XWMHints hints = {};
     hints.flags = InputHint | StateHint;
     hints.input = True;
     hints.initial_state = NormalState;
-    XSetWMHints(fDisplay, fWindow, &hints);
 
-    SetSizeHints(fLeft, fTop);
+    std::vector<std::string> command = setup.leader ? CommandLine() : std::vector<std::string>();
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
 
-    SetWindowType(setup.type);
+    XSizeHints* sizeHints = MakeSizeHints(fLeft, fTop);
+    Xutf8SetWMProperties(fDisplay, fWindow, setup.title.c_str(), setup.title.c_str(),
+        argv.empty() ? nullptr : argv.data(), int(argv.size()), sizeHints, &hints, &classHint);
+    XFree(sizeHints);
+    SetNetNames(setup.title);
+
+    // _NET_WM_PID means something only together with the machine it runs on.
+    long pid = long(getpid());
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&pid), 1);
+
+    Atom protocols[] = { fAtoms.wmDeleteWindow, fAtoms.netWmPing };
+    XSetWMProtocols(fDisplay, fWindow, protocols, 2);
+
+    SetWindowType(fPopUp ? -1 : setup.type);
     SetIcon(setup.icon);
 }
 
@@ -150,7 +174,9 @@ void X11Window::SetProperties(const WindowSpec& setup)
 void X11Window::SetWindowType(int32 type)
 {
     bool floating = type == B_FLOATING_WINDOW;
-    Atom windowType = floating ? fAtoms.netWmWindowTypeUtility : fAtoms.netWmWindowTypeNormal;
+    Atom windowType = fPopUp ? fAtoms.netWmWindowTypePopupMenu
+        : floating           ? fAtoms.netWmWindowTypeUtility
+                             : fAtoms.netWmWindowTypeNormal;
     XChangeProperty(fDisplay, fWindow, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(&windowType), 1);
     if (!floating)
@@ -173,8 +199,8 @@ void X11Window::SetOwner(WindowBackend* owner)
 
 BRect X11Window::ScreenFrame() const
 {
-    return BRect(
-        0, 0, float(DisplayWidth(fDisplay, fScreen) - 1), float(DisplayHeight(fDisplay, fScreen) - 1));
+    return BRect(0, 0, fScale.ToLogical(DisplayWidth(fDisplay, fScreen) - 1),
+        fScale.ToLogical(DisplayHeight(fDisplay, fScreen) - 1));
 }
 
 void X11Window::RequestText(Selection which)
@@ -185,24 +211,30 @@ void X11Window::RequestText(Selection which)
 
 void X11Window::SetSizeHints(int x, int y)
 {
-    // The frame is where the content goes: static gravity asks a window manager to put the client area
-    // itself at x, y and the decorations around it.
+    XSizeHints* hints = MakeSizeHints(x, y);
+    XSetWMNormalHints(fDisplay, fWindow, hints);
+    XFree(hints);
+}
+
+// For XFree. The frame is where the content goes: static gravity asks a window manager to put the client area
+// itself at x, y and the decorations around it.
+XSizeHints* X11Window::MakeSizeHints(int x, int y) const
+{
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PWinGravity;
     hints->x = x;
     hints->y = y;
     hints->width = fWidth;
     hints->height = fHeight;
-    hints->min_width = fFixedSize ? fWidth : 1;
-    hints->min_height = fFixedSize ? fHeight : 1;
-    if (fFixedSize) {
+    hints->min_width = fFixedSize ? fWidth : fMinWidth;
+    hints->min_height = fFixedSize ? fHeight : fMinHeight;
+    if (fFixedSize || fMaxWidth > 0 || fMaxHeight > 0) {
         hints->flags |= PMaxSize;
-        hints->max_width = fWidth;
-        hints->max_height = fHeight;
+        hints->max_width = fFixedSize ? fWidth : fMaxWidth > 0 ? fMaxWidth : SHRT_MAX;
+        hints->max_height = fFixedSize ? fHeight : fMaxHeight > 0 ? fMaxHeight : SHRT_MAX;
     }
     hints->win_gravity = StaticGravity;
-    XSetWMNormalHints(fDisplay, fWindow, hints);
-    XFree(hints);
+    return hints;
 }
 
 void X11Window::SetIcon(const std::vector<uint32>& icon)
@@ -218,16 +250,23 @@ void X11Window::SetIcon(const std::vector<uint32>& icon)
 void X11Window::SetTitle(const char* title)
 {
     std::string utf8 = title ? title : "";
-    std::string latin1 = Utf8ToLatin1(utf8);
-    const auto* latin1Bytes = reinterpret_cast<const unsigned char*>(latin1.c_str());
-    const auto* utf8Bytes = reinterpret_cast<const unsigned char*>(utf8.c_str());
+    fTitle = utf8;
+    char* list[] = { utf8.data() };
+    XTextProperty text;
+    if (Xutf8TextListToTextProperty(fDisplay, list, 1, XStdICCTextStyle, &text) >= Success) {
+        XSetWMName(fDisplay, fWindow, &text);
+        XSetWMIconName(fDisplay, fWindow, &text);
+        XFree(text.value);
+    }
+    SetNetNames(utf8);
+}
+
+void X11Window::SetNetNames(const std::string& utf8)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.c_str());
     XChangeProperty(
-        fDisplay, fWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes, int(latin1.size()));
-    XChangeProperty(
-        fDisplay, fWindow, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes, int(latin1.size()));
-    XChangeProperty(fDisplay, fWindow, fAtoms.netWmName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
-        int(utf8.size()));
-    XChangeProperty(fDisplay, fWindow, fAtoms.netWmIconName, fAtoms.utf8String, 8, PropModeReplace, utf8Bytes,
+        fDisplay, fWindow, fAtoms.netWmName, fAtoms.utf8String, 8, PropModeReplace, bytes, int(utf8.size()));
+    XChangeProperty(fDisplay, fWindow, fAtoms.netWmIconName, fAtoms.utf8String, 8, PropModeReplace, bytes,
         int(utf8.size()));
 }
 
@@ -235,17 +274,70 @@ void X11Window::Show()
 {
     if (fGone)
         return;
-    XMapWindow(fDisplay, fWindow);
-    XFlush(fDisplay);
+    if (!fPopUp) {
+        XMapWindow(fDisplay, fWindow);
+        XFlush(fDisplay);
+        return;
+    }
+    // No window manager comes between: once the server has mapped it, it is viewable and can be grabbed.
+    XMapRaised(fDisplay, fWindow);
+    XSync(fDisplay, False);
+    TakePointerAndKeyboard();
+}
+
+// Every click and key goes to the pop-up while it is shown, wherever the pointer is. Another client may hold
+// the pointer for a moment (a window manager's binding, a button still down elsewhere); past a short wait
+// the pop-up gives up, says why, and closes.
+void X11Window::TakePointerAndKeyboard()
+{
+    const int kAttempts = 50;
+    const useconds_t kPause = 10'000;
+    int pointer = GrabNotViewable;
+    int keyboard = GrabNotViewable;
+    for (int attempt = 0; attempt < kAttempts; attempt++) {
+        if (pointer != GrabSuccess)
+            pointer = XGrabPointer(fDisplay, fWindow, False,
+                ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                None, CurrentTime);
+        if (keyboard != GrabSuccess)
+            keyboard = XGrabKeyboard(fDisplay, fWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (pointer == GrabSuccess && keyboard == GrabSuccess)
+            return;
+        usleep(kPause);
+    }
+    int failed = pointer != GrabSuccess ? pointer : keyboard;
+    const char* what = pointer != GrabSuccess ? "pointer" : "keyboard";
+    const char* why = failed == AlreadyGrabbed ? "another program holds the"
+        : failed == GrabFrozen                 ? "another program has frozen the"
+                                               : "it is not on the screen to take the";
+    fprintf(stderr, "%s: cannot show \"%s\": %s %s\n", EscapeControls(program_invocation_short_name).c_str(),
+        EscapeControls(fTitle).c_str(), why, what);
+    XUngrabPointer(fDisplay, CurrentTime);
+    XUngrabKeyboard(fDisplay, CurrentTime);
+    fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
 }
 
 void X11Window::Hide()
 {
     if (fGone)
         return;
-    // Withdrawn, as ICCCM wants it, so that a window manager forgets it rather than iconifies it.
-    XWithdrawWindow(fDisplay, fWindow, fScreen);
+    if (fPopUp) {
+        XUngrabPointer(fDisplay, CurrentTime);
+        XUngrabKeyboard(fDisplay, CurrentTime);
+        XUnmapWindow(fDisplay, fWindow);
+    } else {
+        // Withdrawn, as ICCCM wants it, so that a window manager forgets it rather than iconifies it.
+        XWithdrawWindow(fDisplay, fWindow, fScreen);
+    }
     XFlush(fDisplay);
+}
+
+// The server processes the release before this returns, so that a pop-up's grab made next on another
+// connection finds the pointer free.
+void X11Window::ReleasePointer()
+{
+    XUngrabPointer(fDisplay, CurrentTime);
+    XSync(fDisplay, False);
 }
 
 void X11Window::Activate()
@@ -256,8 +348,8 @@ void X11Window::Activate()
 
 void X11Window::MoveTo(BPoint leftTop)
 {
-    fLeft = Round(leftTop.x);
-    fTop = Round(leftTop.y);
+    fLeft = fScale.ToDevice(leftTop.x);
+    fTop = fScale.ToDevice(leftTop.y);
     SetSizeHints(fLeft, fTop);
     XMoveWindow(fDisplay, fWindow, fLeft, fTop);
     XFlush(fDisplay);
@@ -267,14 +359,26 @@ void X11Window::ResizeTo(float width, float height)
 {
     // The window applies the new size at once; the ConfigureNotify that follows then changes nothing,
     // unless a window manager insists on another size.
-    int newWidth = Pixels(width);
-    int newHeight = Pixels(height);
+    int newWidth = fScale.Pixels(width);
+    int newHeight = fScale.Pixels(height);
     if (newWidth == fWidth && newHeight == fHeight)
         return;
     MakeBuffer(newWidth, newHeight);
     if (fFixedSize)
         SetSizeHints(fLeft, fTop);
     XResizeWindow(fDisplay, fWindow, unsigned(newWidth), unsigned(newHeight));
+    XFlush(fDisplay);
+}
+
+// A limit of 0 or less, or past what the server counts, is no limit.
+void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+    auto pixels = [&](float extent) { return extent >= 0 && extent < SHRT_MAX ? fScale.Pixels(extent) : 0; };
+    fMinWidth = std::max(1, pixels(minWidth));
+    fMinHeight = std::max(1, pixels(minHeight));
+    fMaxWidth = pixels(maxWidth);
+    fMaxHeight = pixels(maxHeight);
+    SetSizeHints(fLeft, fTop);
     XFlush(fDisplay);
 }
 
@@ -312,12 +416,13 @@ DrawTarget* X11Window::BeginPaint()
 
 void X11Window::EndPaint(BRect area)
 {
-    int left = std::max(0, Round(area.left));
-    int top = std::max(0, Round(area.top));
-    int right = std::min(fWidth - 1, Round(area.right));
-    int bottom = std::min(fHeight - 1, Round(area.bottom));
-    if (right >= left && bottom >= top)
-        CopyToWindow(left, top, right - left + 1, bottom - top + 1);
+    Scale::DeviceRect device = fScale.ToDevice(area);
+    int left = std::max(0, device.x);
+    int top = std::max(0, device.y);
+    int right = std::min(fWidth, device.x + device.width);
+    int bottom = std::min(fHeight, device.y + device.height);
+    if (right > left && bottom > top)
+        CopyToWindow(left, top, right - left, bottom - top);
 }
 
 void X11Window::CopyToWindow(int x, int y, int width, int height)
@@ -388,10 +493,11 @@ std::unique_ptr<kit::WindowBackend> kit::CreateWindowBackend(
     int renderEvent = 0;
     int renderError = 0;
     XRenderQueryExtension(display, &renderEvent, &renderError);
-    XftFont* font = x11::OpenMonospaceFont(display, DefaultScreen(display), x11::kFontPoints, error);
-    if (!font) {
+    auto fonts = std::make_unique<x11::FontSet>(display, DefaultScreen(display), x11::DisplayScale(display));
+    if (!fonts->Open(error)) {
+        fonts.reset();
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::make_unique<x11::X11Window>(display, font, host, setup);
+    return std::make_unique<x11::X11Window>(display, std::move(fonts), host, setup);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-// One top-level window on its own X connection: the window, its back buffer, its font and its selections.
+// One top-level window on its own X connection: the window, its back buffer, its fonts and its selections.
+//
+// It speaks logical units to the kit and device pixels to the server (X11Scale.h): frames, sizes, painted
+// areas and drawing go down scaled, pointer positions, moves and sizes come up scaled back.
 //
 // Created on the thread that creates the BWindow, used from then on only by the window's thread.
 // ProcessEvents reads everything pending, including events Xlib has already buffered (the descriptor may
@@ -9,22 +12,27 @@
 
 #include "X11Atoms.h"
 #include "X11DrawTarget.h"
+#include "X11Font.h"
 #include "X11InputMethod.h"
 #include "X11Paste.h"
+#include "X11Scale.h"
 #include "X11Selections.h"
 
 #include <WindowBackend.h>
 
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
+#include <string>
 
 namespace kit::x11 {
 
 class X11Window : public kit::WindowBackend {
 public:
-    X11Window(Display* display, XftFont* font, kit::WindowHost* host, const WindowSpec& setup);
+    X11Window(
+        Display* display, std::unique_ptr<FontSet> fonts, kit::WindowHost* host, const WindowSpec& setup);
     ~X11Window() override;
 
     void SetTitle(const char* title) override;
@@ -33,6 +41,7 @@ public:
     void Activate() override;
     void MoveTo(BPoint leftTop) override;
     void ResizeTo(float width, float height) override;
+    void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) override;
 
     int ConnectionFd() const override;
     void ProcessEvents() override;
@@ -40,22 +49,26 @@ public:
 
     DrawTarget* BeginPaint() override;
     void EndPaint(BRect area) override;
-    FontMetrics Font() const override { return fMetrics; }
+    FontMetrics Font(float size) const override { return fFonts->At(size).metrics; }
 
     void SetClipboard(kit::TextRange text) override;
     void ClaimPrimary() override;
     void RequestText(Selection which) override;
     void SetOwner(WindowBackend* owner) override;
     BRect ScreenFrame() const override;
+    void ReleasePointer() override;
     bool ClaimLaunch(const std::string& signature) override;
 
     Window XWindow() const { return fWindow; }
 
 private:
     void SetProperties(const WindowSpec& setup);
+    void SetNetNames(const std::string& utf8);
     void SetSizeHints(int x, int y);
+    XSizeHints* MakeSizeHints(int x, int y) const;
     void SetIcon(const std::vector<uint32>& icon);
     void SetWindowType(int32 type);
+    void TakePointerAndKeyboard();
     void MakeBuffer(int width, int height);
     void CopyToWindow(int x, int y, int width, int height);
     void HandleEvent(XEvent& event);
@@ -71,15 +84,20 @@ private:
     Window fWindow = None;
     kit::WindowHost* fHost;
     Atoms fAtoms;
-    XftFont* fFont;
-    FontMetrics fMetrics;
+    Scale fScale;
+    std::unique_ptr<FontSet> fFonts;
     Visual* fVisual;
     Colormap fColormap;
     int fDepth;
+    // Device pixels, as the server has them.
     int fWidth;
     int fHeight;
     int fLeft;
     int fTop;
+    int fMinWidth = 1;
+    int fMinHeight = 1;
+    int fMaxWidth = 0; // 0: no limit
+    int fMaxHeight = 0;
     Pixmap fBuffer = None;
     GC fCopyGC = nullptr;
     std::unique_ptr<X11DrawTarget> fTarget;
@@ -89,6 +107,8 @@ private:
     Time fLastEventTime = CurrentTime;
     bool fGone = false; // destroyed by another client
     bool fFixedSize = false; // B_NOT_RESIZABLE
+    bool fPopUp = false; // kPopUpWindowFlag
+    std::string fTitle;
 };
 
 } // namespace kit::x11

@@ -52,7 +52,7 @@ void X11Window::HandleEvent(XEvent& event)
     case ButtonPress:
     case ButtonRelease:
         fLastEventTime = event.xbutton.time;
-        if (ButtonMessage(event.xbutton, &message))
+        if (ButtonMessage(event.xbutton, fScale, &message))
             fHost->PostEvent(message);
         break;
     case MotionNotify:
@@ -86,7 +86,7 @@ void X11Window::HandleMotion(XEvent& event)
         XNextEvent(fDisplay, &event);
     }
     fLastEventTime = event.xmotion.time;
-    fHost->PostEvent(MotionMessage(event.xmotion));
+    fHost->PostEvent(MotionMessage(event.xmotion, fScale));
 }
 
 void X11Window::HandleConfigure(const XConfigureEvent& event)
@@ -104,15 +104,15 @@ void X11Window::HandleConfigure(const XConfigureEvent& event)
         fTop = top;
         BMessage moved(kit::kMsgWindowMoved);
         moved.AddInt64("when", system_time());
-        moved.AddPoint("where", BPoint(float(left), float(top)));
+        moved.AddPoint("where", fScale.ToLogical(left, top));
         fHost->PostEvent(moved);
     }
     if (event.width != fWidth || event.height != fHeight) {
         MakeBuffer(event.width, event.height);
         BMessage resized(B_WINDOW_RESIZED);
         resized.AddInt64("when", system_time());
-        resized.AddFloat("width", float(event.width - 1));
-        resized.AddFloat("height", float(event.height - 1));
+        resized.AddFloat("width", fScale.ToLogical(event.width - 1));
+        resized.AddFloat("height", fScale.ToLogical(event.height - 1));
         fHost->PostEvent(resized);
     }
 }

@@ -1,11 +1,14 @@
 // The log window with a headless display: what each message does to the log, lines posted before the
-// window is shown, where lines go once a person has clicked or selected, following and holding, and closing.
+// window is shown, lines the receiver lost, where lines go once a person has clicked or selected, following
+// and holding, and closing.
 
 #include "Syslog.h"
 #include "View.h"
 #include "Window.h"
 
+#include <AppDefs.h>
 #include <Application.h>
+#include <HeadlessDisplay.h>
 #include <Message.h>
 #include <Patience.h>
 #include <ScrollBar.h>
@@ -114,6 +117,23 @@ TEST_F(SyslogWindowTest, EachMessageAddsItsTextAndOneNewlineOrNothing)
     EXPECT_EQ(Text(), "<13>Dec 22 10:00:00 host tag: text \n\n<drained 1>\n");
 }
 
+// Lines the receiver could not post are reported with the next line that arrives, counted together.
+TEST_F(SyslogWindowTest, LinesTheReceiverLostAreReportedBeforeTheNextLine)
+{
+    fWindow->Show();
+    for (int64 lost : { 2, 1 }) {
+        BMessage message(MSG_SYSLOG_LINES_LOST);
+        message.AddInt64("lines", lost);
+        fWindow->PostMessage(&message);
+    }
+    BMessage line = LogLine("after");
+    fWindow->PostMessage(&line);
+    Drain();
+
+    EXPECT_EQ(Text(),
+        "kelvane: 3 lines were dropped: there was not enough memory to keep them\nafter\n<drained 1>\n");
+}
+
 TEST_F(SyslogWindowTest, LinesPostedBeforeShowAppearInOrder)
 {
     std::string expected;
@@ -210,6 +230,93 @@ TEST_F(SyslogWindowTest, TheLogFollowsUntilThePersonScrollsAwayAndAgainBackAtThe
     EXPECT_EQ(top, end) << "following again";
     EXPECT_TRUE(fText->IsFollowing());
     fWindow->Unlock();
+}
+
+// However small a person makes the window, the text keeps a place of its own and each bar its two arrows and
+// room for a thumb, beside the other bar and never over it.
+TEST_F(SyslogWindowTest, AtItsSmallestTheTextAndTheBarsKeepClear)
+{
+    fWindow->Show();
+    BMessage resized(B_WINDOW_RESIZED);
+    resized.AddFloat("width", 3);
+    resized.AddFloat("height", 3);
+    fWindow->PostMessage(&resized);
+    Drain();
+    ASSERT_TRUE(fWindow->Lock());
+    BRect text = fText->Frame();
+    BRect vertical = fWindow->fView->fVScrollBar->Frame();
+    BRect horizontal = fWindow->fView->fHScrollBar->Frame();
+    fWindow->Unlock();
+    EXPECT_TRUE(text.IsValid());
+    EXPECT_FALSE(text.Intersects(vertical));
+    EXPECT_FALSE(text.Intersects(horizontal));
+    EXPECT_FALSE(vertical.Intersects(horizontal));
+    EXPECT_GE(vertical.Height() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
+    EXPECT_GE(horizontal.Width() + 1, 2 * kScrollBarSize + kit::kMinThumbLength);
+}
+
+// Ctrl with the keys that type "+", "-" and "0" zoom the log's text through the sizes a terminal offers; the
+// same keys without Ctrl do nothing.
+TEST_F(SyslogWindowTest, CtrlPlusMinusAndZeroZoomTheText)
+{
+    fWindow->Show();
+    const int32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    struct Case {
+        const char* why;
+        const char* bytes;
+        int32 modifiers;
+        int32 times;
+        float size; // afterwards
+    };
+    const Case cases[] = {
+        { "Ctrl+plus", "+", ctrl, 1, 10 },
+        { "Ctrl+Shift+= (plus on most layouts)", "+", ctrl | B_SHIFT_KEY, 1, 11 },
+        { "Ctrl+=", "=", ctrl, 1, 12 },
+        { "Ctrl+0", "0", ctrl, 1, kit::kDefaultFontSize },
+        { "Ctrl+minus", "-", ctrl, 1, 8 },
+        { "Ctrl+minus at the smallest", "-", ctrl, 10, 5 },
+        { "Ctrl+plus at the largest", "+", ctrl, 30, 48 },
+        { "plus alone", "+", 0, 1, 48 },
+        { "Ctrl+0 again", "0", ctrl, 1, kit::kDefaultFontSize },
+    };
+    for (const Case& c : cases) {
+        for (int32 i = 0; i < c.times; i++) {
+            BMessage key(B_KEY_DOWN);
+            key.AddString("bytes", c.bytes);
+            key.AddInt32("key", c.bytes[0]);
+            key.AddInt32("modifiers", c.modifiers);
+            fWindow->PostMessage(&key);
+        }
+        Drain();
+        ASSERT_TRUE(fWindow->Lock());
+        EXPECT_EQ(fText->FontSize(), c.size) << c.why;
+        fWindow->Unlock();
+    }
+}
+
+// A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
+// Ctrl+F tries again.
+TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
+{
+    fWindow->Show();
+    BMessage find(B_KEY_DOWN);
+    find.AddString("bytes", "f");
+    find.AddInt32("key", 'f');
+    find.AddInt32("modifiers", B_COMMAND_KEY | B_CONTROL_KEY);
+
+    kit::headless::FailWindowsWith("cannot open display \":0\"");
+    testing::internal::CaptureStderr();
+    fWindow->PostMessage(&find);
+    Drain();
+    std::string said = testing::internal::GetCapturedStderr();
+    kit::headless::FailWindowsWith("");
+    EXPECT_NE(said.find("cannot create the window \"Find\": cannot open display \":0\""), std::string::npos)
+        << said;
+    EXPECT_EQ(fApplication->CountWindows(), 1);
+
+    fWindow->PostMessage(&find);
+    Drain();
+    EXPECT_EQ(fApplication->CountWindows(), 2) << "tried again";
 }
 
 TEST_F(SyslogWindowTest, ClosingStopsTheReceiverAndAsksTheApplicationToQuit)

@@ -50,9 +50,9 @@ wait_for() {
     done
 }
 
-# XVFB_PID is the server's process.
+# XVFB_PID is the server's process; arguments go to the server.
 start_display() {
-    start_xvfb "$WORK" || fail "$XVFB_ERROR"
+    start_xvfb "$WORK" "$@" || fail "$XVFB_ERROR"
     PIDS+=($XVFB_PID)
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 std::string sFailure;
 std::string sRunning;
+std::string sWindowFailure;
 
 } // namespace
 
@@ -21,6 +22,16 @@ void headless::FailDisplayWith(std::string error)
 void headless::PretendRunning(std::string signature)
 {
     sRunning = std::move(signature);
+}
+
+void headless::FailWindowsWith(std::string error)
+{
+    sWindowFailure = std::move(error);
+}
+
+std::string headless::WindowFailure()
+{
+    return sWindowFailure;
 }
 
 bool headless::LaunchIsFree(const std::string& signature)

@@ -12,7 +12,12 @@ void FailDisplayWith(std::string error);
 // runs.
 void PretendRunning(std::string signature);
 
-// For the headless window: whether a launch claim for `signature` holds.
+// Windows made from now on cannot be made, for this reason; empty (the default) lets them be made.
+void FailWindowsWith(std::string error);
+
+// For the headless window: whether a launch claim for `signature` holds, and why a window cannot be made
+// (empty when it can).
 bool LaunchIsFree(const std::string& signature);
+std::string WindowFailure();
 
 } // namespace kit::headless

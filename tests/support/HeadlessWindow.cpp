@@ -8,8 +8,15 @@
 
 namespace kit {
 
-std::unique_ptr<WindowBackend> CreateWindowBackend(WindowHost* host, const WindowSpec& setup, std::string*)
+std::unique_ptr<WindowBackend> CreateWindowBackend(
+    WindowHost* host, const WindowSpec& setup, std::string* error)
 {
+    std::string failure = headless::WindowFailure();
+    if (!failure.empty()) {
+        if (error != nullptr)
+            *error = failure;
+        return nullptr;
+    }
     return std::make_unique<test::HeadlessWindow>(host, setup);
 }
 
@@ -82,6 +89,18 @@ TextRange HeadlessWindow::Clipboard() const
 {
     std::lock_guard guard(fLock);
     return fClipboard;
+}
+
+int32 HeadlessWindow::PointerReleases() const
+{
+    std::lock_guard guard(fLock);
+    return fPointerReleases;
+}
+
+void HeadlessWindow::ReleasePointer()
+{
+    std::lock_guard guard(fLock);
+    fPointerReleases++;
 }
 
 bool HeadlessWindow::OwnsPrimary() const
@@ -157,6 +176,16 @@ void HeadlessWindow::ResizeTo(float width, float height)
     fSpec.frame.bottom = fSpec.frame.top + height;
 }
 
+FontMetrics HeadlessWindow::Font(float size) const
+{
+    FontMetrics metrics;
+    float ratio = size / kDefaultFontSize;
+    metrics.ascent *= ratio;
+    metrics.descent *= ratio;
+    metrics.advance *= ratio;
+    return metrics;
+}
+
 DrawTarget* HeadlessWindow::BeginPaint()
 {
     std::lock_guard guard(fLock);
@@ -219,7 +248,7 @@ void HeadlessWindow::Recorder::FillTriangle(BPoint a, BPoint b, BPoint c, rgb_co
 void HeadlessWindow::Recorder::DrawString(const char* text, int32 length, BPoint where, rgb_color color)
 {
     Record(DrawOperation { DrawOperation::Text, {}, { where, {}, {} }, color,
-        std::string(text, size_t(length > 0 ? length : 0)) });
+        std::string(text, size_t(length > 0 ? length : 0)), fFontSize });
 }
 
 } // namespace kit::test

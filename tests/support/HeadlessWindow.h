@@ -24,6 +24,7 @@ struct DrawOperation {
     BPoint points[3]; // Line (two), Triangle (three), Text (one: the baseline's start)
     rgb_color color;
     std::string text;
+    float fontSize = kDefaultFontSize; // Text
 };
 
 class HeadlessWindow : public WindowBackend {
@@ -44,6 +45,8 @@ public:
     std::string ClipboardText() const;
     // What CLIPBOARD holds, as the backend was given it.
     TextRange Clipboard() const;
+    // How many times the window was asked to let go of the pointer (for a pop-up opened from it).
+    int32 PointerReleases() const;
     bool OwnsPrimary() const;
     bool WaitForPaintCount(int32 count, bigtime_t timeout) const;
     bool WaitForShown(bool shown, bigtime_t timeout) const;
@@ -66,11 +69,13 @@ public:
 
     DrawTarget* BeginPaint() override;
     void EndPaint(BRect area) override;
-    FontMetrics Font() const override { return FontMetrics(); }
+    // The default metrics at the default size, in proportion at others.
+    FontMetrics Font(float size) const override;
 
     void SetClipboard(TextRange text) override;
     void ClaimPrimary() override;
     bool ClaimLaunch(const std::string& signature) override;
+    void ReleasePointer() override;
 
 private:
     class Recorder : public DrawTarget {
@@ -80,6 +85,7 @@ private:
         {
         }
         void SetClip(BRect clip) override;
+        void SetFontSize(float size) override { fFontSize = size; }
         void FillRect(BRect rect, rgb_color color) override;
         void StrokeLine(BPoint start, BPoint end, rgb_color color) override;
         void FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color) override;
@@ -88,6 +94,7 @@ private:
     private:
         void Record(DrawOperation operation);
         HeadlessWindow* fOwner;
+        float fFontSize = kDefaultFontSize;
     };
 
     mutable std::mutex fLock;
@@ -96,6 +103,7 @@ private:
     WindowSpec fSpec;
     bool fShown = false;
     bool fOwnsPrimary = false;
+    int32 fPointerReleases = 0;
     TextRange fClipboard;
     std::vector<BRect> fPainted;
     std::vector<DrawOperation> fPainting; // the paint in progress

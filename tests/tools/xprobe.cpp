@@ -7,11 +7,17 @@
 //   xprobe area WID X Y W H   print a checksum of the pixels of that part of the window, to tell whether
 //                             anything in it changed
 //   xprobe column WID X Y H   print the colours of that column of pixels, top first, as RRGGBB words
+//   xprobe row WID X Y W      the same for a row, left first
+//   xprobe box WID COLOUR [X Y W H]
+//                             print "X Y W H", the smallest rectangle of the window (or of that part of it)
+//                             holding every pixel of COLOUR (RRGGBB, or "dark": each component below 0x80);
+//                             exit 1 when there is none
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +154,56 @@ static int Column(Window window, int x, int y, int height)
     return 0;
 }
 
+static int Row(Window window, int x, int y, int width)
+{
+    Display* display = Open();
+    XImage* image = Grab(display, window, x, y, width, 1);
+    for (int column = 0; column < width; column++)
+        printf("%s%06lx", column == 0 ? "" : " ", XGetPixel(image, column, 0) & 0xFFFFFF);
+    printf("\n");
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    return 0;
+}
+
+static int Box(Window window, const char* colour, int x, int y, int width, int height)
+{
+    Display* display = Open();
+    if (width <= 0 || height <= 0) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes))
+            return 1;
+        width = attributes.width - x;
+        height = attributes.height - y;
+    }
+    bool dark = strcmp(colour, "dark") == 0;
+    unsigned long wanted = strtoul(colour, nullptr, 16);
+    XImage* image = Grab(display, window, x, y, width, height);
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int row = 0; row < height; row++) {
+        for (int column = 0; column < width; column++) {
+            unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
+            bool hit = dark
+                ? ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80
+                : pixel == wanted;
+            if (!hit)
+                continue;
+            left = std::min(left, column);
+            right = std::max(right, column);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+    }
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    if (right < 0) {
+        printf("none\n");
+        return 1;
+    }
+    printf("%d %d %d %d\n", x + left, y + top, right - left + 1, bottom - top + 1);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
@@ -164,8 +220,13 @@ int main(int argc, char** argv)
             Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
     if (command == "column" && argc == 6)
         return Column(Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    if (command == "row" && argc == 6)
+        return Row(Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    if (command == "box" && (argc == 4 || argc == 8))
+        return Box(Window(strtoul(argv[2], nullptr, 0)), argv[3], argc == 8 ? atoi(argv[4]) : 0,
+            argc == 8 ? atoi(argv[5]) : 0, argc == 8 ? atoi(argv[6]) : 0, argc == 8 ? atoi(argv[7]) : 0);
     fprintf(stderr,
         "usage: xprobe close WID | cover X Y W H | top WID | icon WID | area WID X Y W H | column WID X Y "
-        "H\n");
+        "H | row WID X Y W | box WID COLOUR [X Y W H]\n");
     return 2;
 }

@@ -61,7 +61,11 @@ public:
     {
         FillRect(BRect(200, 10, 229, 29), kRed);
         SetHighColor(kBlack);
-        DrawString(fText.c_str(), BPoint(4, 40));
+        if (fAsBytes)
+            DrawingTarget()->DrawString(
+                fText.data(), int32(fText.size()), ConvertToWindow(BPoint(4, 40)), kBlack);
+        else
+            DrawString(fText.c_str(), BPoint(4, 40));
     }
 
     void MouseDown(BPoint where) override { Record("down", where); }
@@ -108,6 +112,7 @@ public:
     };
     mutable std::mutex fLock;
     std::string fText = "MMMMMMMM";
+    bool fAsBytes = false; // the text view's way: bytes as Latin-1 cells
     std::string fSelection;
     std::vector<std::string> fMouse;
     std::vector<TypedKey> fKeys;
@@ -241,6 +246,36 @@ TEST_F(X11Window, MapsAtItsFrameWithTheWindowManagerProperties)
     EXPECT_EQ(sizeHints.height, 141);
 }
 
+// Titles reach the window manager through Xlib's UTF-8 helpers: WM_NAME as STRING while Latin-1 holds it,
+// as COMPOUND_TEXT beyond, _NET_WM_NAME always as the UTF-8 itself; the locale is named beside them.
+TEST_F(X11Window, TitlesGoOutInEveryEncodingTheirReadersWant)
+{
+    struct Case {
+        const char* title;
+        const char* type;
+        std::string wmName; // empty: not compared byte for byte
+    };
+    const Case cases[] = {
+        { "Kelvane", "STRING", "Kelvane" },
+        { "Caf\xc3\xa9 log", "STRING", "Caf\xe9 log" },
+        { "\xe6\x97\xa5\xe6\x9c\xac \xe2\x80\x94 log", "COMPOUND_TEXT", "" },
+    };
+    for (const Case& c : cases) {
+        fWindow->SetTitle(c.title);
+        Atom netName = fProbe.Intern("_NET_WM_NAME");
+        EXPECT_TRUE(fProbe.WaitFor([&] { return fProbe.Property(fXWindow, netName) == c.title; })) << c.title;
+        Atom type = None;
+        std::string wmName = fProbe.Property(fXWindow, XA_WM_NAME, &type);
+        EXPECT_EQ(type, fProbe.Intern(c.type)) << c.title;
+        if (!c.wmName.empty()) {
+            EXPECT_EQ(wmName, c.wmName) << c.title;
+        }
+        EXPECT_EQ(fProbe.Property(fXWindow, XA_WM_ICON_NAME), wmName) << c.title;
+        EXPECT_EQ(fProbe.Property(fXWindow, fProbe.Intern("_NET_WM_ICON_NAME")), c.title) << c.title;
+    }
+    EXPECT_FALSE(fProbe.Property(fXWindow, fProbe.Intern("WM_LOCALE_NAME")).empty());
+}
+
 TEST_F(X11Window, DrawingShowsUpAsPixels)
 {
     // The red block sits at 200..229, 10..29; the string's glyphs somewhere on the row of baseline 40.
@@ -268,6 +303,32 @@ TEST_F(X11Window, DrawingShowsUpAsPixels)
         fWindow->fView->Invalidate();
     });
     EXPECT_TRUE(fProbe.WaitFor([&] { return darkPixels(4, 60) == 0; }));
+
+    // Control characters are blank cells, never a font's missing-glyph box, as UTF-8 and as bytes.
+    struct Case {
+        const char* why;
+        std::string text;
+        bool asBytes;
+    };
+    const Case cases[] = {
+        { "DEL as bytes", "\x7f\x7f\x7f\x7f", true },
+        { "C0 as bytes", std::string("\x01\x1b\x1f\0", 4), true },
+        { "C1 as bytes", "\x80\x85\x9f", true },
+        { "DEL in UTF-8", "\x7f\x7f\x7f\x7f", false },
+        { "C1 in UTF-8", "\xc2\x80\xc2\x9f", false },
+    };
+    for (const Case& c : cases) {
+        WithWindow([&] {
+            fWindow->fView->fText = c.text + "M";
+            fWindow->fView->fAsBytes = c.asBytes;
+            fWindow->fView->Invalidate();
+        });
+        // The M after them shows that the paint happened.
+        EXPECT_TRUE(fProbe.WaitFor([&] { return darkPixels(4, 60) > 0; })) << c.why;
+        int cells = int(c.asBytes ? c.text.size() : c.text.size() / (c.text[0] == '\x7f' ? 1 : 2));
+        int advance = int(fWindow->fView->CharWidth());
+        EXPECT_EQ(darkPixels(4, 4 + cells * advance), 0) << c.why;
+    }
 }
 
 TEST_F(X11Window, CoveredPartsComeBackFromTheBackBuffer)
@@ -788,7 +849,10 @@ TEST(X11Display, NoDisplayFailsWithAMessageNamingIt)
     setenv("DISPLAY", saved.c_str(), 1);
 }
 
-TEST(X11Font, FollowsXftDpiFromTheResourceDatabase)
+// The resolution is the process's, read with its first connection: a window made after Xft.dpi changed
+// measures as the first did. (That a resolution scales the window, its bars and its text is
+// tests/e2e/hidpi.sh, a process per resolution.)
+TEST(X11Font, ResolutionIsReadOnceForTheProcess)
 {
     NullHost host;
     kit::WindowSpec setup;
@@ -797,11 +861,11 @@ TEST(X11Font, FollowsXftDpiFromTheResourceDatabase)
     auto metricsNow = [&] {
         std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
         EXPECT_NE(backend, nullptr) << error;
-        return backend ? backend->Font() : kit::FontMetrics();
+        return backend ? backend->Font(kit::kDefaultFontSize) : kit::FontMetrics();
     };
-    kit::FontMetrics server = metricsNow();
-    EXPECT_GT(server.advance, 3);
-    EXPECT_GT(server.ascent + server.descent, 8);
+    kit::FontMetrics first = metricsNow();
+    EXPECT_GT(first.advance, 3);
+    EXPECT_GT(first.ascent + first.descent, 8);
 
     // What xrdb does: the resources live on the root window, read by each new connection.
     XProbe probe;
@@ -810,10 +874,9 @@ TEST(X11Font, FollowsXftDpiFromTheResourceDatabase)
     XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
         reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
     XSync(display, False);
-    kit::FontMetrics scaled = metricsNow();
+    kit::FontMetrics later = metricsNow();
     XDeleteProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER);
     XSync(display, False);
-    // The server says 100 dpi; three times the resolution, about three times the cell.
-    EXPECT_GT(scaled.advance, server.advance * 2.5) << server.advance << " -> " << scaled.advance;
-    EXPECT_LT(scaled.advance, server.advance * 3.5);
+    EXPECT_EQ(later.advance, first.advance);
+    EXPECT_EQ(later.ascent, first.ascent);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -709,6 +710,49 @@ TEST_F(TextViewGestures, FollowsExactlyWhileTheEndIsInView)
             else
                 EXPECT_EQ(after.leftTop, before.leftTop) << c.why << ", lines " << arrival.how;
         }
+    }
+}
+
+// A reader who zooms keeps their place: the line at the top stays there and the column at the left too, or,
+// following, the end stays in view and new lines keep coming into it.
+TEST_F(TextViewGestures, ZoomingKeepsTheTopLineOrTheEnd)
+{
+    AppendLines(1000, 200);
+    struct Case {
+        const char* why;
+        bool following; // else held with line 200 at the top, column 3 at the left
+        std::vector<float> sizes;
+    };
+    const Case cases[] = {
+        { "held, larger", false, { 18 } },
+        { "held, smaller", false, { 6 } },
+        { "held, larger then back", false, { 12, 18, kit::kDefaultFontSize } },
+        { "following, larger", true, { 18 } },
+        { "following, smaller", true, { 6 } },
+    };
+    for (const Case& c : cases) {
+        fWindow->Lock();
+        BTextView* text = fWindow->fText;
+        text->SetFontSize(kit::kDefaultFontSize);
+        if (c.following)
+            text->SetFollowing(true);
+        else
+            text->ScrollTo(BPoint(3 * text->CharWidth(), 200 * text->LineHeight()));
+        for (float size : c.sizes)
+            text->SetFontSize(size);
+        EXPECT_EQ(text->FontSize(), c.sizes.back()) << c.why;
+        EXPECT_EQ(text->IsFollowing(), c.following) << c.why;
+        if (!c.following) {
+            EXPECT_EQ(text->Bounds().top, 200 * text->LineHeight()) << c.why;
+            EXPECT_EQ(text->Bounds().left, std::round(3 * text->CharWidth())) << c.why << ": whole units";
+        }
+        fWindow->Unlock();
+        if (!c.following)
+            continue;
+        AppendLines(10);
+        Place after = Where();
+        EXPECT_TRUE(after.following) << c.why;
+        EXPECT_EQ(after.leftTop.y, after.max) << c.why << ": the end in view";
     }
 }
 

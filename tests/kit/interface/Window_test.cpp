@@ -6,6 +6,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "HeadlessDisplay.h"
 #include "HeadlessWindow.h"
 #include "Patience.h"
 
@@ -439,6 +440,85 @@ TEST(Window, ResizingLaysTheViewsOutAgain)
     EXPECT_EQ(bar->Frame(), BRect(317, 0, 330, 126));
     EXPECT_EQ(window->Headless()->Setup().frame, BRect(10, 175, 340, 315));
     window->Quit();
+}
+
+// Whatever size the display reports, the views are laid out within the limits; the program's own resize is
+// held to them too, and a window already outside new limits is brought within.
+TEST(Window, SizeLimitsHoldTheLayoutWhateverTheDisplayReports)
+{
+    TestWindow* window = new TestWindow();
+    RecordingView* all = new RecordingView(BRect(0, 0, 330, 140), "all", B_FOLLOW_ALL_SIDES);
+    window->AddChild(all);
+    window->SetSizeLimits(100, 500, 50, 300);
+    window->Show();
+    ASSERT_TRUE(window->Headless()->WaitForPaintCount(1, kPatience));
+
+    struct Case {
+        const char* why;
+        float width, height; // as reported
+        BRect laidOut;
+    };
+    const Case cases[] = {
+        { "within", 200, 100, BRect(0, 0, 200, 100) },
+        { "smaller than the minimum", 20, 10, BRect(0, 0, 100, 50) },
+        { "larger than the maximum", 900, 900, BRect(0, 0, 500, 300) },
+    };
+    for (const Case& c : cases) {
+        BMessage resized(B_WINDOW_RESIZED);
+        resized.AddFloat("width", c.width);
+        resized.AddFloat("height", c.height);
+        Post(window, resized);
+        ASSERT_TRUE(window->Sync());
+        ASSERT_TRUE(window->Lock());
+        EXPECT_EQ(all->Frame(), c.laidOut) << c.why;
+        EXPECT_EQ(window->Bounds(), c.laidOut) << c.why;
+        window->Unlock();
+    }
+
+    window->ResizeTo(10, 10);
+    EXPECT_EQ(window->Headless()->Setup().frame.Width(), 100) << "the program's own resize";
+    window->SetSizeLimits(150, 160, 60, 70);
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(all->Frame(), BRect(0, 0, 150, 60)) << "new limits";
+    EXPECT_EQ(window->Headless()->Setup().frame.Width(), 150) << "new limits";
+    window->Quit();
+}
+
+// A later window (a dialog, a menu) that the display would not make says so and lets the program go on;
+// the first one ends it, as a desktop program without its window has nothing to show.
+TEST(Window, ALaterWindowTheDisplayWouldNotMakeFailsSoftly)
+{
+    TestWindow* first = new TestWindow();
+    first->Show();
+    ASSERT_TRUE(first->Headless()->WaitForShown(true, kPatience));
+
+    kit::headless::FailWindowsWith("cannot open display \":0\"");
+    testing::internal::CaptureStderr();
+    BWindow* later = new BWindow(BRect(0, 0, 99, 99), "Find", B_FLOATING_WINDOW, 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    kit::headless::FailWindowsWith("");
+    EXPECT_EQ(said, "kit_interface_tests: cannot create the window \"Find\": cannot open display \":0\"\n");
+    EXPECT_NE(later->InitCheck(), B_OK);
+    EXPECT_EQ(first->InitCheck(), B_OK);
+    later->AddChild(new BView(later->Bounds(), "child", B_FOLLOW_ALL_SIDES, B_WILL_DRAW));
+    later->Show();
+    EXPECT_TRUE(later->IsHidden());
+    ASSERT_TRUE(later->Lock());
+    later->Quit();
+
+    EXPECT_TRUE(first->Sync()) << "the first window goes on";
+    first->Close();
+}
+
+TEST(WindowDeathTest, AFirstWindowTheDisplayWouldNotMakeEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kit::headless::FailWindowsWith("no visual");
+            new BWindow(BRect(0, 0, 99, 99), "Log", B_DOCUMENT_WINDOW, 0);
+        },
+        testing::ExitedWithCode(1), "^kit_interface_tests: cannot create the window \"Log\": no visual\n$");
 }
 
 TEST(Window, CloseAsksQuitRequestedOnTheWindowThread)

@@ -1,0 +1,72 @@
+#include <PopUpMenu.h>
+
+#include <MenuItem.h>
+#include <Window.h>
+
+#include "MenuWindow.h"
+
+BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool)
+    : BMenu(name)
+    , fRadioMode(radioMode)
+{
+}
+
+BPopUpMenu::~BPopUpMenu() = default;
+
+BMenuItem* BPopUpMenu::Go(BPoint where, bool deliversMessage, bool, bool async)
+{
+    {
+        std::lock_guard guard(fLock);
+        if (fShowing)
+            return nullptr;
+        fShowing = true;
+        fChosen = nullptr;
+        fAsync = async;
+        fDeliversMessage = deliversMessage;
+    }
+    auto* window = new kit::MenuWindow(this, where, kit::WindowOfCallingThread());
+    if (window->InitCheck() != B_OK) {
+        // It has said why. Quitting it lets the menu go, which may delete the menu: nothing of it is
+        // touched after.
+        if (window->Lock())
+            window->Quit();
+        return nullptr;
+    }
+    window->Show();
+    if (async)
+        return nullptr;
+    std::unique_lock guard(fLock);
+    fClosed.wait(guard, [&] { return !fShowing; });
+    return fChosen;
+}
+
+void BPopUpMenu::ItemChosen(BMenuItem* item)
+{
+    if (fRadioMode) {
+        for (int32 i = 0; i < CountItems(); i++)
+            ItemAt(i)->SetMarked(ItemAt(i) == item);
+    }
+    bool deliver = false;
+    {
+        std::lock_guard guard(fLock);
+        fChosen = item;
+        deliver = fDeliversMessage || fAsync;
+    }
+    if (deliver)
+        item->Invoke();
+}
+
+// The last the menu window does with the menu. A menu that deletes itself does it here, and nothing of it
+// may be touched after.
+void BPopUpMenu::Closed()
+{
+    bool destruct = false;
+    {
+        std::lock_guard guard(fLock);
+        fShowing = false;
+        destruct = fAsync && fAutoDestruct;
+        fClosed.notify_all();
+    }
+    if (destruct)
+        delete this;
+}

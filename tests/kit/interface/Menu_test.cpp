@@ -1,0 +1,293 @@
+// Pop-up menus on the headless display: where the items lie, and what the pointer and the keys do to a menu
+// that is shown, driven by the same messages the display posts to its window.
+
+#include <AppDefs.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <PopUpMenu.h>
+#include <View.h>
+#include <Window.h>
+
+#include "HeadlessWindow.h"
+#include "Patience.h"
+#include "WindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using kit::test::HeadlessWindow;
+
+namespace {
+
+const uint32 kMsgCopy = FourCC("copy");
+const uint32 kMsgAll = FourCC("sall");
+const uint32 kMsgFind = FourCC("find");
+const uint32 kMsgFollow = FourCC("foll");
+
+// What a shown menu did, as its thread tells it.
+struct Record {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> chosen;
+    bool escapeWhileOpen = false;
+    bool closed = false;
+
+    bool WaitClosed()
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::microseconds(kPatience), [&] { return closed; });
+    }
+};
+
+// A menu that tells the record what was chosen, whether it was still open for Escape, and when it is gone.
+class RecordingMenu : public BPopUpMenu {
+public:
+    explicit RecordingMenu(Record* record)
+        : BPopUpMenu("Test menu", false, false)
+        , fRecord(record)
+    {
+        auto* copy = new BMenuItem("Copy", new BMessage(kMsgCopy), 'c');
+        copy->SetEnabled(false);
+        AddItem(copy);
+        AddItem(new BMenuItem("Select All", new BMessage(kMsgAll), 'a'));
+        AddItem(new BMenuItem("Find\u2026", new BMessage(kMsgFind), 'f', B_SHIFT_KEY));
+        AddSeparatorItem();
+        auto* follow = new BMenuItem("Follow newest line", new BMessage(kMsgFollow));
+        follow->SetMarked(true);
+        AddItem(follow);
+    }
+    ~RecordingMenu() override
+    {
+        std::lock_guard guard(fRecord->lock);
+        fRecord->closed = true;
+        fRecord->changed.notify_all();
+    }
+
+    void KeyDown(const char* bytes, int32 numBytes) override
+    {
+        if (numBytes == 1 && bytes[0] == B_ESCAPE) {
+            std::lock_guard guard(fRecord->lock);
+            fRecord->escapeWhileOpen = true;
+        }
+        BPopUpMenu::KeyDown(bytes, numBytes);
+    }
+
+protected:
+    void ItemChosen(BMenuItem* item) override
+    {
+        {
+            std::lock_guard guard(fRecord->lock);
+            fRecord->chosen.push_back(item->Label());
+        }
+        BPopUpMenu::ItemChosen(item);
+    }
+
+private:
+    Record* fRecord;
+};
+
+BMessage Mouse(uint32 what, BPoint where, int32 buttons)
+{
+    BMessage message(what);
+    message.AddPoint("where", where);
+    message.AddInt32("buttons", buttons);
+    message.AddInt32("clicks", 1);
+    return message;
+}
+
+BMessage Key(char code)
+{
+    BMessage message(B_KEY_DOWN);
+    message.AddString("bytes", std::string(1, code));
+    message.AddInt32("key", code);
+    return message;
+}
+
+// Posts to a window that may have closed meanwhile: Lock turns such a window away.
+void PostIfOpen(BWindow* window, const BMessage& message)
+{
+    if (window->Lock()) {
+        window->PostMessage(&message);
+        window->Unlock();
+    }
+}
+
+BPoint Middle(BRect rect)
+{
+    return BPoint(std::floor((rect.left + rect.right) / 2), std::floor((rect.top + rect.bottom) / 2));
+}
+
+} // namespace
+
+TEST(Menu, ItemsStackDownAndTheMenuFitsTheLongestLabelAndShortcut)
+{
+    Record record;
+    auto* menu = new RecordingMenu(&record);
+    BWindow* window = new BWindow(BRect(0, 0, 300, 300), "holder", B_TITLED_WINDOW, 0);
+    window->AddChild(menu);
+    float width = 0;
+    float height = 0;
+    menu->GetPreferredSize(&width, &height);
+    menu->ResizeTo(width, height);
+
+    float row = menu->LineHeight() + 6;
+    for (int32 i = 0; i < menu->CountItems(); i++) {
+        BRect frame = menu->ItemFrame(i);
+        EXPECT_EQ(frame.Height() + 1, i == 3 ? 7 : row) << "item " << i;
+        if (i > 0) {
+            EXPECT_EQ(frame.top, menu->ItemFrame(i - 1).bottom + 1) << "item " << i;
+        }
+        EXPECT_EQ(menu->ItemIndexAt(Middle(frame)), i);
+    }
+    EXPECT_EQ(menu->ItemIndexAt(BPoint(-1, 5)), -1);
+    EXPECT_LE(menu->ItemFrame(menu->CountItems() - 1).bottom, height);
+    float longest = menu->StringWidth("Follow newest line") + menu->StringWidth("Ctrl+Shift+F");
+    EXPECT_GT(width, longest);
+    EXPECT_EQ(menu->FindItem(kMsgFind)->ShortcutLabel(), "Ctrl+Shift+F");
+    EXPECT_EQ(menu->FindMarked(), menu->FindItem("Follow newest line"));
+    if (window->Lock())
+        window->Quit();
+}
+
+TEST(Menu, PointerAndKeysChooseOrCloseAsAPersonExpects)
+{
+    struct Case {
+        const char* why;
+        std::vector<std::string> gestures; // over items by number, "outside", or keys
+        const char* chosen; // null: nothing
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        { "a click on Select All", { "down 1", "up 1" }, "Select All", false },
+        { "a click on the disabled Copy", { "down 0", "up 0" }, nullptr, true },
+        { "a click on the separator", { "down 3", "up 3" }, nullptr, true },
+        { "the release of the opening press, away from it", { "up outside" }, nullptr, true },
+        { "press elsewhere, drag over Find, release", { "drag 2", "up 2" }, "Find\u2026", false },
+        { "dragged over it, released outside", { "drag 1", "up outside" }, nullptr, false },
+        { "a press outside", { "down outside" }, nullptr, false },
+        { "Down skips the disabled Copy", { "key down", "key return" }, "Select All", false },
+        { "Up from none goes to the last", { "key up", "key return" }, "Follow newest line", false },
+        { "Down past the separator", { "key down", "key down", "key down", "key return" },
+            "Follow newest line", false },
+        { "Down wraps round", { "key down", "key down", "key down", "key down", "key space" }, "Select All",
+            false },
+        { "End, then Home", { "key end", "key home", "key return" }, "Select All", false },
+        { "Return with nothing highlighted", { "key return" }, nullptr, true },
+    };
+    for (const Case& c : cases) {
+        Record record;
+        auto* menu = new RecordingMenu(&record);
+        menu->SetAsyncAutoDestruct(true);
+        EXPECT_EQ(menu->Go(BPoint(100, 100), true, false, true), nullptr) << c.why;
+        // The menu window was made here, on this thread; it changes only from the messages posted below.
+        BWindow* window = menu->Window();
+        ASSERT_NE(window, nullptr) << c.why;
+        EXPECT_EQ(window->Frame().LeftTop(), BPoint(101, 101)) << c.why << ": beside the point";
+        EXPECT_NE(HeadlessWindow::Of(window)->Setup().flags & kit::kPopUpWindowFlag, 0u) << c.why;
+        std::vector<BRect> items;
+        for (int32 i = 0; i < menu->CountItems(); i++)
+            items.push_back(menu->ItemFrame(i));
+        auto at = [&](const std::string& where) {
+            return where == "outside" ? BPoint(-20, -20) : Middle(items[size_t(std::stoi(where))]);
+        };
+        for (const std::string& gesture : c.gestures) {
+            std::string what = gesture.substr(0, gesture.find(' '));
+            std::string where = gesture.substr(gesture.find(' ') + 1);
+            if (what == "down")
+                PostIfOpen(window, Mouse(B_MOUSE_DOWN, at(where), B_PRIMARY_MOUSE_BUTTON));
+            else if (what == "up")
+                PostIfOpen(window, Mouse(B_MOUSE_UP, at(where), 0));
+            else if (what == "drag")
+                PostIfOpen(window, Mouse(B_MOUSE_MOVED, at(where), B_SECONDARY_MOUSE_BUTTON));
+            else if (what == "key") {
+                char code = where == "down" ? char(B_DOWN_ARROW)
+                    : where == "up"         ? char(B_UP_ARROW)
+                    : where == "home"       ? char(B_HOME)
+                    : where == "end"        ? char(B_END)
+                    : where == "space"      ? char(' ')
+                                            : char(B_ENTER);
+                PostIfOpen(window, Key(code));
+            }
+        }
+        // Escape comes last: it finds the menu open only if the gestures left it so.
+        PostIfOpen(window, Key(B_ESCAPE));
+        ASSERT_TRUE(record.WaitClosed()) << c.why;
+        std::lock_guard guard(record.lock);
+        EXPECT_EQ(record.escapeWhileOpen, c.staysOpen) << c.why;
+        EXPECT_EQ(
+            record.chosen, c.chosen ? std::vector<std::string> { c.chosen } : std::vector<std::string>())
+            << c.why;
+    }
+}
+
+// Chosen, an item's message goes to its target; a menu opened from a window's hook takes the pointer from
+// that window; a synchronous Go returns the item.
+TEST(Menu, ChoosingSendsTheMessageAndTheOpenerLetsGoOfThePointer)
+{
+    struct Target : BLooper {
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::vector<uint32> received;
+        void MessageReceived(BMessage* message) override
+        {
+            std::lock_guard guard(lock);
+            received.push_back(message->what);
+            arrived.notify_all();
+        }
+    };
+    auto* target = new Target;
+    target->Run();
+
+    struct Opener : BView {
+        Opener()
+            : BView(BRect(0, 0, 100, 100), "opener", B_FOLLOW_ALL_SIDES, 0)
+        {
+        }
+        void MouseDown(BPoint where) override
+        {
+            auto* menu = new BPopUpMenu("opened", false, false);
+            menu->AddItem(new BMenuItem("Only", new BMessage(kMsgAll)));
+            menu->SetTargetForItems(fTarget);
+            menu->SetAsyncAutoDestruct(true);
+            menu->Go(Window()->Frame().LeftTop() + where, true, false, true);
+            fMenuWindow = menu->Window();
+        }
+        BLooper* fTarget = nullptr;
+        std::atomic<BWindow*> fMenuWindow { nullptr };
+    };
+    auto* window = new BWindow(BRect(10, 10, 110, 110), "opener", B_TITLED_WINDOW, 0);
+    auto* opener = new Opener;
+    opener->fTarget = target;
+    window->AddChild(opener);
+    window->Show();
+    BMessage press = Mouse(B_MOUSE_DOWN, BPoint(20, 20), B_SECONDARY_MOUSE_BUTTON);
+    window->PostMessage(&press);
+
+    BWindow* menuWindow = nullptr;
+    bigtime_t deadline = system_time() + kPatience;
+    while ((menuWindow = opener->fMenuWindow) == nullptr && system_time() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(menuWindow, nullptr);
+    EXPECT_EQ(HeadlessWindow::Of(window)->PointerReleases(), 1);
+    PostIfOpen(menuWindow, Key(B_DOWN_ARROW));
+    PostIfOpen(menuWindow, Key(B_ENTER));
+    {
+        std::unique_lock guard(target->lock);
+        ASSERT_TRUE(target->arrived.wait_for(
+            guard, std::chrono::microseconds(kPatience), [&] { return !target->received.empty(); }));
+        EXPECT_EQ(target->received, std::vector<uint32> { kMsgAll });
+    }
+    if (window->Lock())
+        window->Quit();
+    if (target->Lock())
+        target->Quit();
+}
