@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 class BMessage;
 
@@ -17,11 +18,42 @@ enum : uint32 {
 // Turns the n bytes of a datagram into printable 7-bit text, in place: every byte that is 31 or less as a
 // signed 8-bit number, so every control byte and every byte above 0x7F, becomes a space, and a NUL goes
 // after the n bytes. The text is then exactly n bytes long. The buffer must hold n + 1 bytes.
+namespace detail {
+
+// Sixteen bytes, as the compiler's vector extension, which every optimisation level keeps whole: -O2 does
+// not vectorise the loop of single bytes, and left to it a short datagram spends a good part of its receive
+// cleaning.
+typedef int8 CleanBlock __attribute__((vector_size(16)));
+
+inline CleanBlock LoadBlock(const char* at)
+{
+    CleanBlock bytes;
+    memcpy(&bytes, at, sizeof(bytes));
+    return bytes;
+}
+
+inline void StoreCleanBlock(char* at, CleanBlock bytes)
+{
+    CleanBlock blank = bytes <= 31; // every bit set where the byte goes
+    bytes = (bytes & ~blank) | (blank & ' ');
+    memcpy(at, &bytes, sizeof(bytes));
+}
+
+} // namespace detail
+
 inline void CleanDatagram(char* buffer, size_t length)
 {
-    for (size_t i = 0; i < length; i++) {
-        if (int8(buffer[i]) <= 31)
-            buffer[i] = ' ';
+    const size_t kBlock = sizeof(detail::CleanBlock);
+    if (length >= kBlock) {
+        // The last block, which may reach back into the one before it, is read before anything is written:
+        // its bytes clean to the same either way, and reading them back from a store just made would wait.
+        detail::CleanBlock last = detail::LoadBlock(buffer + length - kBlock);
+        for (size_t at = 0; at + kBlock <= length; at += kBlock)
+            detail::StoreCleanBlock(buffer + at, detail::LoadBlock(buffer + at));
+        detail::StoreCleanBlock(buffer + length - kBlock, last);
+    } else {
+        for (size_t i = 0; i < length; i++)
+            buffer[i] = int8(buffer[i]) <= 31 ? ' ' : buffer[i];
     }
     buffer[length] = '\0';
 }

@@ -15,6 +15,20 @@ cpu_ticks() {
     echo "$sum"
 }
 
+# CPU time of each thread of one process, in clock ticks, one "NAME TICKS" line per thread name (threads of the
+# same name summed).
+thread_ticks() {
+    local task stat name
+    for task in /proc/"$1"/task/*; do
+        stat=$(cat "$task/stat" 2>/dev/null) || continue
+        name=${stat#*(}
+        name=${name%%)*}
+        stat=${stat##*) }
+        set -- $stat
+        echo "${name// /_} $((${12} + ${13}))"
+    done | awk '{ sum[$1] += $2 } END { for (n in sum) print n, sum[n] }' | sort
+}
+
 # Resident memory of one process, in kB.
 rss_kb() {
     awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Turns bench/compare's data into one markdown table (medians of the repeats, with their spread), the verdict
-on each target, bench/RESULTS.md and bench/loss.png.
+on each target, its section of bench/RESULTS.md, bench/loss.png, and the headline rows in the README.
 
-usage: report.py DATA_DIR RESULTS_MD LOSS_PNG
+RESULTS.md holds the sections of other benchmarks too (the text storage's, the find's): only this one's
+section, the one under HEADING, is replaced; the others stay as they are, in their places. The README's
+headline table is the text between the two MARKERS lines; a README without them is left alone.
+
+usage: report.py DATA_DIR RESULTS_MD LOSS_PNG [README_MD]
 """
 import csv
 import statistics
@@ -11,6 +15,9 @@ from collections import defaultdict
 from pathlib import Path
 
 LINE_BYTES = 120
+HEADING = "# Kelvane against the usual ways to watch network syslog"
+MARKERS = ("<!-- bench/compare: headline rows -->", "<!-- bench/compare: end of headline rows -->")
+HEADLINE_PEERS = ["recvmmsg", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
 ORDER = ["floor", "recvmmsg", "recvmmsg_dual", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
 TITLES = {
     "floor": "floor: recvfrom loop",
@@ -70,6 +77,7 @@ class Results:
                             "p50_10k", "p99_10k", "settle_10k", "exit", "status", "flood_fps", "flood_gap"])
         self.held = rows(data / "memory.tsv", ["repeat", "rate", "lines", "memory"])
         self.ceiling = [number(c["rate"]) for c in rows(data / "ceiling.tsv", ["repeat", "rate", "streams"])]
+        self.threads = rows(data / "threads.tsv", ["name", "repeat", "asked", "thread", "cpu"])
         self.names = [n for n in ORDER if any(s["name"] == n for s in self.searches)]
 
     def zero_loss(self, name):
@@ -169,6 +177,63 @@ def limit_table(r):
     return "\n".join(lines)
 
 
+def thread_table(r):
+    """Kelvane's CPU per line at its zero-loss rate, thread by thread."""
+    best = r.best_trials("kelvane")
+    if not best or not r.threads:
+        return ""
+    per_thread = defaultdict(list)
+    for t in best:
+        lines = int(t["distinct"])
+        for row in r.threads:
+            if row["name"] == "kelvane" and row["repeat"] == t["repeat"] and row["asked"] == t["asked"] and lines:
+                per_thread[row["thread"]].append(number(row["cpu"]) / lines * 1e6)
+    if not per_thread:
+        return ""
+    loop = median(r.cpu_per_line("recvmmsg"))
+    out = ["## Where Kelvane's time goes, at its zero-loss rate", "",
+           "Each thread's CPU time over the lines of the zero-loss trial (threads that did nothing left out).", "",
+           "| thread | CPU per line, µs | × the IPv4 recvmmsg loop's whole |", "|---|---|---|"]
+    for thread in sorted(per_thread, key=lambda n: -(median(per_thread[n]) or 0)):
+        values = per_thread[thread]
+        if not median(values):
+            continue
+        ratio = summary([v / loop for v in values], 1, 2) if loop else "—"
+        out.append(f"| {thread} | {summary(values, 1, 2)} | {ratio} |")
+    return "\n".join(out)
+
+
+def profile_table(data):
+    """The heaviest functions of each of Kelvane's threads, from perf's report in profile.txt."""
+    path = data / "profile.txt"
+    if not path.exists():
+        return ""
+    lines = path.read_text().splitlines()
+    rate = lines[0].split("=", 1)[1] if lines and lines[0].startswith("rate=") else "?"
+    by_thread = defaultdict(list)
+    for line in lines[1:]:
+        parts = line.split()
+        # "12.3%  THREAD  DSO  [k]  SYMBOL  -  -": the trailing dashes are perf's empty columns.
+        while parts and parts[-1] == "-":
+            parts.pop()
+        if len(parts) < 5 or not parts[0].endswith("%"):
+            continue
+        share, thread, dso, symbol = float(parts[0][:-1]), parts[1], parts[2], " ".join(parts[4:])
+        if symbol.startswith("0x"):
+            symbol = dso  # a library without symbols: named by its file
+        by_thread[thread].append((share, symbol))
+    if not by_thread:
+        return ""
+    out = [f"## Kelvane under perf, lines sent at {rate}/s", "",
+           "Self time of the heaviest functions, in % of all of Kelvane's samples (`bench/compare --profile`).", "",
+           "| thread | share | heaviest functions |", "|---|---|---|"]
+    for thread, items in sorted(by_thread.items(), key=lambda kv: -sum(s for s, _ in kv[1])):
+        total = sum(s for s, _ in items)
+        top = ", ".join(f"{sym.replace('|', '/')} {share:.1f}" for share, sym in sorted(items, reverse=True)[:6])
+        out.append(f"| {thread} | {total:.1f} % | {top} |")
+    return "\n".join(out)
+
+
 def targets(r):
     """(met: bool|None, text) for each target; None when it could not be measured."""
     out = []
@@ -240,6 +305,66 @@ def targets(r):
     return out
 
 
+def replace_section(existing, section):
+    """The file's text with the section under HEADING (up to the next top-level heading) replaced by
+    `section`, or `section` put first when there is none."""
+    lines = existing.splitlines(keepends=True)
+    start = next((i for i, line in enumerate(lines) if line.rstrip("\n") == HEADING), None)
+    if start is None:
+        rest = "".join(lines).lstrip("\n")
+        return section + ("\n" + rest if rest else "")
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("# ")), len(lines))
+    after = "".join(lines[end:])
+    return "".join(lines[:start]) + section + ("\n" + after if after else "")
+
+
+def headline_table(r):
+    """The rows a person choosing a tool looks at first, Kelvane beside the loop and the peers."""
+    names = [n for n in HEADLINE_PEERS if n in r.names]
+    if "kelvane" not in names:
+        return None
+    lines = ["| | " + " | ".join(TITLES[n] for n in names) + " |", "|---|" + "---|" * len(names)]
+
+    def add(measure, cell):
+        lines.append(f"| {measure} | " + " | ".join(cell(n) for n in names) + " |")
+
+    def zero_loss(n):
+        text = summary(r.zero_loss(n), 1e-3, 0)
+        return ("≥ " + text) if r.limited(n) else text
+
+    add("highest zero-loss rate, k lines/s", zero_loss)
+    add("CPU per line at that rate, µs", lambda n: summary(r.cpu_per_line(n), 1, 2))
+    gentle = [number(h["memory"]) for h in r.held]
+    add("memory per line held, bytes (120-byte lines)",
+        lambda n: summary(gentle, 1, 1) if n == "kelvane" and gentle
+        else summary(r.memory_per_line(n), 1, 1) if n in ("kelvane", "xterm") else "—")
+    if r.extras:
+        add("send → pixels at 200 lines/s, p50 / p99, ms",
+            lambda n: f"{summary(r.extra('p50_200'), 1, 2)} / {summary(r.extra('p99_200'), 1, 2)}"
+            if n == "kelvane" else "—")
+        add("send → pixels at 10,000 lines/s, p99, ms",
+            lambda n: summary(r.extra("p99_10k"), 1, 2) if n == "kelvane" else "—")
+    m = r.machine
+    note = (f"From one `bench/compare` run ({m.get('date')}, {m.get('cores')} cores, load average "
+            f"{m.get('load', '?')} at the start): medians of {r.settings.get('repeats')} repeats of "
+            f"{r.count} lines; the whole table, the targets and the method are in "
+            "[bench/RESULTS.md](bench/RESULTS.md).")
+    return "\n".join(lines) + "\n\n" + note + "\n\n![Lines lost against the sending rate](bench/loss.png)"
+
+
+def update_readme(path, table):
+    if path is None or table is None or not path.exists():
+        return False
+    text = path.read_text()
+    begin, end = MARKERS
+    if begin not in text or end not in text:
+        return False
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    path.write_text(head + begin + "\n" + table + "\n" + end + tail)
+    return True
+
+
 def plot(r, path):
     try:
         import matplotlib
@@ -271,6 +396,7 @@ def plot(r, path):
 
 def main():
     data, results, png = (Path(a) for a in sys.argv[1:4])
+    readme = Path(sys.argv[4]) if len(sys.argv) > 4 else None
     r = Results(data)
     table = receiver_table(r)
     limits = limit_table(r)
@@ -281,8 +407,8 @@ def main():
     s = r.settings
     notes = [
         f"Machine: {m.get('cores')} cores ({m.get('cpu')}), kernel {m.get('kernel')}; run {m.get('date')}, "
-        f"load average {m.get('load', '?')} when it began (other work on the machine moves the figures; "
-        "compare the ratios).",
+        f"load average {m.get('load', '?')} when it began and {m.get('load_end', '?')} when it ended (other "
+        "work on the machine moves the figures; compare the ratios).",
         f"Traffic: {r.count} lines of {LINE_BYTES} bytes per trial (RFC 3164, sequence-numbered), over loopback "
         f"from one sendmmsg sender of {s.get('streams')} threads, each with its own source socket, paced in "
         "aggregate; order is checked per source. "
@@ -303,13 +429,22 @@ def main():
         notes.append(f"Kelvane was not measured: no program at {m.get('kelvane') or '(none)'}.")
     if s.get("quick") == "1":
         notes.append("Quick mode (smoke run): too few lines and repeats for the figures to count.")
-    text = "# Kelvane against the usual ways to watch network syslog\n\n" \
+    text = HEADING + "\n\n" \
         "Made by `bench/compare`; every figure below comes from one run on one machine.\n\n" + \
         "\n".join(notes) + "\n\n" + table + "\n\n"
     if limits:
         text += "## The receive path against its limit\n\n" + limits + "\n\n"
+    threads = thread_table(r)
+    if threads:
+        text += threads + "\n\n"
+    profile = profile_table(data)
+    if profile:
+        text += profile + "\n\n"
     text += "## Targets\n\n" + "\n".join(target_lines) + "\n"
-    results.write_text(text)
+    existing = results.read_text() if results.exists() else ""
+    results.write_text(replace_section(existing, text))
+    if update_readme(readme, headline_table(r)):
+        print(f"updated the headline rows in {readme}")
     print(table)
     print()
     if limits:

@@ -1,7 +1,7 @@
 # Getting bench/compare's receivers, tools and display ready. Sourced by bench/compare.
 
 PACKAGES=(socat rsyslog xterm xvfb x11-utils xdotool xclip python3-matplotlib iproute2 procps
-    gcc libc6-dev libx11-dev libxdamage-dev cmake g++ make)
+    gcc libc6-dev libx11-dev libxdamage-dev cmake g++ make linux-perf)
 
 # Installs what is missing from Debian. No service may start while packages go in (policy-rc.d answers
 # "not allowed"): a system syslog daemon holding the host's port 514 is exactly what must not happen.

@@ -20,9 +20,17 @@ trial() {
     rcvbuf=$(udp_rcvbuf "$RECV_PORT")
     [ -z "$MEM_PID" ] || rss0=$(rss_kb "$MEM_PID")
     ticks0=$(cpu_ticks "${RECV_PIDS[@]}")
+    local threads0=
+    [ -z "$MEM_PID" ] || threads0=$(thread_ticks "$MEM_PID")
     sent=$("$BIN/sender" "$RECV_PORT" "$COUNT" "$rate" "$STREAMS")
     settle 180 "$RECV_FILE" "${RECV_PIDS[@]}" || echo "warning: $name was still busy 180 s after the sender" >&2
     ticks1=$(cpu_ticks "${RECV_PIDS[@]}")
+    if [ -n "$MEM_PID" ]; then
+        # Each thread's share, for the table of where the time goes.
+        join -a 2 -e 0 -o 2.1,1.2,2.2 <(echo "$threads0") <(thread_ticks "$MEM_PID") |
+            awk -v n="$name" -v r="$repeat" -v a="$rate" -v hz="$CLOCK_TICK" \
+                '{ printf "%s\t%s\t%s\t%s\t%.3f\n", n, r, a, $1, ($3 - $2) / hz }' >>"$DATA/threads.tsv"
+    fi
     [ -z "$MEM_PID" ] || rss1=$(rss_kb "$MEM_PID")
     "finish_$name"
 
@@ -161,4 +169,31 @@ held_memory() {
     memory=$(awk -v a="$rss0" -v b="$rss1" -v n="${held:-0}" 'BEGIN { if (n > 0) printf "%.1f", (b - a) * 1024 / n; else print "-" }')
     echo "    kelvane #$1: $held lines held at $rate/s: $memory B/line ($check)" >&2
     printf '%s\t%s\t%s\t%s\n' "$1" "$rate" "${held:-0}" "$memory" >>"$DATA/memory.tsv"
+}
+
+# Kelvane under perf while COUNT lines come at its zero-loss rate (the first repeat's): the heaviest functions
+# of each thread, self time, into profile.txt for the report.
+profile_kelvane() {
+    command -v perf >/dev/null || { echo "bench/compare: no perf; no profile" >&2; return 0; }
+    local rate
+    rate=$(awk -F'\t' '$1 == "kelvane" && $3 > 0 { print $3; exit }' "$DATA/search.tsv")
+    [ -n "$rate" ] || { echo "bench/compare: Kelvane had no zero-loss rate; no profile" >&2; return 0; }
+    check_display
+    launch_kelvane
+    settle 10 - "$KELVANE_PID" || true
+    perf record -g -F 2000 -p "$KELVANE_PID" -o "$OUT/kelvane.perf" >"$OUT/perf.log" 2>&1 &
+    local perf=$!
+    PIDS+=($perf)
+    sleep 0.5
+    "$BIN/sender" 514 "$COUNT" "$rate" "$STREAMS" >/dev/null
+    settle 60 - "$KELVANE_PID" || true
+    kill -INT "$perf" 2>/dev/null || true
+    wait "$perf" 2>/dev/null || true
+    close_kelvane
+    {
+        echo "rate=$rate"
+        perf report -i "$OUT/kelvane.perf" --no-children --sort comm,dso,symbol --stdio -g none 2>/dev/null |
+            grep -E '^ +[0-9.]+%'
+    } >"$DATA/profile.txt"
+    echo "    profile of Kelvane at $rate/s: $OUT/kelvane.perf" >&2
 }

@@ -5,6 +5,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -64,7 +65,7 @@ BLooper::~BLooper()
             LooperState::RetireThread(std::move(fState->thread));
         } else {
             fState->lock.ReleaseFully();
-            fState->Wake();
+            fState->queue.Wake();
             fState->thread.join();
         }
     }
@@ -111,35 +112,53 @@ void BLooper::RunLoopOnCallingThread()
     Loop();
 }
 
+// The lock is held through a run of dispatches and let go between two of them only when another thread
+// waits for it: a flood then costs no lock traffic per message.
 void BLooper::Loop()
 {
     LooperState& state = *fState;
-    kit::MessageList batch;
-    kit::MessageList spent;
     while (!state.terminating) {
-        state.TakeAll(batch, spent);
-        if (batch.empty()) {
+        state.queue.BeginBatch();
+        BMessage* message = state.queue.Next();
+        if (message == nullptr) {
             if (!Sleep())
                 break;
             continue;
         }
-        for (auto& message : batch) {
-            if (state.terminating || state.lock.Acquire() != B_OK)
+        if (state.terminating || state.lock.Acquire() != B_OK)
+            break;
+        bool locked = true;
+        for (; message != nullptr; message = state.queue.Next()) {
+            Dispatch(message);
+            state.queue.Done();
+            if (state.terminating)
                 break;
-            Dispatch(message.get());
+            if (state.lock.HasWaiters()) {
+                EndPass();
+                state.lock.Release();
+                if (state.terminating || state.lock.Acquire() != B_OK) {
+                    locked = false;
+                    break;
+                }
+            }
+        }
+        if (locked) {
+            if (!state.terminating)
+                EndPass();
             state.lock.Release();
         }
-        // Handed back at the next take, for posts to this looper to copy into; with no memory to list them,
-        // freed instead.
-        try {
-            for (auto& message : batch)
-                spent.push_back(std::move(message));
-        } catch (const std::bad_alloc&) {
-        }
-        batch.clear();
         // A queue that never runs dry must not starve the descriptor.
         if (system_time() - state.lastDescriptorCheck >= kBusyDescriptorInterval)
             CheckDescriptor();
+    }
+}
+
+void BLooper::EndPass()
+{
+    try {
+        PassEnded();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("the end of a pass");
     }
 }
 
@@ -170,22 +189,23 @@ bool BLooper::Sleep()
         timeout = kBusyDescriptorInterval; // soon again, without spinning
     }
     const int descriptor = WaitDescriptor();
+    const int32 wakeAfter = timeout == B_INFINITE_TIMEOUT ? 1 : PostsBeforeWake();
     state.lock.Release();
     if (state.terminating)
         return false;
 
-    pollfd fds[2] = { { state.wakeFd, POLLIN, 0 }, { descriptor, POLLIN, 0 } };
+    pollfd fds[2] = { { state.queue.WakeDescriptor(), POLLIN, 0 }, { descriptor, POLLIN, 0 } };
     timespec storage;
-    if (!state.PrepareToSleep())
+    if (!state.queue.PrepareToSleep(uint32(std::max<int32>(wakeAfter, 1)), &timeout))
         return !state.terminating;
     const int ready = ppoll(fds, descriptor >= 0 ? 2 : 1, ToTimespec(timeout, &storage), nullptr);
-    state.Awake();
+    state.queue.Awake();
     state.lastDescriptorCheck = system_time();
     if (ready <= 0)
         return !state.terminating;
     // Cleared before the queue is taken again, so a post in between leaves the counter set, not lost.
     if (fds[0].revents & POLLIN)
-        state.ClearWake();
+        state.queue.ClearWake();
     if (descriptor >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
         if (state.terminating || state.lock.Acquire() != B_OK)
             return false;
@@ -235,7 +255,7 @@ void BLooper::Quit()
     state->lock.Terminate();
     state->lock.ReleaseFully();
     if (state->thread.joinable()) {
-        state->Wake();
+        state->queue.Wake();
         state->thread.join();
     }
     delete this;
@@ -245,7 +265,7 @@ void BLooper::StopLoop()
 {
     fState->terminating = true;
     fState->lock.Terminate();
-    fState->Wake();
+    fState->queue.Wake();
 }
 
 bool BLooper::IsQuitting() const
@@ -263,11 +283,16 @@ status_t BLooper::PostMessage(const BMessage* message)
     if (message == nullptr)
         return B_BAD_VALUE;
     // Held until the post is done: once the message is queued the looper may handle it, quit and delete
-    // itself before PushCopy has finished waking it.
-    std::shared_ptr<LooperState> state = fState;
+    // itself before the post has finished waking it. The poster's thread keeps the state of the looper it
+    // posted to last: a stream of posts to one looper then never touches the count of references, whose
+    // locked update would wait each time for the copy just written to reach the looper's thread.
+    thread_local std::shared_ptr<LooperState> tPostedTo;
+    if (tPostedTo.get() != fState.get())
+        tPostedTo = fState;
+    LooperState* state = tPostedTo.get();
     if (state->terminating)
         return B_NO_INIT;
-    return state->PushCopy(*message) ? B_OK : B_NO_MEMORY;
+    return state->queue.Post(*message);
 }
 
 status_t BLooper::PostMessage(uint32 what)

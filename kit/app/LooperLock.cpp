@@ -30,6 +30,7 @@ status_t LooperLock::Acquire(bigtime_t timeout)
 
     const uint64 ticket = fNextTicket++;
     fWaiting.push_back(ticket);
+    fWaiters.store(int32(fWaiting.size()), std::memory_order_relaxed);
     auto ready = [&] { return fTerminated || MayTake(ticket); };
     // Beyond a few centuries the deadline arithmetic would overflow; such a wait is endless anyway.
     if (timeout >= B_INFINITE_TIMEOUT / 1000000)
@@ -39,6 +40,7 @@ status_t LooperLock::Acquire(bigtime_t timeout)
 
     const bool taken = !fTerminated && MayTake(ticket);
     fWaiting.erase(std::find(fWaiting.begin(), fWaiting.end(), ticket));
+    fWaiters.store(int32(fWaiting.size()), std::memory_order_relaxed);
     if (!taken) {
         // Leaving the line may put someone else at its head.
         fChanged.notify_all();

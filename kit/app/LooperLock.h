@@ -6,6 +6,7 @@
 
 #include <SupportDefs.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,8 @@ public:
     // Gives the lock up however deep the holder's recursion is.
     void ReleaseFully();
     bool IsHeldByCaller() const;
+    // Another thread waits in Acquire; read without the lock, so it may be a moment late.
+    bool HasWaiters() const { return fWaiters.load(std::memory_order_relaxed) != 0; }
     // Refuses every new holder from now on and sends the waiting ones away.
     void Terminate();
 
@@ -34,6 +37,7 @@ private:
     std::deque<uint64> fWaiting;
     uint64 fNextTicket = 0;
     bool fTerminated = false;
+    std::atomic<int32> fWaiters { 0 }; // the size of fWaiting, for HasWaiters
 };
 
 } // namespace kit

@@ -1,16 +1,7 @@
 #include "LooperState.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <new>
 #include <unordered_map>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace kit {
 
@@ -33,94 +24,6 @@ std::vector<std::thread>& Retired()
 }
 
 } // namespace
-
-LooperState::LooperState()
-{
-    spare.reserve(kSpareMessages);
-    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0) {
-        // Without it a looper could never be woken; nothing sensible can go on from here.
-        fprintf(stderr, "%s: cannot create a looper's wake-up descriptor: %s\n",
-            program_invocation_short_name, strerror(errno));
-        abort();
-    }
-}
-
-LooperState::~LooperState()
-{
-    close(wakeFd);
-}
-
-// One pass under the lock: the lock's cache line moving between the threads costs more than the copy made
-// while holding it, and assigning into a spent message reuses its fields' storage.
-// A copy that runs out of memory half-way leaves a spent message in some valid state: it goes back to the
-// spares.
-bool LooperState::PushCopy(const BMessage& message)
-{
-    bool wasEmpty;
-    {
-        std::lock_guard guard(queueMutex);
-        std::unique_ptr<BMessage> copy;
-        try {
-            if (spare.empty()) {
-                copy = std::make_unique<BMessage>(message);
-            } else {
-                copy = std::move(spare.back());
-                spare.pop_back();
-                *copy = message;
-            }
-            wasEmpty = queue.empty();
-            queue.push_back(std::move(copy));
-        } catch (const std::bad_alloc&) {
-            if (copy != nullptr && spare.size() < spare.capacity())
-                spare.push_back(std::move(copy));
-            return false;
-        }
-    }
-    // Pairs with PrepareToSleep: a thread that raised `sleeping` after this push sees the message in the
-    // queue under the mutex; one that raised it before, this load sees.
-    if (wasEmpty && sleeping.load())
-        Wake();
-    return true;
-}
-
-void LooperState::TakeAll(MessageList& batch, MessageList& spent)
-{
-    {
-        std::lock_guard guard(queueMutex);
-        batch.swap(queue);
-        // Only into the room had for the spares at the start: taking messages back must not ask for memory.
-        while (!spent.empty() && spare.size() < std::min(kSpareMessages, spare.capacity())) {
-            spare.push_back(std::move(spent.back()));
-            spent.pop_back();
-        }
-    }
-    // Freed here, outside the lock, on the thread that took them.
-    spent.clear();
-}
-
-bool LooperState::PrepareToSleep()
-{
-    sleeping = true;
-    std::lock_guard guard(queueMutex);
-    if (queue.empty())
-        return true;
-    sleeping = false;
-    return false;
-}
-
-void LooperState::Wake()
-{
-    const uint64_t one = 1;
-    // EAGAIN means the counter is already far from zero: the thread is awake enough.
-    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
-}
-
-void LooperState::ClearWake()
-{
-    uint64_t count;
-    while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) { }
-}
 
 void LooperState::Register(BLooper* looper, std::shared_ptr<LooperState> state)
 {

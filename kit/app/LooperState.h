@@ -5,8 +5,7 @@
 // itself is being deleted.
 
 #include "LooperLock.h"
-
-#include <Message.h>
+#include "MessageQueue.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,32 +18,8 @@ class BLooper;
 
 namespace kit {
 
-using MessageList = std::vector<std::unique_ptr<BMessage>>;
-
 struct LooperState {
-    // Spent messages kept for PushCopy: enough to cover what a busy poster posts between two takes, so that
-    // posting allocates nothing; few enough that a burst of long messages doesn't leave much memory held
-    // for good.
-    static constexpr size_t kSpareMessages = 1024;
-
-    LooperState();
-    ~LooperState();
-
-    // Queues a copy of the message, made in one the looper has finished with when there is one: a steady
-    // stream of posts then allocates nothing, and no memory goes back and forth between the threads.
-    // Wakes the thread only when it sleeps (or is about to) and the queue was empty: a thread that is awake
-    // takes the queue again before it sleeps, and a non-empty queue means a wake-up is already pending.
-    // False, nothing queued, when memory for the copy or the queue cannot be had.
-    bool PushCopy(const BMessage& message);
-    // Swaps the whole queue into `batch` (which must be empty), keeping both vectors' capacity, and hands in
-    // the messages the looper is done with (`spent`) for PushCopy to reuse.
-    void TakeAll(MessageList& batch, MessageList& spent);
-    // The looper's thread is about to sleep: from now on a post wakes it. False (and no sleep) when
-    // something was queued since the queue was last taken.
-    bool PrepareToSleep();
-    void Awake() { sleeping = false; }
-    void Wake();
-    void ClearWake();
+    LooperState() = default;
 
     // Loopers alive right now; Lock consults it before touching the object.
     static void Register(BLooper* looper, std::shared_ptr<LooperState> state);
@@ -57,11 +32,7 @@ struct LooperState {
     static void RetireThread(std::thread thread);
     static void JoinRetiredThreads();
 
-    std::mutex queueMutex;
-    MessageList queue;
-    MessageList spare; // spent messages for PushCopy, under queueMutex
-    std::atomic<bool> sleeping { false };
-    int wakeFd = -1;
+    MessageQueue queue;
 
     LooperLock lock;
     std::atomic<bool> terminating { false };

@@ -1,11 +1,51 @@
 #include <Message.h>
 
+#include <cstring>
 #include <new>
 #include <utility>
 
 BMessage::BMessage(uint32 what)
     : what(what)
 {
+}
+
+template <typename T> static void AssignIfDifferent(T& to, const T& from)
+{
+    if (!(to == from))
+        to = from;
+}
+
+void BMessage::AssignValue(Value& to, const Value& from)
+{
+    AssignIfDifferent(to.string, from.string);
+    if (memcmp(&to.integer, &from.integer, sizeof to.integer) != 0)
+        memcpy(&to.integer, &from.integer, sizeof to.integer);
+}
+
+void BMessage::AssignField(Field& to, const Field& from)
+{
+    AssignIfDifferent(to.name, from.name);
+    AssignIfDifferent(to.type, from.type);
+    AssignIfDifferent(to.count, from.count);
+    AssignValue(to.first, from.first);
+    to.more = from.more;
+}
+
+BMessage& BMessage::operator=(const BMessage& other)
+{
+    if (this == &other)
+        return *this;
+    AssignIfDifferent(what, other.what);
+    AssignIfDifferent(fCount, other.fCount);
+    AssignField(fFirst, other.fFirst);
+    fMore = other.fMore;
+    return *this;
+}
+
+const char* BMessage::TextStorage(size_t* length) const
+{
+    *length = fCount > 0 ? fFirst.first.string.size() : 0;
+    return fCount > 0 ? fFirst.first.string.data() : nullptr;
 }
 
 BMessage::Field* BMessage::FindField(const char* name)

@@ -7,7 +7,9 @@
 //     lock. It never blocks and never drops a message: the queue grows as needed. Once the looper is
 //     quitting it refuses new messages (B_NO_INIT); what is still queued then is deleted with the looper.
 //   - MessageReceived and the other hooks run on the looper's own thread, one message at a time, with the
-//     looper locked. The loop takes the whole queue at once: what a hook posts comes in the next batch.
+//     looper locked. The loop takes the whole queue at once: what a hook posts comes in the next batch. It
+//     keeps the lock through a batch, and lets it go between two dispatches only when another thread waits
+//     for it; PassEnded runs each time it stops dispatching so.
 //   - Lock is recursive for its holder. From another thread it waits until the looper is between two
 //     dispatches; waiting threads get the lock in the order they asked. On a looper that is quitting, or that
 //     no longer exists, it returns false.
@@ -18,7 +20,8 @@
 //     object.
 //
 // Subclasses that must wait on something besides the queue (a window waits on its display connection too)
-// override WaitDescriptor, DescriptorReady and QueueDrained.
+// override WaitDescriptor, DescriptorReady and QueueDrained; those that put work off while messages come in
+// a run override PassEnded and PostsBeforeWake.
 
 #include <Handler.h>
 #include <SupportDefs.h>
@@ -84,6 +87,15 @@ protected:
     // The queue has run dry and the thread is about to sleep. Returns how long it may sleep at most
     // (B_INFINITE_TIMEOUT: until a message or the descriptor wakes it). Runs on the looper's thread, locked.
     virtual bigtime_t QueueDrained() { return B_INFINITE_TIMEOUT; }
+    // While the thread sleeps out a finite QueueDrained time-out, how many posts must wait before one wakes
+    // it. The base's 1 wakes it for the first; a subclass that only gathers messages until its time-out (a
+    // window waiting for its next frame) lets a flood pile up a while, one wake-up for many messages. Asked
+    // right after QueueDrained, on the looper's thread, locked.
+    virtual int32 PostsBeforeWake() const { return 1; }
+    // The loop stops dispatching for now: the batch is done, or another thread waits for the lock and gets
+    // it next. Work put off while a run of messages was handled must be done here. On the looper's thread,
+    // locked.
+    virtual void PassEnded() { }
 
     // Runs the loop on the calling thread until the looper quits; for BApplication::Run. The caller keeps
     // the object: a Quit on such a loop ends it without deleting anything.
@@ -99,10 +111,12 @@ private:
     static void ThreadMain(BLooper* looper, std::shared_ptr<kit::LooperState> state);
     void Loop();
     void Dispatch(BMessage* message);
+    void EndPass(); // PassEnded, surviving a lack of memory
     bool Sleep();
     void CheckDescriptor();
     void GuardedDescriptorReady(); // DescriptorReady, surviving a lack of memory
 
     std::shared_ptr<kit::LooperState> fState;
-    BMessage* fCurrentMessage = nullptr;
+    // Written for every dispatch, so away from fState, which every post reads.
+    alignas(64) BMessage* fCurrentMessage = nullptr;
 };

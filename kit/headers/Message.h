@@ -28,10 +28,16 @@ public:
     BMessage() = default;
     explicit BMessage(uint32 what);
     BMessage(const BMessage& other) = default;
-    BMessage& operator=(const BMessage& other) = default;
+    // Writes only what differs: a message assigned over one of the same shape (a queue's place taken by the
+    // next line) leaves its name and type alone, and the memory holding them is not written at all.
+    BMessage& operator=(const BMessage& other);
     BMessage(BMessage&& other) noexcept = default;
     BMessage& operator=(BMessage&& other) noexcept = default;
     ~BMessage() = default;
+
+    // Kit internal, for the looper's queue: where the text of the first value of the first field is kept,
+    // and how long it is (null when the message has no field). A hint about memory, for a copy soon to come.
+    const char* TextStorage(size_t* length) const;
 
     int32 CountNames() const { return fCount; }
     bool HasField(const char* name) const { return FindField(name) != nullptr; }
@@ -132,6 +138,8 @@ private:
         Value& At(int32 index) { return index == 0 ? first : more[size_t(index - 1)]; }
         const Value& At(int32 index) const { return index == 0 ? first : more[size_t(index - 1)]; }
     };
+    static void AssignValue(Value& to, const Value& from);
+    static void AssignField(Field& to, const Field& from);
 
     Field& FieldAt(int32 index) { return index == 0 ? fFirst : fMore[size_t(index - 1)]; }
     const Field& FieldAt(int32 index) const { return index == 0 ? fFirst : fMore[size_t(index - 1)]; }

@@ -141,6 +141,7 @@ public:
     void KeyDown(const char* bytes, int32 numBytes) override;
     void FrameResized(float newWidth, float newHeight) override;
     void MessageReceived(BMessage* message) override;
+    void SettleDeferredChanges() override;
 
 private:
     enum class Granularity { Character, Word, Line };
@@ -149,6 +150,11 @@ private:
     void RefreshFont();
     void InsertAt(int64 offset, const char* text, int64 length);
     void Changed(int64 firstLine);
+    void AppendedAt(int64 firstLine);
+    void ApplyChange(int64 firstLine);
+    void DropFlatCopy();
+    // Does what appending put off (AppendedAt); every entry that reads or moves the view calls it first.
+    void Settle();
     void ShiftSelection(int64 offset, int64 inserted);
     void UpdateScrollBars();
     float TextWidth() const;
@@ -229,4 +235,7 @@ private:
     mutable std::string fFlat; // Text()'s copy, rebuilt after a change
     mutable std::string fScratch; // Line()'s copy of a line that straddles two blocks
     mutable bool fFlatValid = false;
+    // Text appended while the window defers view changes: the first line to draw again once settled.
+    bool fChangePending = false;
+    int64 fPendingFirstLine = 0;
 };

@@ -143,6 +143,8 @@ public:
     void DetachFromWindow();
     void ParentResized(float dx, float dy);
     void SetScrollBar(BScrollBar* bar, orientation direction);
+    // Does the work the view put off while the window handled a run of messages (BWindow::DeferViewChanges).
+    virtual void SettleDeferredChanges() { }
     BView* FindViewAt(BPoint pointInParent);
     void DrawTree(kit::DrawTarget* target, BRect updateInWindow);
 

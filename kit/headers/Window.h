@@ -8,6 +8,14 @@
 //
 // Invalidated areas are merged and drawn into a back buffer, then copied to the screen: as soon as the queue
 // has drained when the window was quiet, and at most about 60 times a second while messages keep coming.
+// While it waits for the next frame a post wakes the thread only once many have come: a flood costs one
+// wake-up per many lines, and what came is drawn in the frame it would have been drawn in anyway.
+//
+// A run of messages of one kind handled back to back (the lines of a flood) is one pass for the views: a view
+// may put off what follows from a change (its scroll bars, where it scrolls to, what it invalidates) and do
+// it once at the end of the run, which comes before the window handles a message of another kind, before it
+// paints, when the batch is done, and before another thread gets the lock. Nothing else sees a view
+// unsettled.
 //
 // Closing by the user (the window manager's close button) asks QuitRequested on the window's thread; true
 // closes the window, deletes it with its views, and ends its thread.
@@ -168,11 +176,17 @@ public:
     kit::WindowBackend* Backend() const { return fBackend.get(); }
     // Draws what is invalid now, whatever the frame pacing (tests and the backend's expose use it).
     void UpdateIfNeeded();
+    // True while the window's thread handles a message, when a view may put off the work a change brings and
+    // ask to settle it later with DeferViewChanges (see above).
+    bool DefersViewChanges() const;
+    void DeferViewChanges(BView* view);
 
 protected:
     int WaitDescriptor() const override;
     void DescriptorReady() override;
     bigtime_t QueueDrained() override;
+    int32 PostsBeforeWake() const override;
+    void PassEnded() override;
 
 private:
     friend class kit::WindowHostAdapter;
@@ -192,6 +206,7 @@ private:
     void KeepUpUnderLoad();
     void WakeIfCalledFromOutside();
     void Paint();
+    void SettleViews();
 
     BRect fFrame;
     BRect fSizeLimits = BRect(0, 0, B_SIZE_UNLIMITED, B_SIZE_UNLIMITED); // minimum width and height, maximum
@@ -217,6 +232,9 @@ private:
     BRect fInvalid; // merged invalid area in window coordinates
     bigtime_t fLastPaint = 0;
     int32 fMessagesSincePaint = 0;
+    bool fWaitingForFrame = false; // the last QueueDrained asked to sleep until the next frame
+    std::vector<BView*> fUnsettled; // views with work put off, in the order they asked
+    uint32 fUnsettledWhat = 0; // the kind of message that began the run they put it off in
     bigtime_t fLastEventCheck = 0;
     // Click counting: the last press, for double and triple clicks.
     BPoint fLastClickWhere;

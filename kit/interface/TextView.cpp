@@ -52,16 +52,24 @@ void BTextView::Insert(int64 offset, const char* text, int32 length, const text_
     InsertAt(offset, text, length);
 }
 
+// Text added at the end, the log's every line, may leave the rest of the change to the end of the window's
+// pass; anything else settles what was put off first and is done at once.
 void BTextView::InsertAt(int64 offset, const char* text, int64 length)
 {
     if (text == nullptr || length <= 0)
         return;
     offset = std::clamp<int64>(offset, 0, TextLength());
-    int64 firstLine = offset == TextLength() ? CountLines() - 1 : LineAt(offset);
+    bool atEnd = offset == TextLength();
+    if (!atEnd)
+        Settle();
+    int64 firstLine = atEnd ? CountLines() - 1 : LineAt(offset);
     if (!fBuffer->Insert(offset, text, length))
         return;
     ShiftSelection(offset, length);
-    Changed(firstLine);
+    if (atEnd)
+        AppendedAt(firstLine);
+    else
+        Changed(firstLine);
 }
 
 // An edge after the insertion moves along; so does one at it, unless it ends a selection that starts
@@ -87,6 +95,7 @@ void BTextView::Delete(int64 start, int64 end)
     end = std::clamp<int64>(end, start, TextLength());
     if (start == end)
         return;
+    Settle();
     int64 firstLine = LineAt(start);
     if (!fBuffer->Erase(start, end))
         return;
@@ -109,6 +118,7 @@ void BTextView::Delete()
 
 void BTextView::SetText(const char* text)
 {
+    Settle();
     fBuffer->Clear();
     fSelStart = fSelEnd = fAnchor = 0;
     if (text != nullptr)
@@ -118,13 +128,54 @@ void BTextView::SetText(const char* text)
 
 void BTextView::Changed(int64 firstLine)
 {
+    DropFlatCopy();
+    ApplyChange(firstLine);
+}
+
+// While the window handles a run of lines, the scroll bars, following and invalidation are done once, for
+// all of them, when it settles its views.
+void BTextView::AppendedAt(int64 firstLine)
+{
+    DropFlatCopy();
+    if (Window() == nullptr || !Window()->DefersViewChanges()) {
+        ApplyChange(firstLine);
+        return;
+    }
+    if (fChangePending) {
+        fPendingFirstLine = std::min(fPendingFirstLine, firstLine);
+        return;
+    }
+    fChangePending = true;
+    fPendingFirstLine = firstLine;
+    Window()->DeferViewChanges(this);
+}
+
+void BTextView::ApplyChange(int64 firstLine)
+{
+    UpdateScrollBars();
+    InvalidateLines(firstLine, CountLines());
+    ExtentChanged();
+}
+
+void BTextView::DropFlatCopy()
+{
     if (fFlatValid) {
         std::string().swap(fFlat);
         fFlatValid = false;
     }
-    UpdateScrollBars();
-    InvalidateLines(firstLine, CountLines());
-    ExtentChanged();
+}
+
+void BTextView::Settle()
+{
+    if (!fChangePending)
+        return;
+    fChangePending = false;
+    ApplyChange(fPendingFirstLine);
+}
+
+void BTextView::SettleDeferredChanges()
+{
+    Settle();
 }
 
 const char* BTextView::Text() const
@@ -270,6 +321,7 @@ void BTextView::GetSelection(int64* start, int64* end) const
 // append) must not take the selection back from another client.
 bool BTextView::SetSelection(int64 start, int64 end)
 {
+    Settle();
     start = std::clamp<int64>(start, 0, TextLength());
     end = std::clamp<int64>(end, 0, TextLength());
     if (start > end)

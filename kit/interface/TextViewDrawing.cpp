@@ -43,6 +43,7 @@ void BTextView::InvalidateRange(int64 start, int64 end)
 // top, widened by that rounding, and the lines are placed from the exact scroll offset.
 void BTextView::Draw(BRect updateRect)
 {
+    Settle();
     BRect visible = Bounds();
     float lineHeight = fLineHeight;
     double slack = RoundingSlack();

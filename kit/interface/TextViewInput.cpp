@@ -98,6 +98,7 @@ void BTextView::SnapToGranularity(int64 anchor, int64 offset, int64* start, int6
 
 void BTextView::MouseDown(BPoint where)
 {
+    Settle();
     fPressed = true;
     if (!fSelectable)
         return;
@@ -136,6 +137,7 @@ void BTextView::MouseDown(BPoint where)
 // A pointer that moves with no button down was released where the view could not hear it.
 void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
+    Settle();
     if (fDragging)
         ExtendDrag(where);
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
@@ -146,6 +148,7 @@ void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 
 void BTextView::MouseUp(BPoint where)
 {
+    Settle();
     if (fDragging) {
         ExtendDrag(where);
         fDragging = false;
@@ -282,6 +285,7 @@ bool BTextView::HandleShortcut(int32 key, int32 modifiers)
 
 void BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
+    Settle();
     if (bytes == nullptr || numBytes <= 0 || bytes[0] == B_FUNCTION_KEY)
         return;
     int32 modifiers = CurrentModifiers();
@@ -442,6 +446,7 @@ bool BTextView::ScrollByWheel(const BMessage* message)
 
 void BTextView::MessageReceived(BMessage* message)
 {
+    Settle();
     switch (message->what) {
     case B_COPY:
         Copy();

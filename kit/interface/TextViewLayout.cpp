@@ -12,6 +12,7 @@
 
 void BTextView::MakeEditable(bool editable)
 {
+    Settle();
     fEditable = editable;
     UpdateScrollBars();
     ExtentChanged();
@@ -19,6 +20,7 @@ void BTextView::MakeEditable(bool editable)
 
 void BTextView::MakeSelectable(bool selectable)
 {
+    Settle();
     fSelectable = selectable;
     if (!selectable)
         SetSelection(fSelEnd, fSelEnd);
@@ -26,6 +28,7 @@ void BTextView::MakeSelectable(bool selectable)
 
 void BTextView::MakeResizable(bool resizable, BView*)
 {
+    Settle();
     fResizable = resizable;
     UpdateScrollBars();
     ExtentChanged();
@@ -33,6 +36,7 @@ void BTextView::MakeResizable(bool resizable, BView*)
 
 void BTextView::SetTextRect(BRect rect)
 {
+    Settle();
     fTextRect = rect;
     UpdateScrollBars();
     Invalidate();
@@ -155,6 +159,7 @@ void BTextView::UpdateScrollBars()
 // keeps the exact offset, and the bar's maximum is the exact end.
 void BTextView::ScrollTo(BPoint where)
 {
+    Settle();
     double top = where.y;
     if (where.y == Bounds().top)
         top = double(fScrollTop);
@@ -167,6 +172,7 @@ void BTextView::ScrollTo(BPoint where)
 // exactly when the move leaves the end in view. Sideways is the person's alone and decides nothing.
 void BTextView::ScrollToClamped(float x, double top)
 {
+    Settle();
     x = std::clamp(std::round(x), 0.0f, MaxScrollX());
     int64 exactTop = std::clamp<int64>(std::llround(top), 0, MaxTop());
     bool moved = exactTop != fScrollTop;
@@ -191,6 +197,7 @@ void BTextView::DecideFollowing()
 
 void BTextView::SetFollowing(bool following)
 {
+    Settle();
     fFollowing = following;
     if (following)
         ScrollToClamped(Bounds().left, MaxScrollY());
@@ -216,6 +223,7 @@ void BTextView::ExtentChanged()
 
 void BTextView::ScrollToOffset(int64 offset)
 {
+    Settle();
     BRect visible = Bounds();
     double visibleHeight = Frame().Height() + 1;
     offset = std::clamp<int64>(offset, 0, TextLength());
@@ -244,6 +252,7 @@ void BTextView::ScrollToSelection()
 
 void BTextView::AttachedToWindow()
 {
+    Settle();
     RefreshFont();
     UpdateScrollBars();
     ExtentChanged();
@@ -251,11 +260,13 @@ void BTextView::AttachedToWindow()
 
 void BTextView::DetachedFromWindow()
 {
+    Settle();
     RefreshFont();
 }
 
 void BTextView::FrameResized(float, float)
 {
+    Settle();
     UpdateScrollBars();
     ExtentChanged();
 }

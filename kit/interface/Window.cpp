@@ -233,6 +233,8 @@ void BWindow::DispatchMessage(BMessage* message)
 {
     tWindowOfThread = this;
     MapIfPending();
+    if (!fUnsettled.empty() && message->what != fUnsettledWhat)
+        SettleViews();
     switch (message->what) {
     case B_QUIT_REQUESTED:
         HandleCloseRequest();
@@ -439,6 +441,7 @@ void BWindow::SetClipboard(kit::TextRange text)
 
 void BWindow::ViewDetached(BView* view)
 {
+    std::erase(fUnsettled, view);
     if (fFocus == view)
         fFocus = nullptr;
     if (fMouseView == view)
@@ -471,12 +474,42 @@ status_t BWindow::AddToSubset(BWindow* window)
 
 void BWindow::UpdateIfNeeded()
 {
+    SettleViews();
     if (fInvalid.IsValid())
         Paint();
 }
 
+bool BWindow::DefersViewChanges() const
+{
+    return CurrentMessage() != nullptr && IsLooperThread();
+}
+
+void BWindow::DeferViewChanges(BView* view)
+{
+    if (fUnsettled.empty())
+        fUnsettledWhat = CurrentMessage() != nullptr ? CurrentMessage()->what : 0;
+    fUnsettled.push_back(view);
+}
+
+// A view settling may make another view (its scroll bar) change, but not put anything off again: that
+// happens only while a message is handled.
+void BWindow::SettleViews()
+{
+    while (!fUnsettled.empty()) {
+        BView* view = fUnsettled.front();
+        fUnsettled.erase(fUnsettled.begin());
+        view->SettleDeferredChanges();
+    }
+}
+
+void BWindow::PassEnded()
+{
+    SettleViews();
+}
+
 void BWindow::Paint()
 {
+    SettleViews();
     BRect area = fInvalid & Bounds();
     fInvalid = BRect();
     fLastPaint = system_time();
@@ -510,30 +543,46 @@ bigtime_t BWindow::QueueDrained()
     fEventsPosted = false;
     fLastEventCheck = system_time();
     fBackend->ProcessEvents();
+    fWaitingForFrame = false;
     if (fEventsPosted)
         return 0;
     if (!fInvalid.IsValid())
         return B_INFINITE_TIMEOUT;
     bigtime_t wait = kit::FrameDelay(system_time() - fLastPaint, fMessagesSincePaint);
-    if (wait > 0)
+    if (wait > 0) {
+        fWaitingForFrame = true;
         return wait;
+    }
     Paint();
     // Painting may have read events into Xlib's buffer too; look once more before sleeping.
     return 0;
 }
 
+// Only a flood (many messages in the frame so far) is gathered: a stream the window keeps up with easily
+// goes on waking it for each message, and the window settles right after its last one. When gathering,
+// enough that a flood wakes the window a few hundred times a second rather than for each line, few enough
+// that it never fills the queue's ring.
+int32 BWindow::PostsBeforeWake() const
+{
+    const int32 kFloodMessagesPerFrame = 256;
+    const int32 kPostsPerWakeWhileWaiting = 1024;
+    return fWaitingForFrame && fMessagesSincePaint >= kFloodMessagesPerFrame ? kPostsPerWakeWhileWaiting : 1;
+}
+
 // While messages keep coming without the queue ever running dry, the window still reads its connection and
-// shows the newest state once a frame.
+// shows the newest state once a frame. The clock is read every few messages: a message is far shorter
+// than a frame, and reading it costs about as much as appending a line.
 void BWindow::KeepUpUnderLoad()
 {
+    const int32 kMessagesPerClockReading = 8;
     fMessagesSincePaint++;
-    if (IsQuitting())
+    if (IsQuitting() || fMessagesSincePaint % kMessagesPerClockReading != 0)
         return;
     bigtime_t now = system_time();
     if (now - fLastEventCheck >= kFrameInterval) {
         fLastEventCheck = now;
         fBackend->ProcessEvents();
     }
-    if (fInvalid.IsValid() && now - fLastPaint >= kFrameInterval)
+    if ((fInvalid.IsValid() || !fUnsettled.empty()) && now - fLastPaint >= kFrameInterval)
         Paint();
 }

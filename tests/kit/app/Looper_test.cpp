@@ -175,6 +175,84 @@ TEST(Looper, KeepsEachPostersOrderAndLosesNothing)
 
 namespace {
 
+// Records each poster's sequence numbers; a kHold keeps it in that dispatch until the test lets it go.
+class GatedLooper : public BLooper {
+public:
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what == kHold) {
+            fEntered.Set();
+            EXPECT_TRUE(fRelease.Wait());
+            return;
+        }
+        int32 poster = message->GetInt32("poster", -1);
+        int32 sequence = message->GetInt32("sequence", -1);
+        fReceived.Update([&] {
+            fOrderKept = fOrderKept && poster >= 0 && size_t(poster) < fNext.size()
+                && sequence == fNext[size_t(poster)];
+            if (poster >= 0 && size_t(poster) < fNext.size())
+                fNext[size_t(poster)]++;
+            fCount++;
+        });
+    }
+
+    Event fEntered;
+    Event fRelease;
+    Condition fReceived;
+    std::vector<int32> fNext = std::vector<int32>(4, 0);
+    bool fOrderKept = true;
+    size_t fCount = 0;
+};
+
+void PostSequence(BLooper* looper, int32 poster, int32 from, int32 to)
+{
+    BMessage message(kPing);
+    message.AddInt32("poster", poster);
+    message.AddInt32("sequence", 0);
+    for (int32 i = from; i < to; i++) {
+        message.ReplaceInt32("sequence", i);
+        EXPECT_EQ(looper->PostMessage(&message), B_OK);
+    }
+}
+
+} // namespace
+
+// Posts never wait, however far behind the looper is: held in a dispatch, it lets many more pile up than its
+// queue holds before falling back to its slower path, and then takes them while more come; each poster's
+// messages still come in the order posted, none lost, whichever path each took.
+TEST(Looper, KeepsEachPostersOrderWhenMoreComeThanTheQueueHolds)
+{
+    const int32 kPosters = 4;
+    const int32 kWhileHeld = 10000;
+    const int32 kAfter = 10000;
+    auto* looper = new GatedLooper();
+    looper->Run();
+    looper->PostMessage(kHold);
+    ASSERT_TRUE(looper->fEntered.Wait());
+    auto postAll = [&](int32 from, int32 to) {
+        std::vector<std::thread> posters;
+        for (int32 poster = 0; poster < kPosters; poster++)
+            posters.emplace_back([=] { PostSequence(looper, poster, from, to); });
+        for (std::thread& poster : posters)
+            poster.join();
+    };
+    postAll(0, kWhileHeld);
+    looper->fRelease.Set();
+    postAll(kWhileHeld, kWhileHeld + kAfter);
+    EXPECT_TRUE(looper->fReceived.WaitFor(
+        [&] { return looper->fCount == size_t(kPosters * (kWhileHeld + kAfter)); }));
+    {
+        std::lock_guard guard(looper->fReceived.Mutex());
+        EXPECT_TRUE(looper->fOrderKept);
+        for (int32 next : looper->fNext)
+            EXPECT_EQ(next, kWhileHeld + kAfter);
+    }
+    ASSERT_TRUE(looper->Lock());
+    looper->Quit();
+}
+
+namespace {
+
 // Counts down by posting to itself; a message posted during a dispatch comes in a later batch.
 class SelfPostingLooper : public BLooper {
 public:
@@ -420,6 +498,7 @@ public:
     int fDrained = 0;
     int fMessages = 0;
     bigtime_t fSleep = B_INFINITE_TIMEOUT;
+    int32 fPostsBeforeWake = 1;
 
 protected:
     int WaitDescriptor() const override { return fPipe[0]; }
@@ -431,6 +510,7 @@ protected:
         while ((n = read(fPipe[0], buffer, sizeof buffer)) > 0)
             fChanged.Update([&] { fRead.append(buffer, size_t(n)); });
     }
+    int32 PostsBeforeWake() const override { return fPostsBeforeWake; }
     bigtime_t QueueDrained() override
     {
         EXPECT_TRUE(IsLocked());
@@ -512,4 +592,30 @@ TEST(Looper, QueueDrainedTimeOutWakesTheLooperWithoutAPost)
     EXPECT_EQ(looper->fMessages, 0);
     ASSERT_TRUE(looper->Lock());
     looper->Quit();
+}
+
+// A looper that lets posts pile up while it sleeps out its time-out still gets every one: a few at the
+// time-out, many as soon as there are enough.
+TEST(Looper, PostsThatMayWaitForTheTimeOutAreNotLost)
+{
+    struct Case {
+        const char* why;
+        int posts;
+    };
+    const Case cases[] = {
+        { "one post, far fewer than wake the thread", 1 },
+        { "more posts than wake the thread", 5000 },
+    };
+    for (const Case& c : cases) {
+        auto* looper = new DescriptorLooper();
+        looper->fSleep = 20000;
+        looper->fPostsBeforeWake = 1000;
+        looper->Run();
+        EXPECT_TRUE(looper->fChanged.WaitFor([&] { return looper->fDrained >= 1; })) << c.why;
+        for (int i = 0; i < c.posts; i++)
+            looper->PostMessage(kPing);
+        EXPECT_TRUE(looper->fChanged.WaitFor([&] { return looper->fMessages == c.posts; })) << c.why;
+        ASSERT_TRUE(looper->Lock());
+        looper->Quit();
+    }
 }

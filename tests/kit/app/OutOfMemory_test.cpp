@@ -76,6 +76,13 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
+        if (message->GetBool("hold", false)) {
+            std::unique_lock guard(fMutex);
+            fHeld = true;
+            fArrived.notify_all();
+            fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fReleased; });
+            return;
+        }
         const char* text = message->FindString("text", 0);
         if (message->GetInt32("fail", 0) != 0) {
             Failing failing;
@@ -93,10 +100,28 @@ public:
         return fSeen;
     }
 
+    // Keeps the looper in a dispatch until Release, so that posts pile up.
+    void Hold()
+    {
+        BMessage hold(kText);
+        hold.AddBool("hold", true);
+        EXPECT_EQ(PostMessage(&hold), B_OK);
+        std::unique_lock guard(fMutex);
+        fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fHeld; });
+    }
+    void Release()
+    {
+        std::lock_guard guard(fMutex);
+        fReleased = true;
+        fArrived.notify_all();
+    }
+
 private:
     std::mutex fMutex;
     std::condition_variable fArrived;
     std::vector<std::string> fSeen;
+    bool fHeld = false;
+    bool fReleased = false;
 };
 
 } // namespace
@@ -160,6 +185,37 @@ TEST(OutOfMemory, AHandlerThatRunsOutLosesOnlyItsMessage)
         ASSERT_EQ(recorder->PostMessage(&message), B_OK);
     }
     EXPECT_EQ(recorder->WaitFor(2), (std::vector<std::string> { posts[0].text, posts[2].text }));
+    if (recorder->Lock())
+        recorder->Quit();
+}
+
+// With the looper held far behind, posts take the queue's slower path; one that cannot be copied there fails
+// the same way, and the posts around it keep their order.
+TEST(OutOfMemory, APostThatCannotBeCopiedWhileTheQueueIsFullFails)
+{
+    const int kPiledUp = 20000; // far more than the queue holds before it falls back
+    Recorder* recorder = new Recorder;
+    recorder->Hold();
+    BMessage message(kText);
+    message.AddString("text", "");
+    std::vector<std::string> expected;
+    for (int i = 0; i < kPiledUp; i++) {
+        expected.push_back("line " + std::to_string(i));
+        message.ReplaceString("text", expected.back().c_str());
+        ASSERT_EQ(recorder->PostMessage(&message), B_OK);
+    }
+    message.ReplaceString("text", kLong.c_str());
+    status_t status;
+    {
+        Failing failing;
+        status = recorder->PostMessage(&message);
+    }
+    EXPECT_EQ(status, B_NO_MEMORY);
+    message.ReplaceString("text", "after");
+    EXPECT_EQ(recorder->PostMessage(&message), B_OK);
+    expected.push_back("after");
+    recorder->Release();
+    EXPECT_EQ(recorder->WaitFor(expected.size()), expected);
     if (recorder->Lock())
         recorder->Quit();
 }

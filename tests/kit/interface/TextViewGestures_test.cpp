@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ using kit::test::HeadlessWindow;
 namespace {
 
 const uint32 kMsgSync = FourCC("sync");
+const uint32 kMsgLine = FourCC("line"); // "text", added at the end with a "\n", as the log window does
+const uint32 kMsgLook = FourCC("look"); // the window notes where the view and its bar stand
 const float kLineHeight = 13; // the headless font
 const float kAdvance = 7;
 
@@ -48,6 +51,18 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
+        if (message->what == kMsgLine) {
+            const char* text = message->FindString("text");
+            fText->Insert(fText->TextLength(), text, int32(strlen(text)));
+            fText->Insert(fText->TextLength(), "\n", 1);
+            return;
+        }
+        if (message->what == kMsgLook) {
+            float min = 0;
+            fVertical->GetRange(&min, &fLookedMax);
+            fLookedTop = fText->Bounds().top;
+            return;
+        }
         if (message->what != kMsgSync) {
             BWindow::MessageReceived(message);
             return;
@@ -71,6 +86,9 @@ public:
     BTextView* fText;
     BScrollBar* fVertical;
     BScrollBar* fHorizontal;
+    // What the last kMsgLook saw, for reading with the window locked.
+    float fLookedTop = -1;
+    float fLookedMax = -1;
 
 private:
     std::mutex fSyncLock;
@@ -209,6 +227,27 @@ protected:
         }
         fWindow->Unlock();
     }
+
+    // The same lines as messages to the window, handled as the log window handles its lines: a run of them
+    // is one pass for the text view.
+    void PostLines(int count, int length = 20)
+    {
+        BMessage line(kMsgLine);
+        line.AddString("text", std::string(size_t(length), 'x').c_str());
+        for (int i = 0; i < count; i++)
+            fWindow->PostMessage(&line);
+    }
+
+    // The ways lines reach the text view, for the cases that must hold for both.
+    struct Arrival {
+        const char* how;
+        void (TextViewGestures::*add)(int count, int length);
+    };
+    static constexpr Arrival kArrivals[] = {
+        { "appended with the window locked", &TextViewGestures::AppendLines },
+        { "posted to the window", &TextViewGestures::PostLines },
+    };
+    void AddLines(const Arrival& arrival, int count, int length = 20) { (this->*arrival.add)(count, length); }
 
     // Where the view is, once everything posted so far has been handled.
     struct Place {
@@ -654,20 +693,23 @@ TEST_F(TextViewGestures, FollowsExactlyWhileTheEndIsInView)
             },
             false },
     };
-    for (const Case& c : cases) {
-        setFollowing(true);
-        fWindow->Lock();
-        fWindow->fText->ScrollTo(BPoint(0, fWindow->fText->Bounds().top));
-        fWindow->Unlock();
-        c.gesture();
-        Place before = Where();
-        AppendLines(100);
-        Place after = Where();
-        EXPECT_EQ(after.following, c.follows) << c.why;
-        if (c.follows)
-            EXPECT_EQ(after.leftTop, BPoint(before.leftTop.x, after.max)) << c.why << ": only vertically";
-        else
-            EXPECT_EQ(after.leftTop, before.leftTop) << c.why;
+    for (const Arrival& arrival : kArrivals) {
+        for (const Case& c : cases) {
+            setFollowing(true);
+            fWindow->Lock();
+            fWindow->fText->ScrollTo(BPoint(0, fWindow->fText->Bounds().top));
+            fWindow->Unlock();
+            c.gesture();
+            Place before = Where();
+            AddLines(arrival, 100);
+            Place after = Where();
+            EXPECT_EQ(after.following, c.follows) << c.why << ", lines " << arrival.how;
+            if (c.follows)
+                EXPECT_EQ(after.leftTop, BPoint(before.leftTop.x, after.max))
+                    << c.why << ", lines " << arrival.how << ": only vertically";
+            else
+                EXPECT_EQ(after.leftTop, before.leftTop) << c.why << ", lines " << arrival.how;
+        }
     }
 }
 
@@ -725,25 +767,26 @@ TEST_F(TextViewGestures, AButtonHeldInTheTextKeepsItStillUntilReleased)
         { "released where the window could not hear it: the next motion has no button", B_MOUSE_MOVED },
     };
     AppendLines(1000);
-    for (const Case& c : cases) {
-        Button(B_MOUSE_DOWN, Cell(2, 4), B_PRIMARY_MOUSE_BUTTON);
-        Button(B_MOUSE_MOVED, Cell(8, 4), B_PRIMARY_MOUSE_BUTTON);
-        Place pressed = Where();
-        std::string selected = Selection();
-        EXPECT_EQ(selected, "xxxxxx") << c.why;
-        AppendLines(100);
-        Place held = Where();
-        EXPECT_EQ(held.leftTop, pressed.leftTop) << c.why << ": the text stays under the pointer";
-        EXPECT_TRUE(held.following) << c.why;
+    for (const Arrival& arrival : kArrivals)
+        for (const Case& c : cases) {
+            Button(B_MOUSE_DOWN, Cell(2, 4), B_PRIMARY_MOUSE_BUTTON);
+            Button(B_MOUSE_MOVED, Cell(8, 4), B_PRIMARY_MOUSE_BUTTON);
+            Place pressed = Where();
+            std::string selected = Selection();
+            EXPECT_EQ(selected, "xxxxxx") << c.why;
+            AddLines(arrival, 100);
+            Place held = Where();
+            EXPECT_EQ(held.leftTop, pressed.leftTop) << c.why << ": the text stays under the pointer";
+            EXPECT_TRUE(held.following) << c.why;
 
-        Button(c.release, Cell(8, 4), 0);
-        Place released = Where();
-        EXPECT_EQ(released.leftTop.y, released.max) << c.why << ": caught up";
-        EXPECT_TRUE(released.following) << c.why;
-        EXPECT_EQ(Selection(), selected) << c.why;
-        if (c.release == B_MOUSE_MOVED)
-            Button(B_MOUSE_UP, Cell(8, 4), 0); // the window still waits for the button to come up
-    }
+            Button(c.release, Cell(8, 4), 0);
+            Place released = Where();
+            EXPECT_EQ(released.leftTop.y, released.max) << c.why << ": caught up";
+            EXPECT_TRUE(released.following) << c.why;
+            EXPECT_EQ(Selection(), selected) << c.why;
+            if (c.release == B_MOUSE_MOVED)
+                Button(B_MOUSE_UP, Cell(8, 4), 0); // the window still waits for the button to come up
+        }
 }
 
 TEST_F(TextViewGestures, TheSelectionStaysOnItsBytesWhileLinesArrive)
@@ -751,6 +794,8 @@ TEST_F(TextViewGestures, TheSelectionStaysOnItsBytesWhileLinesArrive)
     Click(Cell(7, 0), 2);
     ASSERT_EQ(Selection(), "beta");
     AppendLines(500);
+    EXPECT_EQ(Selection(), "beta");
+    PostLines(500);
     EXPECT_EQ(Selection(), "beta");
     Key("c", B_CONTROL_KEY | B_COMMAND_KEY, 'c');
     ASSERT_TRUE(fWindow->Sync());
@@ -782,10 +827,11 @@ TEST_F(TextViewGestures, LinesArrivingWhileHeldPaintNothingOfTheText)
         EXPECT_TRUE(Headless()->WaitForPaintCount(paints + 1, kPatience));
     };
     // A hundred thousand lines, a hundred at a time, while the window goes on painting.
+    const Arrival* arrival = nullptr;
     auto flood = [&] {
         std::thread appender([&] {
             for (int i = 0; i < 1000; i++)
-                AppendLines(100);
+                AddLines(*arrival, 100);
         });
         appender.join();
     };
@@ -809,21 +855,72 @@ TEST_F(TextViewGestures, LinesArrivingWhileHeldPaintNothingOfTheText)
             } },
     };
     AppendLines(1000, 200);
-    for (const Case& c : cases) {
-        Move(B_END);
-        ASSERT_TRUE(fWindow->Sync());
-        c.hold();
-        Place before = Where();
-        paintMarker();
-        int32 paints = Headless()->PaintCount();
-        flood();
-        paintMarker();
-        Place after = Where();
-        EXPECT_EQ(after.leftTop, before.leftTop) << c.why;
-        EXPECT_FALSE(after.following) << c.why;
-        std::vector<BRect> areas = Headless()->PaintedAreas();
-        ASSERT_GT(areas.size(), size_t(paints)) << c.why;
-        for (size_t i = size_t(paints); i < areas.size(); i++)
-            EXPECT_FALSE((areas[i] & textArea).IsValid()) << c.why << ": paint " << i;
+    for (const Arrival& how : kArrivals)
+        for (const Case& c : cases) {
+            arrival = &how;
+            Move(B_END);
+            ASSERT_TRUE(fWindow->Sync());
+            c.hold();
+            Place before = Where();
+            paintMarker();
+            int32 paints = Headless()->PaintCount();
+            flood();
+            paintMarker();
+            Place after = Where();
+            EXPECT_EQ(after.leftTop, before.leftTop) << c.why;
+            EXPECT_FALSE(after.following) << c.why;
+            std::vector<BRect> areas = Headless()->PaintedAreas();
+            ASSERT_GT(areas.size(), size_t(paints)) << c.why;
+            for (size_t i = size_t(paints); i < areas.size(); i++)
+                EXPECT_FALSE((areas[i] & textArea).IsValid()) << c.why << ": paint " << i;
+        }
+}
+
+// The lines of a flood are settled once per pass, and never seen unsettled: a thread that locks the window
+// between two lines finds the bar's range, the view's place and following as every line had been settled.
+TEST_F(TextViewGestures, AnotherThreadNeverSeesTheLogUnsettled)
+{
+    const int kLines = 20000;
+    const float kVisibleHeight = 127;
+    std::thread poster([&] { PostLines(kLines); });
+    int64 expectedLength = 0;
+    fWindow->Lock();
+    expectedLength = fWindow->fText->TextLength() + int64(kLines) * 21;
+    fWindow->Unlock();
+    bigtime_t deadline = system_time() + kPatience;
+    int64 length = 0;
+    while (length < expectedLength && system_time() < deadline) {
+        fWindow->Lock();
+        BTextView* text = fWindow->fText;
+        length = text->TextLength();
+        float min = 0;
+        float max = 0;
+        fWindow->fVertical->GetRange(&min, &max);
+        // Every line is shown but the empty one after the last "\n".
+        float extent = float(text->CountLines() - 1) * kLineHeight;
+        EXPECT_EQ(max, std::max(0.0f, extent - kVisibleHeight)) << "after " << length << " bytes";
+        EXPECT_TRUE(text->IsFollowing());
+        EXPECT_EQ(text->Bounds().top, max) << "after " << length << " bytes";
+        fWindow->Unlock();
+        if (HasFailure())
+            break;
     }
+    poster.join();
+    EXPECT_EQ(length, expectedLength);
+}
+
+// A handler of another kind of message, right after a run of lines in the same batch, finds them settled
+// although it asks nothing of the text view that would settle it.
+TEST_F(TextViewGestures, AMessageOfAnotherKindFindsTheLinesBeforeItSettled)
+{
+    fWindow->Lock(); // the lines and the look then come in one batch
+    PostLines(300);
+    fWindow->PostMessage(kMsgLook);
+    fWindow->Unlock();
+    ASSERT_TRUE(fWindow->Sync());
+    fWindow->Lock();
+    float extent = float(fWindow->fText->CountLines() - 1) * kLineHeight;
+    EXPECT_EQ(fWindow->fLookedMax, extent - 127);
+    EXPECT_EQ(fWindow->fLookedTop, fWindow->fLookedMax);
+    fWindow->Unlock();
 }
