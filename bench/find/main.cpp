@@ -12,8 +12,8 @@
 // Usage: bench_find [lines [threads]]   (default 10000000 lines, the finder's own choice of threads)
 
 #include "Finder.h"
+#include "MessageInbox.h"
 
-#include <Looper.h>
 #include <Message.h>
 #include <TextView.h>
 #include <Window.h>
@@ -22,11 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,43 +42,14 @@ double Now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Keeps the finder's messages and wakes whoever waits for one.
-class Inbox : public BLooper {
-public:
-    Inbox()
-        : BLooper("bench inbox")
-    {
-        Run();
-    }
-
-    void MessageReceived(BMessage* message) override
-    {
-        std::lock_guard guard(fLock);
-        fMessages.push_back(*message);
-        fArrived.notify_all();
-    }
-
-    // Waits for the result (counted: the complete count) of `generation`; false after a minute.
-    bool Wait(uint32 what, int64 generation, BMessage* out)
-    {
-        std::unique_lock guard(fLock);
-        return fArrived.wait_for(guard, std::chrono::seconds(60), [&] {
-            for (const BMessage& message : fMessages) {
-                if (message.what == what && message.GetInt64("generation", -1) == generation
-                    && (what != MSG_FIND_COUNT || message.GetBool("complete", false))) {
-                    *out = message;
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
-private:
-    std::mutex fLock;
-    std::condition_variable fArrived;
-    std::vector<BMessage> fMessages;
-};
+// Waits for the result (counted: the complete count) of `generation`; false after a minute.
+bool Wait(kit::test::MessageInbox& inbox, uint32 what, int64 generation, BMessage* out)
+{
+    auto complete = [what](const BMessage& message) {
+        return what != MSG_FIND_COUNT || message.GetBool("complete", false);
+    };
+    return inbox.WaitFor(what, generation, complete, std::chrono::seconds(60), out);
+}
 
 std::string Line(int64 i)
 {
@@ -143,8 +112,8 @@ struct Outcome {
     int64 total;
 };
 
-Outcome Run(TFinder& finder, Inbox& inbox, std::shared_ptr<const kit::TextSnapshot> text, TFindQuery query,
-    bool forward)
+Outcome Run(TFinder& finder, kit::test::MessageInbox& inbox, std::shared_ptr<const kit::TextSnapshot> text,
+    TFindQuery query, bool forward)
 {
     Outcome outcome {};
     std::vector<double> finds;
@@ -154,7 +123,7 @@ Outcome Run(TFinder& finder, Inbox& inbox, std::shared_ptr<const kit::TextSnapsh
         TFindRequest reset;
         reset.query = TFindQuery { "reset" + std::to_string(r), false, false };
         BMessage done;
-        inbox.Wait(MSG_FIND_RESULT, finder.Find(text, reset), &done);
+        Wait(inbox, MSG_FIND_RESULT, finder.Find(text, reset), &done);
 
         TFindRequest request;
         request.query = query;
@@ -164,12 +133,12 @@ Outcome Run(TFinder& finder, Inbox& inbox, std::shared_ptr<const kit::TextSnapsh
         int64 generation = finder.Find(text, request);
         BMessage result;
         BMessage count;
-        if (!inbox.Wait(MSG_FIND_RESULT, generation, &result) || !result.GetBool("found", false)) {
+        if (!Wait(inbox, MSG_FIND_RESULT, generation, &result) || !result.GetBool("found", false)) {
             fprintf(stderr, "bench_find: \"%s\" was not found\n", query.text.c_str());
             exit(1);
         }
         finds.push_back(Now() - start);
-        if (!inbox.Wait(MSG_FIND_COUNT, generation, &count)) {
+        if (!Wait(inbox, MSG_FIND_COUNT, generation, &count)) {
             fprintf(stderr, "bench_find: \"%s\" was never counted\n", query.text.c_str());
             exit(1);
         }
@@ -271,7 +240,7 @@ int main(int argc, char** argv)
     printf("log: %lld lines, %.0f MB, filled in %.1f s\n", static_cast<long long>(lines),
         double(text->Length()) / 1e6, Now() - filling);
 
-    Inbox* inbox = new Inbox;
+    auto* inbox = new kit::test::MessageInbox;
     TFinder finder(inbox, threads);
     printf("finder threads: %d of %u cores\n", finder.CountThreads(), std::thread::hardware_concurrency());
     double baseline = Baseline(*text);
@@ -323,8 +292,7 @@ int main(int argc, char** argv)
     for (const std::string& verdict : verdicts)
         printf("- %s\n", verdict.c_str());
 
-    if (inbox->Lock())
-        inbox->Quit();
+    inbox->Stop();
     if (window->Lock())
         window->Quit();
     return 0;

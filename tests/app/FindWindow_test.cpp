@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FindWindow.h"
+#include "Patience.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr auto kPatience = std::chrono::seconds(10);
 
 // Stands in for the log window: keeps the finds it is sent.
 class Owner : public BWindow {
@@ -39,7 +38,7 @@ public:
     std::vector<BMessage> WaitForFinds(size_t count)
     {
         std::unique_lock guard(fLock);
-        fArrived.wait_for(guard, kPatience, [&] { return fFinds.size() >= count; });
+        fArrived.wait_for(guard, kPatienceDuration, [&] { return fFinds.size() >= count; });
         return fFinds;
     }
 
@@ -99,7 +98,7 @@ TEST(FindWindow, TypingReturnAndShiftReturnAskTheLogWindow)
     // Escape hides the window and keeps what was typed; so does the window manager's close.
     Post(find, Key(std::string(1, B_ESCAPE)));
     auto hidden = [&] {
-        for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (auto deadline = std::chrono::steady_clock::now() + kPatienceDuration;
              std::chrono::steady_clock::now() < deadline;)
             if (find->IsHidden())
                 return true;

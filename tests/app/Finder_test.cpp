@@ -4,88 +4,42 @@
 #include <gtest/gtest.h>
 
 #include "Finder.h"
+#include "MessageInbox.h"
+#include "Patience.h"
 
-#include <Looper.h>
 #include <Message.h>
 #include <TextView.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(10);
-
 // Stands in for the log window: keeps what the finder posts.
-class Inbox : public BLooper {
+class Inbox : public kit::test::MessageInbox {
 public:
-    Inbox()
-        : BLooper("Inbox")
-    {
-        Run();
-    }
-
-    void MessageReceived(BMessage* message) override
-    {
-        std::lock_guard guard(fMutex);
-        fMessages.push_back(*message);
-        fArrived.notify_all();
-    }
-
-    // The first message with this code and generation that satisfies `ready`, or an empty one after the
-    // time-out.
-    template <typename Ready> BMessage WaitFor(uint32 what, int64 generation, Ready ready)
-    {
-        std::unique_lock guard(fMutex);
-        BMessage found;
-        fArrived.wait_for(guard, kPatience, [&] {
-            for (const BMessage& message : fMessages) {
-                if (message.what == what && message.GetInt64("generation", -1) == generation
-                    && ready(message)) {
-                    found = message;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-
     BMessage WaitForResult(int64 generation)
     {
-        return WaitFor(MSG_FIND_RESULT, generation, [](const BMessage&) { return true; });
+        BMessage found;
+        WaitFor(
+            MSG_FIND_RESULT, generation, [](const BMessage&) { return true; }, kPatienceDuration, &found);
+        return found;
     }
 
     // The count once it has caught up with the text and says `total`.
     BMessage WaitForCount(int64 generation, int64 total)
     {
-        return WaitFor(MSG_FIND_COUNT, generation, [&](const BMessage& message) {
-            return message.GetBool("complete", false) && message.GetInt64("total", -1) == total;
-        });
+        BMessage found;
+        WaitFor(
+            MSG_FIND_COUNT, generation,
+            [&](const BMessage& message) {
+                return message.GetBool("complete", false) && message.GetInt64("total", -1) == total;
+            },
+            kPatienceDuration, &found);
+        return found;
     }
 
-    int32 CountResults()
-    {
-        std::lock_guard guard(fMutex);
-        int32 count = 0;
-        for (const BMessage& message : fMessages)
-            count += message.what == MSG_FIND_RESULT ? 1 : 0;
-        return count;
-    }
-
-    void Stop()
-    {
-        if (Lock())
-            Quit();
-    }
-
-private:
-    std::mutex fMutex;
-    std::condition_variable fArrived;
-    std::vector<BMessage> fMessages;
+    int32 CountResults() { return Count(MSG_FIND_RESULT); }
 };
 
 class FinderTest : public testing::Test {
@@ -199,7 +153,7 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     for (int32 i = 0; i < 5; i++)
         Append("ge-0/0/9 down");
     bool asked = false;
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (auto deadline = std::chrono::steady_clock::now() + kPatienceDuration;
          !asked && std::chrono::steady_clock::now() < deadline;)
         asked = fFinder->WantsText();
     ASSERT_TRUE(asked);

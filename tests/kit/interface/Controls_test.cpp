@@ -5,6 +5,7 @@
 
 #include "HeadlessWindow.h"
 #include "LineEditor.h"
+#include "Patience.h"
 
 #include <AppDefs.h>
 #include <Button.h>
@@ -24,7 +25,6 @@ using kit::test::HeadlessWindow;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(10);
 const uint32 kMsgSync = 0x73796E63; // 'sync'
 
 enum : uint32 {
@@ -82,7 +82,7 @@ public:
             }
             PostMessage(kMsgSync);
             std::unique_lock guard(fLock);
-            if (!fChanged.wait_for(guard, kPatience, [&] { return fSynced >= want; }))
+            if (!fChanged.wait_for(guard, kPatienceDuration, [&] { return fSynced >= want; }))
                 return false;
         }
         return true;
