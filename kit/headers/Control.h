@@ -38,7 +38,7 @@ private:
     bool fEnabled = true;
 };
 
-// The kit's one look for controls, shared by the controls' drawing.
+// The kit's one look, shared by the drawing of its controls, menus and scroll bars.
 namespace kit::look {
 const rgb_color kPanel = make_color(232, 232, 232);
 const rgb_color kPressed = make_color(184, 184, 184);

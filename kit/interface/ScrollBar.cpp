@@ -1,6 +1,7 @@
 #include <ScrollBar.h>
 
 #include <AppDefs.h>
+#include <Control.h>
 #include <Message.h>
 
 #include "Wheel.h"
@@ -16,9 +17,6 @@ const bigtime_t kRepeatInterval = 50000;
 const rgb_color kTroughColor = make_color(216, 216, 216);
 const rgb_color kThumbColor = make_color(160, 160, 160);
 const rgb_color kIdleThumbColor = make_color(200, 200, 200);
-const rgb_color kButtonColor = make_color(232, 232, 232);
-const rgb_color kPressedColor = make_color(184, 184, 184);
-const rgb_color kEdgeColor = make_color(128, 128, 128);
 const rgb_color kArrowColor = make_color(64, 64, 64);
 
 uint32 DefaultResizingMode(orientation direction)
@@ -291,8 +289,8 @@ namespace {
 
 void DrawArrow(BView* view, BRect box, orientation direction, bool towardStart, bool pressed)
 {
-    view->FillRect(box, pressed ? kPressedColor : kButtonColor);
-    view->SetHighColor(kEdgeColor);
+    view->FillRect(box, pressed ? kit::look::kPressed : kit::look::kPanel);
+    view->SetHighColor(kit::look::kEdge);
     view->StrokeRect(box);
     float cx = std::floor((box.left + box.right) / 2);
     float cy = std::floor((box.top + box.bottom) / 2);
@@ -318,10 +316,10 @@ void BScrollBar::Draw(BRect)
     if (parts.thumb.IsValid()) {
         bool scrollable = fMax > fMin;
         FillRect(parts.thumb,
-            fPress == Press::Thumb ? kPressedColor
+            fPress == Press::Thumb ? kit::look::kPressed
                 : scrollable       ? kThumbColor
                                    : kIdleThumbColor);
-        SetHighColor(kEdgeColor);
+        SetHighColor(kit::look::kEdge);
         StrokeRect(parts.thumb);
     }
     DrawArrow(this, parts.decrement, fOrientation, true, fPress == Press::DecrementArrow);
