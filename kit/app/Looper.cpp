@@ -73,7 +73,10 @@ BLooper::~BLooper()
 
 thread_id BLooper::Run()
 {
-    LooperState& state = *fState;
+    // Its own hold on the state: the new thread may run, quit and delete the looper, and with it the last
+    // other hold, before this thread has woken from the wait below and let go of the mutex.
+    std::shared_ptr<LooperState> held = fState;
+    LooperState& state = *held;
     std::unique_lock guard(state.startMutex);
     if (state.thread.joinable() || state.loopThreadId != -1)
         return B_BUSY;
