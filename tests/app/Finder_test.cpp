@@ -15,32 +15,28 @@
 
 namespace {
 
-// Stands in for the log window: keeps what the finder posts.
-class Inbox : public kit::test::MessageInbox {
-public:
-    BMessage WaitForResult(int64 generation)
-    {
-        BMessage found;
-        WaitFor(
-            MSG_FIND_RESULT, generation, [](const BMessage&) { return true; }, kPatienceDuration, &found);
-        return found;
-    }
+using Inbox = kit::test::MessageInbox;
 
-    // The count once it has caught up with the text and says `total`.
-    BMessage WaitForCount(int64 generation, int64 total)
-    {
-        BMessage found;
-        WaitFor(
-            MSG_FIND_COUNT, generation,
-            [&](const BMessage& message) {
-                return message.GetBool("complete", false) && message.GetInt64("total", -1) == total;
-            },
-            kPatienceDuration, &found);
-        return found;
-    }
+BMessage WaitForResult(Inbox& inbox, int64 generation)
+{
+    BMessage found;
+    inbox.WaitFor(
+        MSG_FIND_RESULT, generation, [](const BMessage&) { return true; }, kPatienceDuration, &found);
+    return found;
+}
 
-    int32 CountResults() { return Count(MSG_FIND_RESULT); }
-};
+// The count once it has caught up with the text and says `total`.
+BMessage WaitForCount(Inbox& inbox, int64 generation, int64 total)
+{
+    BMessage found;
+    inbox.WaitFor(
+        MSG_FIND_COUNT, generation,
+        [&](const BMessage& message) {
+            return message.GetBool("complete", false) && message.GetInt64("total", -1) == total;
+        },
+        kPatienceDuration, &found);
+    return found;
+}
 
 class FinderTest : public testing::Test {
 protected:
@@ -114,7 +110,7 @@ TEST_F(FinderTest, FindsForwardAndBackwardAndWraps)
     fFinder = std::make_unique<TFinder>(fInbox, 4);
     for (const Case& c : cases) {
         int64 generation = Find(c.text, c.from, c.forward, c.regex);
-        BMessage result = fInbox->WaitForResult(generation);
+        BMessage result = WaitForResult(*fInbox, generation);
         ASSERT_EQ(result.what, MSG_FIND_RESULT) << c.why;
         EXPECT_EQ(result.GetBool("found", !c.found), c.found) << c.why;
         if (c.found) {
@@ -128,12 +124,12 @@ TEST_F(FinderTest, FindsForwardAndBackwardAndWraps)
 TEST_F(FinderTest, AnEmptyLogAndAnInvalidExpression)
 {
     fFinder = std::make_unique<TFinder>(fInbox, 2);
-    BMessage empty = fInbox->WaitForResult(Find("x", 0, true));
+    BMessage empty = WaitForResult(*fInbox, Find("x", 0, true));
     EXPECT_FALSE(empty.GetBool("found", true));
     EXPECT_EQ(empty.FindString("error"), nullptr);
 
     Append("a line");
-    BMessage invalid = fInbox->WaitForResult(Find("(a", 0, true, true));
+    BMessage invalid = WaitForResult(*fInbox, Find("(a", 0, true, true));
     EXPECT_FALSE(invalid.GetBool("found", true));
     ASSERT_NE(invalid.FindString("error"), nullptr);
     EXPECT_STREQ(invalid.FindString("error"), "missing ): (a");
@@ -146,7 +142,7 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     fFinder = std::make_unique<TFinder>(fInbox, 3);
     // The third match: the second line's first.
     int64 generation = Find("ge-0/0/", fText->OffsetAt(int64(1000)), true);
-    BMessage count = fInbox->WaitForCount(generation, 40);
+    BMessage count = WaitForCount(*fInbox, generation, 40);
     EXPECT_EQ(count.GetInt64("index", -1), 3);
 
     // Lines arrive; the window hands the finder a snapshot whenever it asks for one.
@@ -158,7 +154,7 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
         asked = fFinder->WantsText();
     ASSERT_TRUE(asked);
     fFinder->TextGrew(fText->Snapshot());
-    count = fInbox->WaitForCount(generation, 45);
+    count = WaitForCount(*fInbox, generation, 45);
     EXPECT_EQ(count.GetInt64("total", -1), 45);
     EXPECT_EQ(count.GetInt64("index", -1), 3);
 
@@ -167,7 +163,7 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     for (int32 i = 0; i < 1000; i++)
         Append("nothing to see");
     int64 next = Find("ge-0/0/", fText->OffsetAt(int64(1000)), true);
-    count = fInbox->WaitForCount(next, 45);
+    count = WaitForCount(*fInbox, next, 45);
     EXPECT_TRUE(count.GetBool("complete", false));
 }
 
@@ -179,7 +175,7 @@ TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
     for (const char* typed : { "n", "no", "not", "noth", "nothi", "nothin", "nothing-at-all" })
         Find(typed, 0, false);
     int64 newest = Find("line of a long log, nothing in it 199999", 0, false);
-    BMessage result = fInbox->WaitForResult(newest);
+    BMessage result = WaitForResult(*fInbox, newest);
     EXPECT_TRUE(result.GetBool("found", false));
     EXPECT_EQ(result.GetInt64("start", -1), fText->OffsetAt(int64(199'999)) + 7);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A looper that keeps every message sent to it, for tests and benchmarks that stand in for a window: they
-// wait until one that suits them has arrived. Runs from construction; Stop() ends it (it deletes itself).
+// wait until one that suits them has arrived. Runs from construction, so it is final: a subclass's
+// constructor would rewrite the object under the running looper. Stop() ends it (it deletes itself).
 
 #include <Looper.h>
 #include <Message.h>
@@ -13,7 +14,7 @@
 
 namespace kit::test {
 
-class MessageInbox : public BLooper {
+class MessageInbox final : public BLooper {
 public:
     MessageInbox()
         : BLooper("inbox")
