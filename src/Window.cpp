@@ -248,9 +248,7 @@ void TSyslogWindow::Find(const TFindQuery& query, int32 direction)
     fLastQuery = query;
     BTextView* text = fView->fTextView;
     if (query.text.empty()) {
-        fFindGeneration = -1;
-        fFindStatus = TFindStatus();
-        ShowFindStatus();
+        EndSearch(TFindStatus());
         return;
     }
     int64 start = 0;
@@ -269,17 +267,26 @@ void TSyslogWindow::Find(const TFindQuery& query, int32 direction)
     fFindStatus.forward = request.forward;
     std::shared_ptr<const kit::TextSnapshot> snapshot = text->Snapshot();
     if (snapshot == nullptr) {
-        fFindGeneration = -1;
-        fFindStatus = TFindStatus();
-        fFindStatus.searched = true;
-        fFindStatus.outOfMemory = true;
-        ShowFindStatus();
+        TFindStatus status;
+        status.searched = true;
+        status.outOfMemory = true;
+        EndSearch(status);
         return;
     }
     // The finder's threads start with the first search: a log nobody searches costs none.
     if (fFinder == nullptr)
         fFinder = std::make_unique<TFinder>(this);
     fFindGeneration = fFinder->Find(std::move(snapshot), request);
+}
+
+// With no search standing, the finder goes with its threads (the next search starts them again): otherwise
+// it would go on counting the last query in every line that arrives, for a status nobody is shown.
+void TSyslogWindow::EndSearch(const TFindStatus& status)
+{
+    fFinder.reset();
+    fFindGeneration = -1;
+    fFindStatus = status;
+    ShowFindStatus();
 }
 
 void TSyslogWindow::FoundMatch(const BMessage* result)

@@ -51,6 +51,7 @@ private:
     void ShowFindWindow();
     void CloseFindWindow();
     void Find(const TFindQuery& query, int32 direction);
+    void EndSearch(const TFindStatus& status);
     void FoundMatch(const BMessage* result);
     void CountedMatches(const BMessage* count);
     void ShowFindStatus();
