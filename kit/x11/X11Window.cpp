@@ -461,17 +461,21 @@ Time X11Window::ClaimTime() const
 
 // A claim caused by input to another window (a find that selects a match in the log) may come with a last
 // event older than the selection's current owner's claim, which the server then ignores. ICCCM's way to a
-// time of now: change a property of one's own and take the time of the PropertyNotify.
+// time of now: change a property of one's own and take the time of the PropertyNotify. The property is one
+// no peer writes (a paste's answer could make the append fail, and no notification would come); a window
+// already destroyed gets no notification either, and keeps the time it had.
 Time X11Window::ServerTime()
 {
-    XChangeProperty(fDisplay, fWindow, fAtoms.kitPaste, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    if (fGone)
+        return fLastEventTime;
+    XChangeProperty(fDisplay, fWindow, fAtoms.kitTimestamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;
     XIfEvent(
         fDisplay, &event,
         [](Display*, XEvent* candidate, XPointer argument) -> Bool {
             auto* self = reinterpret_cast<X11Window*>(argument);
             return candidate->type == PropertyNotify && candidate->xproperty.window == self->fWindow
-                && candidate->xproperty.atom == self->fAtoms.kitPaste;
+                && candidate->xproperty.atom == self->fAtoms.kitTimestamp;
         },
         reinterpret_cast<XPointer>(this));
     fLastEventTime = event.xproperty.time;
