@@ -158,34 +158,65 @@ void X11DrawTarget::FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color)
     XDrawLines(fDisplay, fPixmap, fGC, points, 4, CoordModeOrigin);
 }
 
+namespace {
+
+// Glyphs go out in batches from the stack: painting asks for no memory, so a process short of it still
+// paints.
+class GlyphBatch {
+public:
+    GlyphBatch(XftDraw* draw, XftFont* font, const XftColor& color)
+        : fDraw(draw)
+        , fFont(font)
+        , fColor(color)
+    {
+    }
+    ~GlyphBatch() { Flush(); }
+
+    GlyphBatch(const GlyphBatch&) = delete;
+    GlyphBatch& operator=(const GlyphBatch&) = delete;
+
+    void Add(FT_UInt glyph, int x, int y)
+    {
+        if (x < -32768 || x > 32767)
+            return;
+        fSpecs[fCount++] = XftGlyphSpec { glyph, short(x), short(y) };
+        if (fCount == kBatch)
+            Flush();
+    }
+
+private:
+    static const int kBatch = 256;
+
+    void Flush()
+    {
+        if (fCount > 0)
+            XftDrawGlyphSpec(fDraw, &fColor, fFont, fSpecs, fCount);
+        fCount = 0;
+    }
+
+    XftDraw* fDraw;
+    XftFont* fFont;
+    XftColor fColor;
+    XftGlyphSpec fSpecs[kBatch];
+    int fCount = 0;
+};
+
+} // namespace
+
 void X11DrawTarget::DrawString(const char* text, int32 length, BPoint where, rgb_color color)
 {
     if (fClippedAway || !fDraw || !text || length <= 0)
         return;
-    // Each byte sits in its own cell, whatever advance the font gives its glyph. Glyphs go out in batches
-    // from the stack: painting asks for no memory, so a process short of it still paints.
-    const int kBatch = 256;
-    XftGlyphSpec specs[kBatch];
-    int count = 0;
-    XftColor xftColor = MakeColor(color);
+    // Each byte sits in its own cell, whatever advance the font gives its glyph.
     int x0 = fScale.ToDevice(where.x);
     int y = fScale.ToDevice(where.y);
     std::lock_guard<std::mutex> guard(XftLock());
+    GlyphBatch batch(fDraw, fFace->font, MakeColor(color));
     for (int32 i = 0; i < length; i++) {
         uint8 byte = uint8(text[i]);
-        if (byte == ' ' || IsBlankCell(byte))
-            continue;
-        int x = x0 + i * fFace->advance;
-        if (x < -32768 || x > 32767)
-            continue;
-        specs[count++] = XftGlyphSpec { fFace->glyphs[byte], short(x), short(y) };
-        if (count == kBatch) {
-            XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs, count);
-            count = 0;
-        }
+        if (byte != ' ' && !IsBlankCell(byte))
+            batch.Add(fFace->glyphs[byte], x0 + i * fFace->advance, y);
     }
-    if (count > 0)
-        XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs, count);
 }
 
 // Characters beyond Latin-1 are looked up as they come: a text field holds a few of them at most.
@@ -194,24 +225,19 @@ void X11DrawTarget::DrawText(const char* text, int32 length, BPoint where, rgb_c
     if (fClippedAway || !fDraw || !text || length <= 0)
         return;
     std::string_view utf8(text, size_t(length));
-    std::vector<XftGlyphSpec> specs;
     int x0 = fScale.ToDevice(where.x);
     int y = fScale.ToDevice(where.y);
     std::lock_guard<std::mutex> guard(XftLock());
+    GlyphBatch batch(fDraw, fFace->font, MakeColor(color));
     int32 cell = 0;
     for (size_t offset = 0; offset < utf8.size(); offset += utf8::CharLength(utf8, offset), cell++) {
         uint32 code = utf8::CodeAt(utf8, offset);
-        int x = x0 + cell * fFace->advance;
-        if (code == ' ' || IsBlankCell(code) || x < -32768 || x > 32767)
+        if (code == ' ' || IsBlankCell(code))
             continue;
         FT_UInt glyph
             = code < 256 ? fFace->glyphs[code] : XftCharIndex(fDisplay, fFace->font, FcChar32(code));
-        specs.push_back(XftGlyphSpec { glyph, short(x), short(y) });
+        batch.Add(glyph, x0 + cell * fFace->advance, y);
     }
-    if (specs.empty())
-        return;
-    XftColor xftColor = MakeColor(color);
-    XftDrawGlyphSpec(fDraw, &xftColor, fFace->font, specs.data(), int(specs.size()));
 }
 
 XftColor X11DrawTarget::MakeColor(rgb_color color) const
