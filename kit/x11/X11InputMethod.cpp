@@ -23,17 +23,27 @@ void ChooseLocale()
     });
 }
 
+// Windows are made on their own threads. The modifiers are the process's, read by XOpenIM: one window at a
+// time opens its method, so that none opens it while another changes them.
+XIM OpenMethod(Display* display)
+{
+    static std::mutex opening;
+    std::lock_guard guard(opening);
+    ChooseLocale();
+    XIM method = XOpenIM(display, nullptr, nullptr, nullptr);
+    if (method == nullptr) {
+        // A server named in XMODIFIERS that is not running: the built-in method still composes.
+        XSetLocaleModifiers("@im=none");
+        method = XOpenIM(display, nullptr, nullptr, nullptr);
+    }
+    return method;
+}
+
 } // namespace
 
 X11InputMethod::X11InputMethod(Display* display, Window window)
 {
-    ChooseLocale();
-    fMethod = XOpenIM(display, nullptr, nullptr, nullptr);
-    if (fMethod == nullptr) {
-        // A server named in XMODIFIERS that is not running: the built-in method still composes.
-        XSetLocaleModifiers("@im=none");
-        fMethod = XOpenIM(display, nullptr, nullptr, nullptr);
-    }
+    fMethod = OpenMethod(display);
     if (fMethod == nullptr)
         return;
     fContext = XCreateIC(fMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
