@@ -96,7 +96,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     setup.appName = kit::AppNameFromSignature(setup.signature);
     if (setup.appName.empty())
         setup.appName = ProgramName();
-    setup.icon = kit::ApplicationIcon();
+    // A pop-up of the kit's own is never decorated by a window manager: an icon there is never seen.
+    if ((flags & kit::kPopUpWindowFlag) == 0)
+        setup.icon = kit::ApplicationIcon();
     bool first = !sFirstWindowMade;
     setup.leader = first;
 

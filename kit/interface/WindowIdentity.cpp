@@ -33,11 +33,14 @@ std::string AppNameFromSignature(const std::string& signature)
     return name;
 }
 
-std::vector<uint32> ApplicationIcon()
+const std::vector<uint32>& ApplicationIcon()
 {
-    std::vector<uint32> icon;
-    for (const IconResource& resource : kApplicationIcons)
-        AppendIcon(&icon, resource);
+    static const std::vector<uint32> icon = [] {
+        std::vector<uint32> icons;
+        for (const IconResource& resource : kApplicationIcons)
+            AppendIcon(&icons, resource);
+        return icons;
+    }();
     return icon;
 }
 

@@ -16,7 +16,8 @@ namespace kit {
 std::string AppNameFromSignature(const std::string& signature);
 
 // The application's icons (IconResources.h: 128, 64, 32 and 16 pixels square) as _NET_WM_ICON data,
-// largest first; those the executable lacks are left out, so it is empty when it carries none.
-std::vector<uint32> ApplicationIcon();
+// largest first; those the executable lacks are left out, so it is empty when it carries none. Decoded
+// once, by the first window that asks.
+const std::vector<uint32>& ApplicationIcon();
 
 } // namespace kit
