@@ -1,5 +1,6 @@
 #include "X11Input.h"
 
+#include "Utf8.h"
 #include "X11InputMethod.h"
 
 #include <AppDefs.h>
@@ -65,25 +66,6 @@ char ControlCode(KeySym key)
     }
 }
 
-void AppendUtf8(std::string* out, uint32 code)
-{
-    if (code < 0x80) {
-        *out += char(code);
-    } else if (code < 0x800) {
-        *out += char(0xC0 | (code >> 6));
-        *out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        *out += char(0xE0 | (code >> 12));
-        *out += char(0x80 | ((code >> 6) & 0x3F));
-        *out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x110000) {
-        *out += char(0xF0 | (code >> 18));
-        *out += char(0x80 | ((code >> 12) & 0x3F));
-        *out += char(0x80 | ((code >> 6) & 0x3F));
-        *out += char(0x80 | (code & 0x3F));
-    }
-}
-
 // The text a key types: Latin-1 from XLookupString, or the Unicode keysyms (0x01000000 + code point)
 // that Latin-1 cannot hold.
 std::string TypedText(XKeyEvent* event, KeySym* key)
@@ -92,26 +74,12 @@ std::string TypedText(XKeyEvent* event, KeySym* key)
     int length = XLookupString(event, buffer, sizeof buffer, key, nullptr);
     std::string text;
     if ((*key & 0xFF000000) == 0x01000000) {
-        AppendUtf8(&text, uint32(*key & 0x00FFFFFF));
+        utf8::Append(&text, uint32(*key & 0x00FFFFFF));
         return text;
     }
     for (int i = 0; i < length; i++)
-        AppendUtf8(&text, uint8(buffer[i]));
+        utf8::Append(&text, uint8(buffer[i]));
     return text;
-}
-
-// The code point of the first character of UTF-8 text.
-int32 FirstCodePoint(const std::string& text)
-{
-    auto byte = [&](size_t i) { return int32(uint8(text[i])); };
-    int32 lead = byte(0);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length > text.size())
-        return lead;
-    int32 code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; i++)
-        code = (code << 6) | (byte(i) & 0x3F);
-    return code;
 }
 
 } // namespace
@@ -178,7 +146,7 @@ bool KeyMessage(XKeyEvent* event, X11InputMethod* method, BMessage* message)
     } else if (text.empty() || uint8(text[0]) < 0x20 || text[0] == 0x7F) {
         return false;
     } else {
-        keyCode = FirstCodePoint(text);
+        keyCode = int32(utf8::CodeAt(text, 0));
     }
     *message = BMessage(B_KEY_DOWN);
     message->AddInt64("when", system_time());

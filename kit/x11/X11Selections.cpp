@@ -57,14 +57,6 @@ size_t Utf8ToLatin1InPlace(char* text, size_t length, bool last, size_t* used)
     return out;
 }
 
-std::string Utf8ToLatin1(const std::string& text)
-{
-    std::string out = text;
-    size_t used = 0;
-    out.resize(Utf8ToLatin1InPlace(out.data(), out.size(), true, &used));
-    return out;
-}
-
 X11Selections::X11Selections(Display* display, Window window, const Atoms& atoms, kit::WindowHost* host)
     : fDisplay(display)
     , fWindow(window)

@@ -94,10 +94,9 @@ private:
     std::vector<Transfer> fTransfers;
 };
 
-// UTF-8 as Latin-1 for the STRING target: characters beyond it become '?'.
-std::string Utf8ToLatin1(const std::string& text);
-// The same in place, for text that comes in chunks: a character cut by the chunk's end is left for the next
-// chunk unless this is the `last`. Returns the Latin-1 length; `used` is the UTF-8 consumed.
+// UTF-8 as Latin-1 for the STRING target, in place: characters beyond it become '?'. Text comes in chunks:
+// a character cut by the chunk's end is left for the next chunk unless this is the `last`. Returns the
+// Latin-1 length; `used` is the UTF-8 consumed.
 size_t Utf8ToLatin1InPlace(char* text, size_t length, bool last, size_t* used);
 
 } // namespace kit::x11
