@@ -116,10 +116,13 @@ bool TextBuffer::Append(const char* text, int64 length)
 {
     if (length <= 0)
         return true;
-    int64 newlines = CountNewlines(text, length);
     int64 room = text[length - 1] == '\n' ? 0 : 1;
-    if (!HasRoom(length + room, newlines + room) && !Reserve(length + room, newlines + room))
-        return false;
+    // A text holds at most one line break a byte: with room for that many, it need not be read twice.
+    if (!HasRoom(length + room, length + room)) {
+        int64 newlines = CountNewlines(text, length);
+        if (!HasRoom(length + room, newlines + room) && !Reserve(length + room, newlines + room))
+            return false;
+    }
     int64 base = fLength;
     Write(text, length);
     IndexLines(text, length, base);
