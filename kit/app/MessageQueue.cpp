@@ -89,8 +89,9 @@ void MessageQueue::WakeIfWanted(uint64 tickets)
     uint32 wakeAfter = fSleepingFor.load(std::memory_order_seq_cst);
     if (wakeAfter == 0)
         return;
-    uint64 waiting
-        = tickets == UINT64_MAX ? UINT64_MAX : tickets - fSleepHead.load(std::memory_order_relaxed);
+    // A poster that looks late may find the thread asleep past its ticket: nothing of its is waiting then.
+    uint64 head = fSleepHead.load(std::memory_order_relaxed);
+    uint64 waiting = tickets == UINT64_MAX ? UINT64_MAX : tickets > head ? tickets - head : 0;
     if (waiting >= wakeAfter && fSleepingFor.exchange(0, std::memory_order_acq_rel) != 0)
         Wake();
 }
@@ -115,8 +116,10 @@ void MessageQueue::TakeOverflow()
         try {
             fTaken.reserve(fTaken.size() + fOverflow.size());
         } catch (const std::bad_alloc&) {
-            return; // taken next time; nothing is lost meanwhile
+            fOverflowStalled = true; // taken next time; nothing is lost meanwhile
+            return;
         }
+        fOverflowStalled = false;
         for (Overflow& entry : fOverflow)
             fTaken.push_back(std::move(entry));
         fOverflowTaken += fOverflow.size();
@@ -171,6 +174,7 @@ void MessageQueue::Done()
 bool MessageQueue::PrepareToSleep(uint32 wakeAfter, bigtime_t* timeout)
 {
     const bigtime_t kPostInProgress = 200;
+    const bigtime_t kRetryWhenShort = 10000;
     wakeAfter = std::max<uint32>(wakeAfter, 1);
     fSleepHead.store(fHead, std::memory_order_relaxed);
     fSleepingFor.store(wakeAfter, std::memory_order_seq_cst);
@@ -182,6 +186,12 @@ bool MessageQueue::PrepareToSleep(uint32 wakeAfter, bigtime_t* timeout)
         return true;
     if (!overflow && fRing.Message(fHead, &filled) == nullptr) {
         *timeout = std::min(*timeout, kPostInProgress);
+        return true;
+    }
+    // Nothing else to handle but posts that wait for memory to take them in: the thread tries again after a
+    // while, or at the next post, rather than spinning while memory is short.
+    if (fOverflowStalled && posted == fHead && fTakenNext == fTaken.size()) {
+        *timeout = std::min(*timeout, kRetryWhenShort);
         return true;
     }
     fSleepingFor.store(0, std::memory_order_relaxed);

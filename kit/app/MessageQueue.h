@@ -90,6 +90,7 @@ private:
     size_t fTakenNext = 0;
     std::vector<std::unique_ptr<BMessage>> fSpent; // overflow messages handled, for the spares
     bool fFromRing = false; // where the message Next handed out came from
+    bool fOverflowStalled = false; // the last taking of the overflow found no memory for it
 };
 
 } // namespace kit
