@@ -27,7 +27,6 @@ public:
 
     // Has the buffers and the context; false when their memory cannot be had. Idempotent.
     bool Prepare();
-    bool IsPrepared() const { return fContext != nullptr; }
 
     // The block's kSize bytes, valid until this reader reads another `slots` blocks or Forget is called;
     // null when the reader is not prepared and the block is packed, or its frame is damaged.

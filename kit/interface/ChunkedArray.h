@@ -19,11 +19,9 @@ public:
 
     int64 Size() const { return fSize; }
     int64 Capacity() const { return int64(fChunks.size()) << kChunkShift; }
-    bool IsEmpty() const { return fSize == 0; }
 
     const T& operator[](int64 index) const { return fChunks[index >> kChunkShift][index & (kChunkSize - 1)]; }
     T& operator[](int64 index) { return fChunks[index >> kChunkShift][index & (kChunkSize - 1)]; }
-    const T& Back() const { return (*this)[fSize - 1]; }
 
     void PushBack(const T& value)
     {
@@ -55,23 +53,6 @@ public:
             return;
         fSize = size;
         fChunks.resize(size_t((size + kChunkSize - 1) >> kChunkShift));
-    }
-
-    void Clear() { Truncate(0); }
-
-    // The number of elements not greater than `value`, for sorted contents.
-    int64 CountNotGreater(const T& value) const
-    {
-        int64 low = 0;
-        int64 high = fSize;
-        while (low < high) {
-            int64 middle = low + (high - low) / 2;
-            if ((*this)[middle] <= value)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low;
     }
 
 private:

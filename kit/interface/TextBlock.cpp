@@ -124,13 +124,6 @@ TextBlock::Pinned TextBlock::Pin() const
     return pinned;
 }
 
-int64 TextBlock::MemoryUse() const
-{
-    if (IsPacked())
-        return int64(fPackedSize);
-    return kSize;
-}
-
 bool TextBlock::Pack(void* compressContext, char* scratch, size_t scratchSize)
 {
     const char* raw = fRaw->Data(); // only this thread lets the raw bytes go

@@ -65,8 +65,6 @@ public:
     };
     Pinned Pin() const;
     bool IsPacked() const { return fPacked.load(std::memory_order_acquire) != nullptr; }
-    // The memory the block holds now, for the benchmarks.
-    int64 MemoryUse() const;
 
     // Compressor thread: packs a sealed block; false when it stays raw (it did not pay, or memory was short).
     // `scratch` has room for any frame of one block.
