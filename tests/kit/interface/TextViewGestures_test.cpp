@@ -904,9 +904,6 @@ TEST_F(TextViewGestures, AnotherThreadNeverSeesTheLogUnsettled)
         fWindow->Unlock();
         if (HasFailure())
             break;
-        // Lets the window have its lock back between looks: taken without a pause, the window gets it only
-        // between two looks and takes longer to handle the flood than a slow build waits.
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     poster.join();
     EXPECT_EQ(length, expectedLength);
