@@ -882,11 +882,11 @@ TEST_F(TextViewGestures, AnotherThreadNeverSeesTheLogUnsettled)
 {
     const int kLines = 20000;
     const float kVisibleHeight = 127;
-    std::thread poster([&] { PostLines(kLines); });
-    int64 expectedLength = 0;
+    // Read before the first line is posted: the window may take some before this thread gets the lock.
     fWindow->Lock();
-    expectedLength = fWindow->fText->TextLength() + int64(kLines) * 21;
+    int64 expectedLength = fWindow->fText->TextLength() + int64(kLines) * 21;
     fWindow->Unlock();
+    std::thread poster([&] { PostLines(kLines); });
     bigtime_t deadline = system_time() + kPatience;
     int64 length = 0;
     while (length < expectedLength && system_time() < deadline) {
