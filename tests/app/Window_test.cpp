@@ -93,6 +93,14 @@ protected:
             << "the log holds: " << Text();
     }
 
+    // A shortcut posts its message to the window only when the window handles the key, which may be after a
+    // marker posted just after the key: a second marker goes in behind that message.
+    void DrainKeys()
+    {
+        Drain();
+        Drain();
+    }
+
     int fDrains = 0;
     BApplication* fApplication = nullptr;
     TSyslogWindow* fWindow = nullptr;
@@ -287,7 +295,7 @@ TEST_F(SyslogWindowTest, CtrlPlusMinusAndZeroZoomTheText)
             key.AddInt32("modifiers", c.modifiers);
             fWindow->PostMessage(&key);
         }
-        Drain();
+        DrainKeys();
         ASSERT_TRUE(fWindow->Lock());
         EXPECT_EQ(fText->FontSize(), c.size) << c.why;
         fWindow->Unlock();
@@ -307,7 +315,7 @@ TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
     kit::headless::FailWindowsWith("cannot open display \":0\"");
     testing::internal::CaptureStderr();
     fWindow->PostMessage(&find);
-    Drain();
+    DrainKeys();
     std::string said = testing::internal::GetCapturedStderr();
     kit::headless::FailWindowsWith("");
     EXPECT_NE(said.find("cannot create the window \"Find\": cannot open display \":0\""), std::string::npos)
@@ -315,7 +323,7 @@ TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
     EXPECT_EQ(fApplication->CountWindows(), 1);
 
     fWindow->PostMessage(&find);
-    Drain();
+    DrainKeys();
     EXPECT_EQ(fApplication->CountWindows(), 2) << "tried again";
 }
 
