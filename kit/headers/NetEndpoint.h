@@ -103,6 +103,8 @@ private:
     std::unique_ptr<kit::FamilySocket> fSockets[kFamilies];
     // Which socket is read first when both may have datagrams: the one not served last.
     int fTurn = 0;
+    // The socket that gave the last datagram.
+    int fServed = 0;
     int fType;
     bool fNonBlocking = false;
     bigtime_t fTimeout = B_INFINITE_TIMEOUT;

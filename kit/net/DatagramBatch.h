@@ -19,6 +19,8 @@ struct DatagramBatch {
     // Returns how many came, or -errno.
     int Fill(int socket, int flags);
     bool Empty() const { return fNext >= fCount; }
+    // The last Fill took fewer than a batch holds: the socket had nothing more waiting then.
+    bool CameShort() const { return fCount < kSlots; }
     size_t SlotSize() const { return fSlotSize; }
 
     // The next datagram in hand: its bytes, length and sender.

@@ -51,6 +51,8 @@ public:
 
     // True while datagrams taken by an earlier batched read are still to be handed out.
     bool HasBatchInHand() const { return fBatch != nullptr && !fBatch->Empty(); }
+    // Every datagram of the last batched read handed out, and that read found the socket emptied.
+    bool Drained() const { return fBatch != nullptr && fBatch->Empty() && fBatch->CameShort(); }
     // One datagram, cut at size bytes. Batched reads take every datagram waiting in one system call and hand
     // them out in order; direct ones read the socket with the flags. With wait false nothing blocks.
     int32 Receive(void* buffer, size_t size, BNetAddress& from, int flags, bool batched, bool wait);

@@ -225,19 +225,26 @@ int32 BNetEndpoint::ReceiveFrom(void* buffer, size_t size, BNetAddress& from, in
 // Both sockets: each is read without waiting, the one not served last first, so that a flood on one
 // family cannot hold back the other's datagrams for more than a batch. Only when neither has anything
 // does the receive wait, on both at once, for what is left of the time-out.
+// A batch that came up short has just emptied its socket. Then the wait comes first: it returns at once
+// if either socket has something by now, and a receive that keeps up with a steady stream does not pay
+// two empty reads for every batch.
 int32 BNetEndpoint::ReceiveEither(void* buffer, size_t size, BNetAddress& from, int flags, bool batched)
 {
     bigtime_t deadline = fTimeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + fTimeout;
+    bool mayWait = !fNonBlocking && fTimeout != 0;
+    bool read = !(mayWait && batched && fSockets[fServed]->Drained());
     for (;;) {
-        for (int i = 0; i < kFamilies; i++) {
+        for (int i = 0; read && i < kFamilies; i++) {
             int index = (fTurn + i) % kFamilies;
             int32 received = fSockets[index]->Receive(buffer, size, from, flags, batched, false);
             if (received == -EAGAIN || received == -EWOULDBLOCK)
                 continue;
             fTurn = (index + 1) % kFamilies;
+            fServed = index;
             return received >= 0 ? received : ReceiveFailed(-received);
         }
-        if (fNonBlocking || fTimeout == 0)
+        read = true;
+        if (!mayWait)
             return B_WOULD_BLOCK;
         status_t waited = WaitForEither(deadline);
         if (waited != B_OK)
