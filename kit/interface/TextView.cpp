@@ -58,18 +58,22 @@ void BTextView::InsertAt(int64 offset, const char* text, int64 length)
 {
     if (text == nullptr || length <= 0)
         return;
-    offset = std::clamp<int64>(offset, 0, TextLength());
-    bool atEnd = offset == TextLength();
-    if (!atEnd)
-        Settle();
-    int64 firstLine = atEnd ? CountLines() - 1 : LineAt(offset);
+    int64 end = fBuffer->Length();
+    offset = std::clamp<int64>(offset, 0, end);
+    if (offset == end) {
+        int64 lastLine = fBuffer->LineCount() - 1;
+        if (!fBuffer->Append(text, length))
+            return;
+        ShiftSelection(end, length);
+        AppendedAt(lastLine);
+        return;
+    }
+    Settle();
+    int64 firstLine = LineAt(offset);
     if (!fBuffer->Insert(offset, text, length))
         return;
     ShiftSelection(offset, length);
-    if (atEnd)
-        AppendedAt(firstLine);
-    else
-        Changed(firstLine);
+    Changed(firstLine);
 }
 
 // An edge after the insertion moves along; so does one at it, unless it ends a selection that starts
