@@ -1,12 +1,13 @@
 // The floor: the least a receiver can do. One recvfrom per datagram into a 1500-byte buffer (MODE
 // "recvfrom"), or recvmmsg batches of 1500-byte buffers ("mmsg" on an IPv4 socket, "mmsg-dual" on a
-// dual-stack IPv6 socket, where IPv4 traffic takes the kernel's mapped-address path), noting only each
-// line's sequence number. Binds PORT on 127.0.0.1 (or [::] for "mmsg-dual"), writes "ready" to stdout once
+// dual-stack IPv6 socket, where IPv4 traffic takes the kernel's mapped-address path, "mmsg-from" on an IPv4
+// socket asking for each datagram's sender as a receive-from call must), noting only each line's sequence
+// number. Binds PORT on 127.0.0.1 (or [::] for "mmsg-dual"), writes "ready" to stdout once
 // bound, and ends COUNT lines after the first or one second after traffic stops; then prints what it saw in
 // the checker's terms (order is kept per sender stream), and its own CPU time.
 // MODE "sink" binds 127.0.0.1:PORT and reads nothing until killed: what the sender can do with no receiver
 // to keep up with (its datagrams are dropped once the receive buffer is full).
-//   floor PORT COUNT RCVBUF STREAMS MODE
+//   floor PORT COUNT RCVBUF STREAMS recvfrom|mmsg|mmsg-dual|mmsg-from|sink
 #define _GNU_SOURCE
 #include "line.h"
 
@@ -98,9 +99,10 @@ static void ReceiveEach(int fd, Tally* t)
     }
 }
 
-static void ReceiveBatches(int fd, Tally* t)
+static void ReceiveBatches(int fd, Tally* t, int senders)
 {
     static char buffers[kBatch][kBuffer];
+    static struct sockaddr_storage from[kBatch];
     struct iovec iov[kBatch];
     struct mmsghdr msgs[kBatch];
     for (int i = 0; i < kBatch; i++) {
@@ -108,6 +110,11 @@ static void ReceiveBatches(int fd, Tally* t)
         msgs[i] = (struct mmsghdr) { .msg_hdr = { .msg_iov = &iov[i], .msg_iovlen = 1 } };
     }
     while (t->received < t->count) {
+        // The kernel shortens each address length to the sender's: it is set again before every call.
+        for (int i = 0; senders && i < kBatch; i++) {
+            msgs[i].msg_hdr.msg_name = &from[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof(from[i]);
+        }
         int n = recvmmsg(fd, msgs, kBatch, MSG_WAITFORONE, NULL);
         if (n < 0) {
             if (errno == EINTR)
@@ -124,10 +131,11 @@ static void ReceiveBatches(int fd, Tally* t)
 int main(int argc, char** argv)
 {
     const char* mode = argc > 5 ? argv[5] : "";
-    int batches = strcmp(mode, "mmsg") == 0 || strcmp(mode, "mmsg-dual") == 0;
+    int senders = strcmp(mode, "mmsg-from") == 0;
+    int batches = strcmp(mode, "mmsg") == 0 || strcmp(mode, "mmsg-dual") == 0 || senders;
     int sink = strcmp(mode, "sink") == 0;
     if (argc < 6 || !(batches || sink || strcmp(mode, "recvfrom") == 0)) {
-        fprintf(stderr, "usage: floor PORT COUNT RCVBUF STREAMS recvfrom|mmsg|mmsg-dual|sink\n");
+        fprintf(stderr, "usage: floor PORT COUNT RCVBUF STREAMS recvfrom|mmsg|mmsg-dual|mmsg-from|sink\n");
         return 2;
     }
     Tally t = { .count = strtoull(argv[2], NULL, 10), .streams = strtoull(argv[4], NULL, 10) };
@@ -148,7 +156,7 @@ int main(int argc, char** argv)
     }
     Patience(fd, 0);
     if (batches)
-        ReceiveBatches(fd, &t);
+        ReceiveBatches(fd, &t, senders);
     else
         ReceiveEach(fd, &t);
 

@@ -33,6 +33,9 @@ finish_recvmmsg() { finish_floor_common; }
 # The same loop on a dual-stack IPv6 socket: what IPv4 traffic costs on the mapped-address path.
 start_recvmmsg_dual() { start_floor_common 5146 mmsg-dual; }
 finish_recvmmsg_dual() { finish_floor_common; }
+# The IPv4 loop asking for each datagram's sender, as Kelvane's receive must.
+start_recvmmsg_from() { start_floor_common 5148 mmsg-from; }
+finish_recvmmsg_from() { finish_floor_common; }
 
 start_socat() {
     RECV_PORT=5142

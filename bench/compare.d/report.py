@@ -18,11 +18,12 @@ LINE_BYTES = 120
 HEADING = "# Kelvane against the usual ways to watch network syslog"
 MARKERS = ("<!-- bench/compare: headline rows -->", "<!-- bench/compare: end of headline rows -->")
 HEADLINE_PEERS = ["recvmmsg", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
-ORDER = ["floor", "recvmmsg", "recvmmsg_dual", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
+ORDER = ["floor", "recvmmsg", "recvmmsg_dual", "recvmmsg_from", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
 TITLES = {
     "floor": "floor: recvfrom loop",
     "recvmmsg": "recvmmsg loop, IPv4 socket",
     "recvmmsg_dual": "recvmmsg loop, dual-stack socket",
+    "recvmmsg_from": "recvmmsg loop, IPv4, senders' addresses",
     "kelvane": "Kelvane",
     "socat": "socat → file",
     "rsyslog": "rsyslog imudp → file",
@@ -167,7 +168,7 @@ def limit_table(r):
         return ""
     lines = ["| | k lines/s | × the sender's ceiling |", "|---|---|---|",
              f"| sender's ceiling (unpaced, into a socket nobody reads) | {summary(r.ceiling, 1e-3, 0)} | 1.00 |"]
-    for name in ("recvmmsg", "recvmmsg_dual", "kelvane"):
+    for name in ("recvmmsg", "recvmmsg_dual", "recvmmsg_from", "kelvane"):
         if name not in r.names:
             continue
         rates = r.zero_loss(name)
@@ -303,6 +304,17 @@ def targets(r):
         idle_cpu = median(r.extra("idle_cpu"))
         verdict(idle_cpu <= 0.5, f"idle CPU ≈ 0 (≤ 0.5 %): {idle_cpu:.2f} %")
     return out
+
+
+def like_for_like(r):
+    """Kelvane beside the loop that, like its receive, also takes each datagram's sender; no target."""
+    k, loop = median(r.zero_loss("kelvane")), median(r.zero_loss("recvmmsg_from"))
+    kcpu, lcpu = median(r.cpu_per_line("kelvane")), median(r.cpu_per_line("recvmmsg_from"))
+    if not (k and loop and kcpu and lcpu):
+        return ""
+    return (f"Beside the targets, against the IPv4 loop that also asks for each datagram's sender, as a "
+            f"receive-from call must and the targets' loop does not: zero-loss rate {k / loop:.2f} × "
+            f"({k:.0f} vs {loop:.0f}/s), CPU per line {kcpu / lcpu:.2f} × ({kcpu:.2f} vs {lcpu:.2f} µs).")
 
 
 def replace_section(existing, section):
@@ -441,6 +453,9 @@ def main():
     if profile:
         text += profile + "\n\n"
     text += "## Targets\n\n" + "\n".join(target_lines) + "\n"
+    beside = like_for_like(r)
+    if beside:
+        text += "\n" + beside + "\n"
     existing = results.read_text() if results.exists() else ""
     results.write_text(replace_section(existing, text))
     if update_readme(readme, headline_table(r)):
