@@ -32,13 +32,14 @@ void Atoms::Intern(Display* display)
         const_cast<char*>("SAVE_TARGETS"),
         const_cast<char*>("_KIT_SAVE_TARGETS"),
         const_cast<char*>("_KIT_PASTE"),
+        const_cast<char*>("_KIT_PASTE_NEXT"),
         const_cast<char*>("_KIT_TIMESTAMP"),
     };
     Atom* slots[] = { &wmProtocols, &wmDeleteWindow, &netWmPing, &netWmName, &netWmIconName, &netWmPid,
         &netWmIcon, &netWmWindowType, &netWmWindowTypeNormal, &netActiveWindow, &utf8String, &clipboard,
         &targets, &text, &multiple, &timestamp, &incr, &atomPair, &netWmWindowTypeUtility, &netWmState,
         &netWmStateSkipTaskbar, &netWmStateSkipPager, &netWmWindowTypePopupMenu, &clipboardManager,
-        &saveTargets, &kitSaveTargets, &kitPaste, &kitTimestamp };
+        &saveTargets, &kitSaveTargets, &kitPaste, &kitPasteNext, &kitTimestamp };
     constexpr int count = sizeof names / sizeof names[0];
     static_assert(count == sizeof slots / sizeof slots[0]);
     Atom atoms[count];

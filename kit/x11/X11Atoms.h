@@ -33,6 +33,7 @@ struct Atoms {
     Atom saveTargets;
     Atom kitSaveTargets; // the targets a clipboard manager is asked to keep
     Atom kitPaste; // where pasted text is delivered to the window
+    Atom kitPasteNext; // the same, for a paste asked for while an older one still comes in pieces
     Atom kitTimestamp; // touched to learn the server's time, apart from anything a peer writes
 
     void Intern(Display* display);

@@ -7,14 +7,32 @@
 
 #include <X11/Xatom.h>
 
-#include <string>
+#include <algorithm>
 
 namespace kit::x11 {
 
 namespace {
 
-// Longer text is cut here: 1 MiB, in the 32-bit units XGetWindowProperty counts.
-const long kMaxPasteUnits = (1 << 20) / 4;
+// Longer text is cut here.
+const size_t kMaxPasteBytes = 1 << 20;
+// What one read of a property asks for, in the 32-bit units XGetWindowProperty counts.
+const long kReadUnits = long(kMaxPasteBytes / 4);
+
+// Text cut at the limit ends with a whole character: the lead byte of one the cut left short goes, with
+// what followed it.
+void DropUnfinishedCharacter(std::string* text)
+{
+    size_t end = text->size();
+    for (size_t back = 1; back <= 3 && back <= end; back++) {
+        uint8 byte = uint8((*text)[end - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back)
+            text->erase(end - back);
+        return;
+    }
+}
 
 } // namespace
 
@@ -24,54 +42,145 @@ X11Paste::X11Paste(Display* display, Window window, const Atoms& atoms, kit::Win
     , fAtoms(atoms)
     , fHost(host)
 {
+    fTransfers[0].property = atoms.kitPaste;
+    fTransfers[1].property = atoms.kitPasteNext;
 }
 
 void X11Paste::Request(Atom selection, Time time)
 {
+    Transfer* transfer = &fTransfers[fCurrent];
+    if (transfer->inPieces) {
+        // Read to its end on its property; the other one takes this paste. A transfer still left there
+        // from before is given up: its owner, waiting for a delete that does not come, times out.
+        transfer->wanted = false;
+        fCurrent = 1 - fCurrent;
+        transfer = &fTransfers[fCurrent];
+    }
+    transfer->inPieces = false;
+    transfer->wanted = true;
+    transfer->full = false;
+    transfer->text.clear();
     fSelection = selection;
     fTime = time;
-    XDeleteProperty(fDisplay, fWindow, fAtoms.kitPaste);
-    XConvertSelection(fDisplay, selection, fAtoms.utf8String, fAtoms.kitPaste, fWindow, time);
+    XDeleteProperty(fDisplay, fWindow, transfer->property);
+    XConvertSelection(fDisplay, selection, fAtoms.utf8String, transfer->property, fWindow, time);
 }
 
 bool X11Paste::HandleEvent(const XEvent& event)
 {
-    if (event.type != SelectionNotify || event.xselection.requestor != fWindow
-        || event.xselection.selection != fSelection)
+    if (event.type == SelectionNotify)
+        return HandleAnswer(event.xselection);
+    if (event.type == PropertyNotify)
+        return HandlePiece(event.xproperty);
+    return false;
+}
+
+bool X11Paste::HandleAnswer(const XSelectionEvent& answer)
+{
+    Transfer& transfer = fTransfers[fCurrent];
+    if (answer.requestor != fWindow || answer.selection != fSelection
+        || (answer.property != None && answer.property != transfer.property))
         return false;
-    const XSelectionEvent& answer = event.xselection;
     if (answer.property == None && answer.target == fAtoms.utf8String) {
-        XConvertSelection(fDisplay, fSelection, XA_STRING, fAtoms.kitPaste, fWindow, fTime);
+        XConvertSelection(fDisplay, fSelection, XA_STRING, transfer.property, fWindow, fTime);
         return true;
     }
     fSelection = None;
     if (answer.property != None)
-        Deliver(answer);
+        Deliver(transfer);
     return true;
 }
 
-void X11Paste::Deliver(const XSelectionEvent& event)
+bool X11Paste::HandlePiece(const XPropertyEvent& event)
+{
+    if (event.window != fWindow || event.state != PropertyNewValue)
+        return false;
+    for (Transfer& transfer : fTransfers) {
+        if (transfer.inPieces && event.atom == transfer.property) {
+            TakePiece(transfer);
+            return true;
+        }
+    }
+    return false;
+}
+
+void X11Paste::Deliver(Transfer& transfer)
 {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    int result = XGetWindowProperty(fDisplay, fWindow, event.property, 0, kMaxPasteUnits, True,
+    int result = XGetWindowProperty(fDisplay, fWindow, transfer.property, 0, kReadUnits, False,
         AnyPropertyType, &type, &format, &count, &remaining, &data);
+    // The delete also tells an INCR owner to send its first piece.
+    XDeleteProperty(fDisplay, fWindow, transfer.property);
     if (result != Success || data == nullptr) {
         if (data != nullptr)
             XFree(data);
         return;
     }
-    std::string text;
-    if (format == 8 && (type == fAtoms.utf8String || type == fAtoms.text)) {
-        text.assign(reinterpret_cast<const char*>(data), count);
-    } else if (format == 8 && type == XA_STRING) {
-        for (unsigned long i = 0; i < count; i++)
-            utf8::Append(&text, data[i]);
+    if (type == fAtoms.incr) {
+        XFree(data);
+        transfer.inPieces = true;
+        return;
     }
+    std::string text;
+    AppendText(&text, type, format, data, count);
     XFree(data);
+    Post(text);
+}
+
+// A piece of no bytes ends the transfer.
+void X11Paste::TakePiece(Transfer& transfer)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    int result = XGetWindowProperty(fDisplay, fWindow, transfer.property, 0, kReadUnits, False,
+        AnyPropertyType, &type, &format, &count, &remaining, &data);
+    XDeleteProperty(fDisplay, fWindow, transfer.property);
+    bool ended = result != Success || (count == 0 && remaining == 0);
+    if (!ended && transfer.wanted && !transfer.full)
+        transfer.full = !AppendText(&transfer.text, type, format, data, count);
+    if (data != nullptr)
+        XFree(data);
+    if (!ended)
+        return;
+    transfer.inPieces = false;
+    if (transfer.wanted)
+        Post(transfer.text);
+    transfer.wanted = false;
+    std::string().swap(transfer.text);
+}
+
+bool X11Paste::AppendText(
+    std::string* text, Atom type, int format, const unsigned char* data, unsigned long count)
+{
+    if (format != 8 || data == nullptr)
+        return true;
+    if (type == fAtoms.utf8String || type == fAtoms.text) {
+        size_t room = kMaxPasteBytes - std::min(kMaxPasteBytes, text->size());
+        text->append(reinterpret_cast<const char*>(data), std::min<size_t>(count, room));
+        if (count <= room)
+            return true;
+        DropUnfinishedCharacter(text);
+        return false;
+    }
+    if (type == XA_STRING) {
+        for (unsigned long i = 0; i < count; i++) {
+            if (text->size() + 2 > kMaxPasteBytes)
+                return false;
+            utf8::Append(text, data[i]);
+        }
+    }
+    return true;
+}
+
+void X11Paste::Post(const std::string& text)
+{
     if (text.empty())
         return;
     BMessage paste(B_PASTE);

@@ -85,6 +85,12 @@ public:
             fWheelModifiers.push_back(message->GetInt32("modifiers", 0));
             return;
         }
+        if (message->what == B_PASTE) {
+            std::lock_guard guard(fLock);
+            const char* text = message->FindString("text", 0);
+            fPastes.push_back(text != nullptr ? text : "");
+            return;
+        }
         BView::MessageReceived(message);
     }
     void FrameResized(float width, float height) override
@@ -118,6 +124,7 @@ public:
     std::vector<TypedKey> fKeys;
     std::vector<BPoint> fWheel;
     std::vector<int32> fWheelModifiers;
+    std::vector<std::string> fPastes;
     BPoint fSize;
 };
 
@@ -526,6 +533,48 @@ TEST_F(X11Window, XclipReadsTheClipboard)
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(pasted.size(), text.size());
     EXPECT_TRUE(pasted == text);
+}
+
+// xclip owns the clipboard with the text and answers one request: a large text it sends in pieces (INCR).
+static void OwnClipboardWithXclip(const std::string& text)
+{
+    FILE* pipe = popen("timeout 20 xclip -selection clipboard -i -loops 1 >/dev/null 2>&1", "w");
+    ASSERT_NE(pipe, nullptr);
+    fwrite(text.data(), 1, text.size(), pipe);
+    ASSERT_EQ(pclose(pipe), 0);
+}
+
+TEST_F(X11Window, ALargeClipboardIsPastedInPiecesAndTheNextPasteGetsOnlyItsOwnText)
+{
+    ProbeView* view = fWindow->fView;
+    auto pasted = [&](size_t count) {
+        return fProbe.WaitFor([&] {
+            std::lock_guard guard(view->fLock);
+            return view->fPastes.size() >= count;
+        });
+    };
+    // Longer than a paste keeps, and cut there inside a character: "é" is two bytes, the limit's odd byte.
+    std::string large = "a" + BigText(3 * 1024 * 1024);
+    for (size_t i = 1; i < large.size(); i += 2)
+        large.replace(i, 2, "\xC3\xA9");
+    OwnClipboardWithXclip(large);
+    WithWindow([&] {
+        view->MakeFocus(true);
+        fWindow->RequestPaste(view, false);
+    });
+    ASSERT_TRUE(pasted(1));
+    {
+        std::lock_guard guard(view->fLock);
+        EXPECT_EQ(view->fPastes[0].size(), size_t(1 << 20) - 1);
+        EXPECT_TRUE(view->fPastes[0] == large.substr(0, (1 << 20) - 1));
+    }
+
+    // Had the large one's pieces not been read to the end, one would be waiting where this answer goes.
+    OwnClipboardWithXclip("the next one");
+    WithWindow([&] { fWindow->RequestPaste(view, false); });
+    ASSERT_TRUE(pasted(2));
+    std::lock_guard guard(view->fLock);
+    EXPECT_EQ(view->fPastes[1], "the next one");
 }
 
 TEST_F(X11Window, DeleteWindowReachesQuitRequested)
