@@ -426,7 +426,8 @@ def main():
         "aggregate; order is checked per source. "
         f"Receivers ask for {int(s.get('rcvbuf', 0)) >> 20} MiB of receive buffer where they can; "
         "the kernel's figure is in the table.",
-        f"Medians of {s.get('repeats')} repeats, spread (min–max) in brackets. A zero-loss rate is the highest "
+        f"Medians of {s.get('repeats')} repeats, spread (min–max) in brackets; within a repeat the receivers "
+        "take turns, the IPv4 recvmmsg loop right before Kelvane. A zero-loss rate is the highest "
         "rate tried at which every line arrived exactly, once, in order; loss at the top rate is with the "
         "sender unpaced.",
     ]
