@@ -577,6 +577,72 @@ TEST_F(X11Window, ALargeClipboardIsPastedInPiecesAndTheNextPasteGetsOnlyItsOwnTe
     EXPECT_EQ(view->fPastes[1], "the next one");
 }
 
+// An owner of the test's own sends its text in pieces and stalls after the first, as a program that hangs
+// would; meanwhile another owner takes the clipboard and a newer paste is asked for. Then the first goes
+// on: its pieces must not reach the newer paste.
+TEST_F(X11Window, APasteAskedForWhileAnOlderOneComesInPiecesGetsOnlyItsOwnText)
+{
+    ProbeView* view = fWindow->fView;
+    XProbe owner;
+    Display* display = owner.display();
+    Window ownerWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = owner.Intern("CLIPBOARD");
+    Atom utf8 = owner.Intern("UTF8_STRING");
+    XSetSelectionOwner(display, clipboard, ownerWindow, CurrentTime);
+    XSync(display, False);
+    WithWindow([&] {
+        view->MakeFocus(true);
+        fWindow->RequestPaste(view, false);
+    });
+
+    XEvent event;
+    ASSERT_TRUE(owner.WaitForEvent(&event, [](const XEvent& e) { return e.type == SelectionRequest; }));
+    const XSelectionRequestEvent request = event.xselectionrequest;
+    XSelectInput(display, request.requestor, PropertyChangeMask);
+    long size = 4 << 20;
+    XChangeProperty(display, request.requestor, request.property, owner.Intern("INCR"), 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&size), 1);
+    XEvent answer {};
+    answer.xselection = { SelectionNotify, 0, True, display, request.requestor, request.selection,
+        request.target, request.property, request.time };
+    XSendEvent(display, request.requestor, False, NoEventMask, &answer);
+    XSync(display, False);
+    auto deleted = [&] {
+        return owner.WaitForEvent(&event, [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == request.requestor
+                && e.xproperty.atom == request.property && e.xproperty.state == PropertyDelete;
+        });
+    };
+    auto sendPiece = [&](const std::string& piece) {
+        XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(piece.data()), int(piece.size()));
+        XSync(display, False);
+    };
+    ASSERT_TRUE(deleted()) << "the INCR answer was not read";
+    sendPiece("the first piece of the old text");
+    ASSERT_TRUE(deleted()) << "the first piece was not taken";
+
+    OwnClipboardWithXclip("the next one");
+    WithWindow([&] { fWindow->RequestPaste(view, false); });
+    sendPiece("a piece of the old text that comes late");
+    ASSERT_TRUE(deleted()) << "the old transfer was not read to its end";
+    sendPiece("");
+    ASSERT_TRUE(deleted());
+
+    ASSERT_TRUE(fProbe.WaitFor([&] {
+        std::lock_guard guard(view->fLock);
+        return !view->fPastes.empty();
+    }));
+    EXPECT_FALSE(fProbe.WaitFor(
+        [&] {
+            std::lock_guard guard(view->fLock);
+            return view->fPastes.size() > 1;
+        },
+        200'000));
+    std::lock_guard guard(view->fLock);
+    EXPECT_EQ(view->fPastes[0], "the next one");
+}
+
 TEST_F(X11Window, DeleteWindowReachesQuitRequested)
 {
     fProbe.SendDeleteWindow(fXWindow);
