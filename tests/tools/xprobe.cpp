@@ -101,7 +101,11 @@ static int Icon(Window window)
     std::string sizes;
     for (unsigned long i = 0; i + 1 < count;) {
         long width = values[i], height = values[i + 1];
-        sizes += (sizes.empty() ? "" : " ") + std::to_string(width) + "x" + std::to_string(height);
+        if (!sizes.empty())
+            sizes += ' ';
+        sizes += std::to_string(width);
+        sizes += 'x';
+        sizes += std::to_string(height);
         i += 2 + unsigned(width * height);
     }
     printf("%s\n", sizes.c_str());

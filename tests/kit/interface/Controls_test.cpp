@@ -17,8 +17,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kit::test::HeadlessWindow;
@@ -37,6 +39,20 @@ enum : uint32 {
     kMsgBack = 0x6261636B, // 'back'
     kMsgEscape = 0x65736320, // 'esc '
 };
+
+// The text with marks put in at byte offsets, given in increasing order.
+std::string Marked(const std::string& text, std::initializer_list<std::pair<size_t, const char*>> marks)
+{
+    std::string marked;
+    size_t from = 0;
+    for (const auto& [at, mark] : marks) {
+        marked.append(text, from, at - from);
+        marked.append(mark);
+        from = at;
+    }
+    marked.append(text, from, std::string::npos);
+    return marked;
+}
 
 // A window with a field, a check box and two buttons, that keeps the messages its controls and shortcuts
 // send it.
@@ -195,13 +211,10 @@ TEST(LineEditor, EditsOneLineOfUtf8)
     LineEditor editor;
     for (const Step& step : steps) {
         step.edit(editor);
-        std::string shown = editor.Text();
-        if (editor.HasSelection()) {
-            shown.insert(editor.SelectionEnd(), "]");
-            shown.insert(editor.SelectionStart(), "[");
-        } else {
-            shown.insert(editor.Caret(), "|");
-        }
+        std::string text = editor.Text();
+        std::string shown = editor.HasSelection()
+            ? Marked(text, { { editor.SelectionStart(), "[" }, { editor.SelectionEnd(), "]" } })
+            : Marked(text, { { editor.Caret(), "|" } });
         EXPECT_EQ(shown, step.want) << step.why;
     }
     editor.SetText("abc");
