@@ -104,49 +104,43 @@ bool X11Paste::HandlePiece(const XPropertyEvent& event)
     return false;
 }
 
+// What a property held when it was taken: read (as far as a paste keeps) and deleted. The delete is also
+// what tells an INCR owner to send its next piece.
+X11Paste::Taken::Taken(Display* display, Window window, Atom property)
+{
+    read = XGetWindowProperty(display, window, property, 0, kReadUnits, False, AnyPropertyType, &type,
+               &format, &count, &remaining, &data)
+        == Success;
+    XDeleteProperty(display, window, property);
+}
+
+X11Paste::Taken::~Taken()
+{
+    if (data != nullptr)
+        XFree(data);
+}
+
 void X11Paste::Deliver(Transfer& transfer)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    int result = XGetWindowProperty(fDisplay, fWindow, transfer.property, 0, kReadUnits, False,
-        AnyPropertyType, &type, &format, &count, &remaining, &data);
-    // The delete also tells an INCR owner to send its first piece.
-    XDeleteProperty(fDisplay, fWindow, transfer.property);
-    if (result != Success || data == nullptr) {
-        if (data != nullptr)
-            XFree(data);
+    Taken taken(fDisplay, fWindow, transfer.property);
+    if (!taken.read || taken.data == nullptr)
         return;
-    }
-    if (type == fAtoms.incr) {
-        XFree(data);
+    if (taken.type == fAtoms.incr) {
         transfer.inPieces = true;
         return;
     }
     std::string text;
-    AppendText(&text, type, format, data, count);
-    XFree(data);
+    AppendText(&text, taken);
     Post(text);
 }
 
 // A piece of no bytes ends the transfer.
 void X11Paste::TakePiece(Transfer& transfer)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    int result = XGetWindowProperty(fDisplay, fWindow, transfer.property, 0, kReadUnits, False,
-        AnyPropertyType, &type, &format, &count, &remaining, &data);
-    XDeleteProperty(fDisplay, fWindow, transfer.property);
-    bool ended = result != Success || (count == 0 && remaining == 0);
+    Taken taken(fDisplay, fWindow, transfer.property);
+    bool ended = !taken.read || (taken.count == 0 && taken.remaining == 0);
     if (!ended && transfer.wanted && !transfer.full)
-        transfer.full = !AppendText(&transfer.text, type, format, data, count);
-    if (data != nullptr)
-        XFree(data);
+        transfer.full = !AppendText(&transfer.text, taken);
     if (!ended)
         return;
     transfer.inPieces = false;
@@ -156,12 +150,13 @@ void X11Paste::TakePiece(Transfer& transfer)
     std::string().swap(transfer.text);
 }
 
-bool X11Paste::AppendText(
-    std::string* text, Atom type, int format, const unsigned char* data, unsigned long count)
+bool X11Paste::AppendText(std::string* text, const Taken& taken)
 {
-    if (format != 8 || data == nullptr)
+    const unsigned char* data = taken.data;
+    unsigned long count = taken.count;
+    if (taken.format != 8 || data == nullptr)
         return true;
-    if (type == fAtoms.utf8String || type == fAtoms.text) {
+    if (taken.type == fAtoms.utf8String || taken.type == fAtoms.text) {
         size_t room = kMaxPasteBytes - std::min(kMaxPasteBytes, text->size());
         text->append(reinterpret_cast<const char*>(data), std::min<size_t>(count, room));
         if (count <= room)
@@ -169,7 +164,7 @@ bool X11Paste::AppendText(
         DropUnfinishedCharacter(text);
         return false;
     }
-    if (type == XA_STRING) {
+    if (taken.type == XA_STRING) {
         for (unsigned long i = 0; i < count; i++) {
             if (text->size() + 2 > kMaxPasteBytes)
                 return false;

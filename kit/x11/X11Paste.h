@@ -39,13 +39,27 @@ private:
         std::string text;
     };
 
+    struct Taken {
+        Taken(Display* display, Window window, Atom property);
+        ~Taken();
+        Taken(const Taken&) = delete;
+        Taken& operator=(const Taken&) = delete;
+
+        bool read = false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+    };
+
     bool HandleAnswer(const XSelectionEvent& answer);
     bool HandlePiece(const XPropertyEvent& event);
     void Deliver(Transfer& transfer);
     void TakePiece(Transfer& transfer);
-    // Adds a property's bytes of the type to the text, as UTF-8, up to the paste limit; false when not all
-    // of them fitted.
-    bool AppendText(std::string* text, Atom type, int format, const unsigned char* data, unsigned long count);
+    // Adds what a property held to the text, as UTF-8, up to the paste limit; false when not all of it
+    // fitted.
+    bool AppendText(std::string* text, const Taken& taken);
     void Post(const std::string& text);
 
     Display* fDisplay;
