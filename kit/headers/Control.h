@@ -48,4 +48,8 @@ const rgb_color kDisabledText = make_color(150, 150, 150);
 const rgb_color kField = make_color(255, 255, 255);
 const rgb_color kFocus = make_color(60, 110, 200);
 const rgb_color kSelection = make_color(173, 200, 240);
+
+// A check mark in the box: down to the bottom third, then up to the far corner, two units thick. A check
+// box and a menu item draw the same one.
+void DrawTick(BView* view, BRect box, rgb_color color);
 } // namespace kit::look

@@ -79,7 +79,6 @@ private:
     void Choose(int32 index);
     void Close();
     void DrawItem(int32 index);
-    void DrawTick(BRect box, rgb_color color);
 
     std::vector<BMenuItem*> fItems;
     int32 fHighlight = -1;

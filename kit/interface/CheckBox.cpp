@@ -31,17 +31,9 @@ void BCheckBox::Draw(BRect)
     FillRect(box, fPressed ? kit::look::kPressed : kit::look::kField);
     SetHighColor(kit::look::kEdge);
     StrokeRect(box);
-    if (Value() == B_CONTROL_ON) {
-        // A tick: down to the bottom third, then up to the far corner.
-        SetHighColor(IsEnabled() ? kit::look::kText : kit::look::kDisabledText);
-        BRect inner = box.InsetByCopy(2, 2);
-        BPoint low(inner.left + inner.Width() * 0.4f, inner.bottom);
-        for (float thick = 0; thick < 2; thick++) {
-            StrokeLine(
-                BPoint(inner.left, inner.top + inner.Height() * 0.55f - thick), low - BPoint(0, thick));
-            StrokeLine(low - BPoint(0, thick), BPoint(inner.right, inner.top - thick + 1));
-        }
-    }
+    if (Value() == B_CONTROL_ON)
+        kit::look::DrawTick(
+            this, box.InsetByCopy(2, 2), IsEnabled() ? kit::look::kText : kit::look::kDisabledText);
     font_height font;
     GetFontHeight(&font);
     float x = box.right + kGap;

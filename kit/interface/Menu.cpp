@@ -219,7 +219,7 @@ void BMenu::DrawItem(int32 index)
         float side = std::max(7.0f, std::round(lineHeight * 0.6f));
         float top = frame.top + std::round((frame.Height() + 1 - side) / 2);
         float left = frame.left + std::round((lineHeight + 2 - side) / 2);
-        DrawTick(BRect(left, top, left + side - 1, top + side - 1), text);
+        kit::look::DrawTick(this, BRect(left, top, left + side - 1, top + side - 1), text);
     }
     font_height font;
     GetFontHeight(&font);
@@ -230,17 +230,6 @@ void BMenu::DrawItem(int32 index)
     if (!shortcut.empty()) {
         float x = std::round(frame.right + 1 - kRightPadding - StringWidth(shortcut.c_str()));
         DrawString(shortcut.c_str(), BPoint(x, baseline));
-    }
-}
-
-// The check box's tick: down to the bottom third, then up to the far corner, two units thick.
-void BMenu::DrawTick(BRect box, rgb_color color)
-{
-    SetHighColor(color);
-    BPoint low(box.left + box.Width() * 0.4f, box.bottom);
-    for (float thick = 0; thick < 2; thick++) {
-        StrokeLine(BPoint(box.left, box.top + box.Height() * 0.55f - thick), low - BPoint(0, thick));
-        StrokeLine(low - BPoint(0, thick), BPoint(box.right, box.top - thick + 1));
     }
 }
 
