@@ -11,17 +11,22 @@
 
 namespace kit::utf8 {
 
+// How many bytes a sequence that starts with the byte takes: 1 for ASCII and for a byte that starts none.
+inline size_t SequenceLength(uint8 lead)
+{
+    return lead < 0x80                ? 1
+        : lead >= 0xF0 && lead < 0xF5 ? 4
+        : lead >= 0xE0 && lead < 0xF0 ? 3
+        : lead >= 0xC2 && lead < 0xE0 ? 2
+                                      : 1;
+}
+
 // The length of the character that starts at `offset` (1 for a malformed byte), 0 at the end.
 inline size_t CharLength(std::string_view text, size_t offset)
 {
     if (offset >= text.size())
         return 0;
-    uint8 lead = uint8(text[offset]);
-    size_t length = lead < 0x80       ? 1
-        : lead >= 0xF0 && lead < 0xF5 ? 4
-        : lead >= 0xE0                ? 3
-        : lead >= 0xC2                ? 2
-                                      : 1;
+    size_t length = SequenceLength(uint8(text[offset]));
     if (length == 1 || offset + length > text.size())
         return 1;
     for (size_t i = 1; i < length; i++) {
@@ -42,6 +47,19 @@ inline uint32 CodeAt(std::string_view text, size_t offset)
     for (size_t i = 1; i < length; i++)
         code = (code << 6) | (uint8(text[offset + i]) & 0x3F);
     return code;
+}
+
+// The length of the text without the start of a character its end cuts short (text cut at a byte limit).
+inline size_t WholeLength(std::string_view text)
+{
+    size_t end = text.size();
+    for (size_t back = 1; back <= 3 && back <= end; back++) {
+        uint8 byte = uint8(text[end - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        return SequenceLength(byte) > back ? end - back : end;
+    }
+    return end;
 }
 
 // Where the character before `offset` starts.

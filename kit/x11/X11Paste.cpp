@@ -18,22 +18,6 @@ const size_t kMaxPasteBytes = 1 << 20;
 // What one read of a property asks for, in the 32-bit units XGetWindowProperty counts.
 const long kReadUnits = long(kMaxPasteBytes / 4);
 
-// Text cut at the limit ends with a whole character: the lead byte of one the cut left short goes, with
-// what followed it.
-void DropUnfinishedCharacter(std::string* text)
-{
-    size_t end = text->size();
-    for (size_t back = 1; back <= 3 && back <= end; back++) {
-        uint8 byte = uint8((*text)[end - back]);
-        if ((byte & 0xC0) == 0x80)
-            continue;
-        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        if (length > back)
-            text->erase(end - back);
-        return;
-    }
-}
-
 } // namespace
 
 X11Paste::X11Paste(Display* display, Window window, const Atoms& atoms, kit::WindowHost* host)
@@ -161,7 +145,8 @@ bool X11Paste::AppendText(std::string* text, const Taken& taken)
         text->append(reinterpret_cast<const char*>(data), std::min<size_t>(count, room));
         if (count <= room)
             return true;
-        DropUnfinishedCharacter(text);
+        // Cut at the limit, the text still ends with a whole character.
+        text->erase(utf8::WholeLength(*text));
         return false;
     }
     if (taken.type == XA_STRING) {

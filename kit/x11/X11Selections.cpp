@@ -1,5 +1,6 @@
 #include "X11Selections.h"
 
+#include "Utf8.h"
 #include "X11Connection.h"
 
 #include <X11/Xatom.h>
@@ -40,7 +41,7 @@ size_t Utf8ToLatin1InPlace(char* text, size_t length, bool last, size_t* used)
             i++;
             continue;
         }
-        size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        size_t size = utf8::SequenceLength(lead);
         if (size > 1 && i + size > length && !last)
             break; // the rest of it comes with the next chunk
         uint32 code = size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
