@@ -209,7 +209,7 @@ private:
     int64 fSelEnd = 0;
     int64 fAnchor = 0; // the fixed end of a drag or shift-click
     bool fCaretAtStart = false; // the caret, the end that Shift and a move extend, is the selection's start
-    Granularity fDragGranularity = Granularity::Character;
+    Granularity fDragGranularity = Granularity::Character; // the unit the last click selected in
     bool fDragging = false;
     bool fPressed = false; // a button is down in the view: the text stays still under the pointer
     BPoint fDragPointer; // the dragging pointer, relative to the bounds' left-top

@@ -125,6 +125,7 @@ void BTextView::SetText(const char* text)
     Settle();
     fBuffer->Clear();
     fSelStart = fSelEnd = fAnchor = 0;
+    fDragGranularity = Granularity::Character;
     if (text != nullptr)
         fBuffer->Append(text, int64(strlen(text)));
     Changed(0);
@@ -296,6 +297,7 @@ void BTextView::Select(int64 start, int64 end)
 {
     if (SetSelection(start, end)) {
         fAnchor = fSelStart;
+        fDragGranularity = Granularity::Character;
         fCaretAtStart = false;
     }
 }

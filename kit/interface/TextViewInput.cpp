@@ -110,20 +110,16 @@ void BTextView::MouseDown(BPoint where)
         return;
     int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
     int32 modifiers = message != nullptr ? message->GetInt32("modifiers", 0) : 0;
-    int64 offset = OffsetAt(where);
-    if (clicks >= 2)
-        offset = CharacterAt(where);
-
-    if ((modifiers & B_SHIFT_KEY) != 0 && clicks == 1) {
-        // Extends from where the selection was begun, whichever side of it the click lands.
-        fAnchor = std::clamp<int64>(fAnchor, 0, TextLength());
-        fDragGranularity = Granularity::Character;
-    } else {
-        fAnchor = offset;
+    // A shift-click extends from where the selection was begun, whichever side of it the click lands, and
+    // in the unit the selection was made in: a line picked by a triple click stays whole.
+    bool extending = (modifiers & B_SHIFT_KEY) != 0 && clicks == 1;
+    if (!extending) {
         fDragGranularity = clicks >= 3 ? Granularity::Line
             : clicks == 2              ? Granularity::Word
                                        : Granularity::Character;
     }
+    int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(where) : CharacterAt(where);
+    fAnchor = extending ? std::clamp<int64>(fAnchor, 0, TextLength()) : offset;
     int64 start = 0;
     int64 end = 0;
     SnapToGranularity(fAnchor, offset, &start, &end);
@@ -406,6 +402,7 @@ void BTextView::ExtendByKey(KeyMove move)
     }
     SetSelection(std::min(fixed, caret), std::max(fixed, caret));
     fAnchor = fixed;
+    fDragGranularity = Granularity::Character;
     fCaretAtStart = caret < fixed;
     ScrollToOffset(caret);
     if (!MovesSideways(move))

@@ -324,6 +324,38 @@ TEST_F(TextViewGestures, ShiftClickExtendsTheSelection)
     EXPECT_EQ(Selection(), "beta 10.0.0.1:514\nsecond");
     Click(BPoint(0, 5), 1, B_SHIFT_KEY); // before the anchor: extends the other way from it
     EXPECT_EQ(Selection(), "alpha ");
+
+    // After a double or triple click the word or line picked stays whole, and the extension goes by the same
+    // unit; a selection made by keys or by Select extends by characters again.
+    struct Case {
+        const char* why;
+        std::function<void()> select;
+        BPoint shiftClick;
+        const char* selected;
+    };
+    const Case cases[] = {
+        { "a line, then a later line", [&] { Click(Cell(8, 0), 3); }, Cell(2, 1),
+            "alpha beta 10.0.0.1:514\nsecond line\n" },
+        { "a line, then an earlier one", [&] { Click(Cell(2, 1), 3); }, Cell(8, 0),
+            "alpha beta 10.0.0.1:514\nsecond line\n" },
+        { "a word, then a later word", [&] { Click(Cell(7, 0), 2); }, Cell(2, 1),
+            "beta 10.0.0.1:514\nsecond" },
+        { "a word, then an earlier word", [&] { Click(Cell(14, 0), 2); }, Cell(7, 0), "beta 10.0.0.1:514" },
+        { "a line, then Select",
+            [&] {
+                Click(Cell(8, 0), 3);
+                ASSERT_TRUE(fWindow->Sync());
+                fWindow->Lock();
+                fWindow->fText->Select(int64(6), int64(8));
+                fWindow->Unlock();
+            },
+            Cell(2, 1), "beta 10.0.0.1:514\nse" },
+    };
+    for (const Case& c : cases) {
+        c.select();
+        Click(c.shiftClick, 1, B_SHIFT_KEY);
+        EXPECT_EQ(Selection(), c.selected) << c.why;
+    }
 }
 
 TEST_F(TextViewGestures, SelectAllAndCopy)
