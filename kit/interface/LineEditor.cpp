@@ -32,6 +32,7 @@ void LineEditor::SetText(std::string_view text)
 {
     fText = OneLine(text);
     fCaret = fAnchor = fText.size();
+    fWordPicked = false;
 }
 
 std::string LineEditor::SelectedText() const
@@ -56,14 +57,17 @@ size_t LineEditor::Snap(size_t offset) const
 void LineEditor::SetCaret(size_t offset, bool extend)
 {
     fCaret = Snap(offset);
-    if (!extend)
+    if (!extend) {
         fAnchor = fCaret;
+        fWordPicked = false;
+    }
 }
 
 void LineEditor::Select(size_t start, size_t end)
 {
     fAnchor = Snap(std::min(start, end));
     fCaret = Snap(std::max(start, end));
+    fWordPicked = false;
 }
 
 size_t LineEditor::WordStartBefore(size_t offset) const
@@ -98,6 +102,20 @@ void LineEditor::SelectWordAt(size_t offset)
         end = offset + utf8::CharLength(fText, offset);
     }
     Select(start, end);
+    fWordPicked = true;
+    fWordStart = fAnchor;
+    fWordEnd = fCaret;
+}
+
+void LineEditor::ExtendTo(size_t offset)
+{
+    offset = Snap(offset);
+    if (!fWordPicked) {
+        fCaret = offset;
+        return;
+    }
+    fAnchor = offset < fWordStart ? fWordEnd : fWordStart;
+    fCaret = offset < fWordStart || offset > fWordEnd ? offset : fWordEnd;
 }
 
 void LineEditor::MoveLeft(bool extend, bool word)
@@ -125,6 +143,7 @@ bool LineEditor::DeleteSelection()
     size_t start = SelectionStart();
     fText.erase(start, SelectionEnd() - start);
     fCaret = fAnchor = start;
+    fWordPicked = false;
     return true;
 }
 
@@ -137,6 +156,7 @@ bool LineEditor::Insert(std::string_view text)
     fText.insert(fCaret, line);
     fCaret += line.size();
     fAnchor = fCaret;
+    fWordPicked = false;
     return true;
 }
 
@@ -149,6 +169,7 @@ bool LineEditor::Backspace()
     size_t start = utf8::PreviousStart(fText, fCaret);
     fText.erase(start, fCaret - start);
     fCaret = fAnchor = start;
+    fWordPicked = false;
     return true;
 }
 

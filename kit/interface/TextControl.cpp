@@ -205,8 +205,10 @@ void BTextControl::MouseDown(BPoint where)
         fEditor->SelectAll();
     else if (clicks == 2)
         fEditor->SelectWordAt(offset);
+    else if ((modifiers & B_SHIFT_KEY) != 0)
+        fEditor->ExtendTo(offset);
     else
-        fEditor->SetCaret(offset, (modifiers & B_SHIFT_KEY) != 0);
+        fEditor->SetCaret(offset, false);
     fDragging = clicks == 1;
     Edited(false, fEditor->HasSelection());
 }

@@ -29,6 +29,9 @@ public:
     void Select(size_t start, size_t end);
     void SelectAll() { Select(0, fText.size()); }
     void SelectWordAt(size_t offset);
+    // A shift-click: the caret goes to `offset` and the selection stretches from the anchor. A word picked
+    // by SelectWordAt stays whole, whichever side of it the click lands.
+    void ExtendTo(size_t offset);
 
     // Moves by a character, or by a word with `word`; without `extend` a selection collapses to its edge.
     void MoveLeft(bool extend, bool word);
@@ -56,6 +59,10 @@ private:
     std::string fText;
     size_t fCaret = 0;
     size_t fAnchor = 0;
+    // The word SelectWordAt picked, until the anchor is set another way.
+    bool fWordPicked = false;
+    size_t fWordStart = 0;
+    size_t fWordEnd = 0;
 };
 
 } // namespace kit

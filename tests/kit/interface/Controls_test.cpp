@@ -207,6 +207,30 @@ TEST(LineEditor, EditsOneLineOfUtf8)
                 e.SetCaret(2, false);
             },
             "x|é" },
+        { "a shift-click extends from the anchor",
+            [](LineEditor& e) {
+                e.SetText("ge-0/0/1 down now");
+                e.SetCaret(3, false);
+                e.ExtendTo(9);
+            },
+            "ge-[0/0/1 ]down now" },
+        { "a shift-click before a double-clicked word keeps the word",
+            [](LineEditor& e) {
+                e.SelectWordAt(11);
+                e.ExtendTo(3);
+            },
+            "ge-[0/0/1 down] now" },
+        { "and then after it, the word still whole", [](LineEditor& e) { e.ExtendTo(16); },
+            "ge-0/0/1 [down no]w" },
+        { "inside it, the word again", [](LineEditor& e) { e.ExtendTo(10); }, "ge-0/0/1 [down] now" },
+        { "a word not picked by a click extends from the anchor",
+            [](LineEditor& e) {
+                e.SelectWordAt(11);
+                e.MoveLeft(false, false);
+                e.End(true);
+                e.ExtendTo(3);
+            },
+            "ge-[0/0/1 ]down now" },
     };
     LineEditor editor;
     for (const Step& step : steps) {
