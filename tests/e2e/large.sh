@@ -13,7 +13,8 @@ start_kelvane
 send_byte_cases
 send_bytes 'last'
 total=$((LINES + ${#BYTE_CASES[@]} / 2 + 1))
-wait_for_lines $total 60 || fail "expected $total lines, the log has $(wc -l <"$WORK/log")"
+wait_for_lines $total 60 \
+    || fail "expected $total lines, the log has $(wc -l <"$WORK/log"); the kernel dropped $(kernel_drops)"
 
 "$FLOOD" --print $LINES early >"$WORK/expected"
 head -n $LINES "$WORK/log" | cmp -s - "$WORK/expected" || fail "the first $LINES lines are not those sent"

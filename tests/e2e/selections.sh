@@ -13,7 +13,8 @@ start_kelvane
 
 "$FLOOD" --length 129 --rate 50000 $LINES paste
 "$FLOOD" --print --length 129 $LINES paste >"$WORK/expected"
-wait_for_lines $LINES 60 || fail "the log has $(wc -l <"$WORK/log") of the $LINES lines sent"
+wait_for_lines $LINES 60 \
+    || fail "the log has $(wc -l <"$WORK/log") of the $LINES lines sent; the kernel dropped $(kernel_drops)"
 cmp -s "$WORK/log" "$WORK/expected" || fail "the log copied is not the lines sent"
 
 # Select-all has made the whole log PRIMARY. From here on the peak counts only what the pastes take.
