@@ -57,10 +57,9 @@ size_t LineEditor::Snap(size_t offset) const
 void LineEditor::SetCaret(size_t offset, bool extend)
 {
     fCaret = Snap(offset);
-    if (!extend) {
+    if (!extend)
         fAnchor = fCaret;
-        fWordPicked = false;
-    }
+    fWordPicked = false;
 }
 
 void LineEditor::Select(size_t start, size_t end)

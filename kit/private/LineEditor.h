@@ -59,7 +59,7 @@ private:
     std::string fText;
     size_t fCaret = 0;
     size_t fAnchor = 0;
-    // The word SelectWordAt picked, until the anchor is set another way.
+    // The word SelectWordAt picked, until the caret or the anchor moves another way than by ExtendTo.
     bool fWordPicked = false;
     size_t fWordStart = 0;
     size_t fWordEnd = 0;

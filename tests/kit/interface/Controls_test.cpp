@@ -223,6 +223,13 @@ TEST(LineEditor, EditsOneLineOfUtf8)
         { "and then after it, the word still whole", [](LineEditor& e) { e.ExtendTo(16); },
             "ge-0/0/1 [down no]w" },
         { "inside it, the word again", [](LineEditor& e) { e.ExtendTo(10); }, "ge-0/0/1 [down] now" },
+        { "after Shift+End the word is no longer kept",
+            [](LineEditor& e) {
+                e.SelectWordAt(11);
+                e.End(true);
+                e.ExtendTo(3);
+            },
+            "ge-[0/0/1 ]down now" },
         { "a word not picked by a click extends from the anchor",
             [](LineEditor& e) {
                 e.SelectWordAt(11);
