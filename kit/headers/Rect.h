@@ -62,6 +62,7 @@ public:
         copy.OffsetBy(dx, dy);
         return copy;
     }
+    constexpr BRect OffsetByCopy(BPoint delta) const { return OffsetByCopy(delta.x, delta.y); }
     constexpr void InsetBy(float dx, float dy)
     {
         left += dx;

@@ -6,6 +6,9 @@
 // maximum. Setting it (from code, the arrows, the trough or the thumb) scrolls the target; when the target
 // scrolls by other means it tells the bar, which follows without scrolling the target again.
 //
+// The value and the range are kept exactly and handed out as floats: far down a long text, where a float
+// is off by a hundred units, an arrow still steps by one line and the thumb at the end is the exact end.
+//
 // The thumb's length shows the proportion (visible part / whole, 0 to 1) with a minimum size, so that it can
 // always be grabbed; the arrows step by the small step and the trough pages by the large one.
 //
@@ -24,7 +27,7 @@ public:
     ~BScrollBar() override;
 
     void SetValue(float value);
-    float Value() const { return fValue; }
+    float Value() const { return float(fValue); }
     void SetRange(float min, float max);
     void GetRange(float* min, float* max) const;
     void SetProportion(float proportion);
@@ -46,29 +49,30 @@ public:
     void MessageReceived(BMessage* message) override;
 
     // Kit internal: the target scrolled to `value`. The bar shows it and does not scroll the target back.
-    void TargetScrolled(float value);
+    void TargetScrolled(double value);
     // Kit internal: the target's extent or visible size changed. Sets the range (from 0), proportion and
     // steps at once, painting the bar only if its thumb moved.
-    void TargetChanged(float max, float proportion, float smallStep, float largeStep);
+    void TargetChanged(double max, float proportion, float smallStep, float largeStep);
     // Kit internal: the wheel turned over the bar or its target, by `steps` small steps.
     void ScrollBySteps(float steps);
 
 private:
     enum class Press { None, DecrementArrow, IncrementArrow, TroughBefore, TroughAfter, Thumb };
 
-    float Clamped(float value) const;
+    double Clamped(double value) const;
+    void MoveTo(double value);
     float Along(BPoint point) const;
     void Repeat();
-    void StepBy(float delta);
+    void StepBy(double delta);
     void StepForPress();
     void InvalidateIfShown();
     void InvalidateIfMoved();
 
     BView* fTarget = nullptr;
     orientation fOrientation;
-    float fMin;
-    float fMax;
-    float fValue = 0;
+    double fMin;
+    double fMax;
+    double fValue = 0;
     float fProportion = 0;
     float fSmallStep = 1;
     float fLargeStep = 10;
@@ -92,10 +96,11 @@ struct ScrollBarParts {
 inline constexpr float kMinThumbLength = 12;
 
 ScrollBarParts LayoutScrollBar(
-    BRect bounds, orientation direction, float min, float max, float value, float proportion);
+    BRect bounds, orientation direction, double min, double max, double value, float proportion);
 
-// The value that puts the thumb's leading edge at `thumbStart` (a coordinate along the bar).
-float ScrollBarValueAt(
-    const ScrollBarParts& parts, orientation direction, float min, float max, float thumbStart);
+// The value that puts the thumb's leading edge at `thumbStart` (a coordinate along the bar): exactly `max`
+// with the thumb at the end of the trough.
+double ScrollBarValueAt(
+    const ScrollBarParts& parts, orientation direction, double min, double max, float thumbStart);
 
 } // namespace kit

@@ -32,8 +32,9 @@
 // when following; it catches up when the button is released. Clicking and selecting never scroll, and text
 // added never scrolls to the insertion point or the selection; the selection stays on its bytes.
 //
-// The vertical scroll offset is kept exactly besides the float bounds: ten million lines are more pixels
-// than a float counts one by one, and lines must still land on their own rows.
+// Every position is exact at any length and zoom: the view scrolls, draws, hit tests and sets its bars from
+// the exact scroll offset (View.h) and line tops kept in doubles, a hundred million lines down as at the top.
+// What the float API hands out (Bounds(), PointAt far down) is rounded as floats are.
 //
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 
@@ -48,15 +49,7 @@ struct text_run_array; // styled runs are accepted and ignored: the kit has one 
 namespace kit {
 class TextBuffer;
 class TextSnapshot;
-
-// The lines, numbered from 0, that meet a vertical span; `rect` is in text coordinates (0 is the top of
-// line 0). Empty (first 0, last -1) when no line does.
-struct LineRange {
-    int64 first;
-    int64 last;
-};
-LineRange VisibleLines(BRect rect, float lineHeight, int64 lineCount);
-LineRange VisibleLines(double top, double bottom, double lineHeight, int64 lineCount);
+struct LineGeometry;
 } // namespace kit
 
 class BTextView : public BView {
@@ -131,6 +124,7 @@ public:
     float LineHeight(int32 line = 0) const;
 
     void ScrollTo(BPoint where) override;
+    void ScrollAlong(orientation direction, double value) override;
     bool AcceptsFocus() const override { return fSelectable; }
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
@@ -166,10 +160,10 @@ private:
     int64 Caret() const;
     void DrawLine(int64 line, float left, float right);
     void Release();
-    void ExtendDrag(BPoint where);
-    bool AutoScrollToward(BPoint where);
+    void ExtendDrag(BPoint pointer);
+    bool AutoScrollToward(BPoint pointer);
     void ContinueAutoScroll();
-    int64 CharacterAt(BPoint where) const;
+    int64 CharacterAt(BPoint pointer) const;
     int64 WordStart(int64 offset) const;
     int64 WordEnd(int64 offset) const;
     void SnapToGranularity(int64 anchor, int64 offset, int64* start, int64* end) const;
@@ -189,11 +183,11 @@ private:
     bool EndInView() const;
     float MaxScrollX() const;
     double MaxScrollY() const;
-    int64 MaxTop() const;
+    kit::LineGeometry Lines() const;
     double LineTop(int64 line) const;
     double TextY(float viewY) const;
-    double RoundingSlack() const;
     int64 OffsetAtText(float x, double y) const;
+    int64 OffsetAtVisible(BPoint pointer) const;
     int32 CurrentModifiers() const;
 
     std::unique_ptr<kit::TextBuffer> fBuffer;
@@ -202,9 +196,6 @@ private:
     float fAdvance = 0;
     float fAscent = 0;
     BRect fTextRect;
-    // The vertical scroll offset, exact. Bounds().top holds the same as a float, which can't tell one
-    // pixel from the next once a log is a few million lines long; drawing and hit testing use this.
-    int64 fScrollTop = 0;
     int64 fSelStart = 0;
     int64 fSelEnd = 0;
     int64 fAnchor = 0; // the fixed end of a drag or shift-click
@@ -212,7 +203,7 @@ private:
     Granularity fDragGranularity = Granularity::Character; // the unit the last click selected in
     bool fDragging = false;
     bool fPressed = false; // a button is down in the view: the text stays still under the pointer
-    BPoint fDragPointer; // the dragging pointer, relative to the bounds' left-top
+    BPoint fDragPointer; // the dragging pointer, relative to the bounds' left-top (VisiblePoint)
     bigtime_t fNextAutoScroll = 0;
     bool fEditable = true;
     bool fSelectable = true;

@@ -6,6 +6,13 @@
 // (Bounds().LeftTop() is the scroll offset). A parent owns its children: AddChild takes ownership and
 // destroying a view destroys its children.
 //
+// The scroll offset is kept exactly, in doubles, and only handed out as floats: a view scrolled far down a
+// long text (a hundred million lines are billions of units) is placed, clipped and drawn to the unit, where
+// a float is off by a hundred. Conversions between the view's and the window's coordinates are made with
+// the exact offset; what is lost is only what a float coordinate of the view's own cannot hold, and views
+// that place content that far (BTextView) work relative to the bounds' left-top instead (see "Exact
+// positions" below).
+//
 // Threads: once attached to a window, a view belongs to that window's thread; call it from elsewhere only
 // with the window locked. Before it is attached, any one thread may build it.
 //
@@ -45,7 +52,8 @@ public:
     BRect Frame() const { return fFrame; }
     BRect Bounds() const
     {
-        return BRect(fScroll.x, fScroll.y, fScroll.x + fFrame.Width(), fScroll.y + fFrame.Height());
+        return BRect(float(fScrollX), float(fScrollY), float(fScrollX + fFrame.Width()),
+            float(fScrollY + fFrame.Height()));
     }
     uint32 ResizingMode() const { return fResizingMode; }
     void SetResizingMode(uint32 mode) { fResizingMode = mode; }
@@ -143,23 +151,42 @@ public:
     void DetachFromWindow();
     void ParentResized(float dx, float dy);
     void SetScrollBar(BScrollBar* bar, orientation direction);
+    // A scroll bar of the view moved to `value` (exact) along its orientation; the base scrolls there by
+    // ScrollTo, views that keep exact positions take the value as it is.
+    virtual void ScrollAlong(orientation direction, double value);
     // Does the work the view put off while the window handled a run of messages (BWindow::DeferViewChanges).
     virtual void SettleDeferredChanges() { }
     BView* FindViewAt(BPoint pointInParent);
     void DrawTree(kit::DrawTarget* target, BRect updateInWindow);
 
 protected:
-    // The target Draw paints into, for views that place what they draw in window coordinates themselves
-    // (a long text outgrows a float's precision in its own coordinates). Null outside Draw.
+    // Exact positions, for views whose content outgrows a float's precision in their own coordinates. They
+    // place what they show relative to the bounds' left-top (the visible part's own coordinates, 0 at its
+    // left and top edges), which is exact and small however far the view has scrolled.
+    double ScrollLeft() const { return fScrollX; }
+    double ScrollTop() const { return fScrollY; }
+    // Moves the bounds' left-top to (left, top) exactly: what ScrollTo does with a float point.
+    void ScrollToExactly(double left, double top);
+    // Where the bounds' left-top lies in the window.
+    BPoint VisibleOriginInWindow() const;
+    // The part of the view that can be seen, in window coordinates: empty when none can.
+    BRect VisibleInWindow() const;
+    // Marks a rectangle given relative to the bounds' left-top to be drawn again.
+    void InvalidateVisible(BRect rect);
+    // A point a hook was given, relative to the bounds' left-top: exact when it came from the window's
+    // current mouse message, whose "where" is in window coordinates.
+    BPoint VisiblePoint(BPoint where) const;
+    // The target Draw paints into, and the area being drawn in window coordinates, for views that place
+    // what they draw in window coordinates themselves. Null and invalid outside Draw.
     kit::DrawTarget* DrawingTarget() const { return fTarget; }
+    BRect DrawingArea() const { return fDrawingArea; }
 
 private:
-    BRect VisibleInWindow() const;
     BRect ClipToWindow(BRect rect) const;
-    BPoint OriginInWindow() const;
 
     BRect fFrame;
-    BPoint fScroll;
+    double fScrollX = 0;
+    double fScrollY = 0;
     uint32 fResizingMode;
     uint32 fFlags;
     BView* fParent = nullptr;
@@ -168,6 +195,7 @@ private:
     BScrollBar* fVerticalBar = nullptr;
     BScrollBar* fHorizontalBar = nullptr;
     kit::DrawTarget* fTarget = nullptr; // set only while drawing
+    BRect fDrawingArea; // the same
     rgb_color fHighColor = make_color(0, 0, 0);
     rgb_color fLowColor = make_color(255, 255, 255);
     rgb_color fViewColor = make_color(255, 255, 255);

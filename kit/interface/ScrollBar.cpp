@@ -54,34 +54,34 @@ void BScrollBar::SetTarget(BView* target)
     fValue = Clamped(fOrientation == B_VERTICAL ? scroll.y : scroll.x);
 }
 
-float BScrollBar::Clamped(float value) const
+double BScrollBar::Clamped(double value) const
 {
     return std::max(fMin, std::min(value, std::max(fMin, fMax)));
 }
 
 void BScrollBar::SetValue(float value)
 {
+    MoveTo(value);
+}
+
+void BScrollBar::MoveTo(double value)
+{
     value = Clamped(std::round(value));
     if (value == fValue)
         return;
     fValue = value;
     InvalidateIfMoved();
-    ValueChanged(value);
+    ValueChanged(float(value));
 }
 
+// The exact value goes to the target, unless an override handed on a value of its own.
 void BScrollBar::ValueChanged(float newValue)
 {
-    if (fTarget == nullptr)
-        return;
-    BPoint scroll = fTarget->Bounds().LeftTop();
-    if (fOrientation == B_VERTICAL)
-        scroll.y = newValue;
-    else
-        scroll.x = newValue;
-    fTarget->ScrollTo(scroll);
+    if (fTarget != nullptr)
+        fTarget->ScrollAlong(fOrientation, newValue == float(fValue) ? fValue : double(newValue));
 }
 
-void BScrollBar::TargetScrolled(float value)
+void BScrollBar::TargetScrolled(double value)
 {
     value = Clamped(value);
     if (value == fValue)
@@ -98,24 +98,24 @@ void BScrollBar::SetRange(float min, float max)
     fMin = min;
     fMax = max;
     InvalidateIfMoved();
-    float value = Clamped(fValue);
+    double value = Clamped(fValue);
     if (value != fValue) {
         fValue = value;
-        ValueChanged(value);
+        ValueChanged(float(value));
     }
 }
 
-void BScrollBar::TargetChanged(float max, float proportion, float smallStep, float largeStep)
+void BScrollBar::TargetChanged(double max, float proportion, float smallStep, float largeStep)
 {
     fMin = 0;
     fMax = max;
     fProportion = std::clamp(proportion, 0.0f, 1.0f);
     fSmallStep = smallStep;
     fLargeStep = largeStep;
-    float value = Clamped(fValue);
+    double value = Clamped(fValue);
     if (value != fValue) {
         fValue = value;
-        ValueChanged(value);
+        ValueChanged(float(value));
     }
     InvalidateIfMoved();
 }
@@ -123,9 +123,9 @@ void BScrollBar::TargetChanged(float max, float proportion, float smallStep, flo
 void BScrollBar::GetRange(float* min, float* max) const
 {
     if (min != nullptr)
-        *min = fMin;
+        *min = float(fMin);
     if (max != nullptr)
-        *max = fMax;
+        *max = float(fMax);
 }
 
 void BScrollBar::SetProportion(float proportion)
@@ -151,14 +151,9 @@ void BScrollBar::GetSteps(float* smallStep, float* largeStep) const
         *largeStep = fLargeStep;
 }
 
-// Far along a long range a float no longer holds every pixel, and a small step would round back to the
-// value it started from: then it moves by the smallest step a float can make there instead.
-void BScrollBar::StepBy(float delta)
+void BScrollBar::StepBy(double delta)
 {
-    float next = fValue + delta;
-    if (delta != 0 && std::round(next) == fValue)
-        next = std::nextafter(fValue, delta > 0 ? INFINITY : -INFINITY);
-    SetValue(next);
+    MoveTo(fValue + delta);
 }
 
 void BScrollBar::ScrollBySteps(float steps)
@@ -221,7 +216,7 @@ void BScrollBar::MouseMoved(BPoint where, uint32, const BMessage*)
     if (fPress != Press::Thumb)
         return;
     kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
-    SetValue(kit::ScrollBarValueAt(parts, fOrientation, fMin, fMax, fPointerAlong - fGrabOffset));
+    MoveTo(kit::ScrollBarValueAt(parts, fOrientation, fMin, fMax, fPointerAlong - fGrabOffset));
 }
 
 void BScrollBar::MouseUp(BPoint)

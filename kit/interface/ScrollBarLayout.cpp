@@ -33,7 +33,7 @@ Span Along(BRect bounds, orientation direction)
 // Each arrow is a square as thick as the bar; a bar too short for two squares splits its length between
 // the arrows and has no trough.
 ScrollBarParts LayoutScrollBar(
-    BRect bounds, orientation direction, float min, float max, float value, float proportion)
+    BRect bounds, orientation direction, double min, double max, double value, float proportion)
 {
     ScrollBarParts parts;
     Span along = Along(bounds, direction);
@@ -46,17 +46,17 @@ ScrollBarParts LayoutScrollBar(
     if (trough.Length() < kMinThumbLength)
         return parts;
 
-    float range = max - min;
+    double range = max - min;
     float share = range > 0 ? std::clamp(proportion, 0.0f, 1.0f) : 1.0f;
     float length = std::clamp(std::round(trough.Length() * share), kMinThumbLength, trough.Length());
-    float fraction = range > 0 ? std::clamp((value - min) / range, 0.0f, 1.0f) : 0.0f;
+    float fraction = range > 0 ? float(std::clamp((value - min) / range, 0.0, 1.0)) : 0.0f;
     float start = trough.start + std::round((trough.Length() - length) * fraction);
     parts.thumb = Across(bounds, direction, Span { start, start + length - 1 });
     return parts;
 }
 
-float ScrollBarValueAt(
-    const ScrollBarParts& parts, orientation direction, float min, float max, float thumbStart)
+double ScrollBarValueAt(
+    const ScrollBarParts& parts, orientation direction, double min, double max, float thumbStart)
 {
     if (!parts.thumb.IsValid() || max <= min)
         return min;
@@ -65,8 +65,8 @@ float ScrollBarValueAt(
     float travel = trough.Length() - thumb.Length();
     if (travel <= 0)
         return min;
-    float fraction = std::clamp((thumbStart - trough.start) / travel, 0.0f, 1.0f);
-    return min + fraction * (max - min);
+    double fraction = std::clamp(double(thumbStart - trough.start) / travel, 0.0, 1.0);
+    return fraction == 1 ? max : min + fraction * (max - min);
 }
 
 } // namespace kit

@@ -3,6 +3,7 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "LineGeometry.h"
 #include "TextBuffer.h"
 
 #include <algorithm>
@@ -242,32 +243,35 @@ int64 BTextView::OffsetAt(BPoint point) const
     return OffsetAtText(point.x, TextY(point.y));
 }
 
+// A pointer relative to the bounds' left-top, as the view's own input handling has it: exact at any depth.
+int64 BTextView::OffsetAtVisible(BPoint pointer) const
+{
+    return OffsetAtText(Bounds().left + pointer.x, ScrollTop() + pointer.y);
+}
+
 int64 BTextView::OffsetAtText(float x, double y) const
 {
-    int64 line = std::clamp<int64>(int64(std::floor((y - fTextRect.top) / fLineHeight)), 0, CountLines() - 1);
+    int64 line = std::clamp<int64>(Lines().LineAt(y), 0, CountLines() - 1);
     float column = std::round((x - fTextRect.left) / fAdvance);
     int64 length = fBuffer->LineLength(line);
     return fBuffer->LineStart(line) + std::clamp<int64>(int64(column), 0, length);
 }
 
-// A point near the visible part is a small distance from the bounds' top, which is exact in fScrollTop.
+// A point of the platform's float coordinates, taken as a distance from the bounds' top: a caller that built
+// it from Bounds() gets the line it meant, however far down.
 double BTextView::TextY(float viewY) const
 {
-    return double(fScrollTop) + double(viewY - Bounds().top);
+    return ScrollTop() + (double(viewY) - double(Bounds().top));
 }
 
-// How far a view coordinate near the bounds' top may be off: the spacing of floats there (0 while that is
-// below a pixel, for the first 16 million pixels).
-double BTextView::RoundingSlack() const
+kit::LineGeometry BTextView::Lines() const
 {
-    float top = std::fabs(Bounds().top);
-    float spacing = std::nextafter(top, INFINITY) - top;
-    return spacing < 1 ? 0 : spacing;
+    return kit::LineGeometry { fTextRect.top, fLineHeight };
 }
 
 double BTextView::LineTop(int64 line) const
 {
-    return double(fTextRect.top) + double(line) * fLineHeight;
+    return Lines().Top(line);
 }
 
 BPoint BTextView::PointAt(int64 offset, float* height) const

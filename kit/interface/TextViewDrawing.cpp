@@ -2,6 +2,7 @@
 
 #include <TextView.h>
 
+#include "LineGeometry.h"
 #include "TextBuffer.h"
 #include "WindowBackend.h"
 
@@ -15,21 +16,18 @@ const rgb_color kSelectionColor = make_color(173, 200, 240);
 
 } // namespace
 
-// Widened by the rounding of the float bounds, which far down a long log is a few pixels.
 void BTextView::InvalidateLines(int64 first, int64 last)
 {
     if (Window() == nullptr || first > last)
         return;
-    BRect visible = Bounds();
     double visibleHeight = Frame().Height() + 1;
-    double top = LineTop(first) - double(fScrollTop);
-    double bottom = LineTop(last + 1) - 1 - double(fScrollTop);
-    if (bottom < 0 || top >= visibleHeight)
+    double top = LineTop(first) - ScrollTop();
+    double end = LineTop(last + 1) - ScrollTop();
+    if (end <= 0 || top >= visibleHeight)
         return;
-    float slack = float(RoundingSlack());
-    float relTop = float(std::max(top, 0.0)) - slack;
-    float relBottom = float(std::min(bottom, visibleHeight - 1)) + slack;
-    Invalidate(BRect(visible.left, visible.top + relTop, visible.right, visible.top + relBottom) & visible);
+    float rowTop = float(std::floor(std::max(top, 0.0)));
+    float rowBottom = float(std::ceil(std::min(end, visibleHeight))) - 1;
+    InvalidateVisible(BRect(0, rowTop, Frame().Width(), rowBottom));
 }
 
 void BTextView::InvalidateRange(int64 start, int64 end)
@@ -39,27 +37,28 @@ void BTextView::InvalidateRange(int64 start, int64 end)
     InvalidateLines(LineAt(start), LineAt(end));
 }
 
-// The update rect comes in view coordinates, rounded like the bounds; it is taken relative to the bounds'
-// top, widened by that rounding, and the lines are placed from the exact scroll offset.
-void BTextView::Draw(BRect updateRect)
+// The area being drawn comes in window coordinates; relative to the bounds' left-top it is a small exact
+// distance from the exact scroll offset, at any depth.
+void BTextView::Draw(BRect)
 {
     Settle();
-    BRect visible = Bounds();
-    float lineHeight = fLineHeight;
-    double slack = RoundingSlack();
-    double top = TextY(updateRect.top) - fTextRect.top - slack;
-    double bottom = TextY(updateRect.bottom) - fTextRect.top + slack;
-    kit::LineRange lines = kit::VisibleLines(top, bottom, lineHeight, CountLines());
-    for (int64 line = lines.first; line <= lines.last; line++)
-        DrawLine(line, updateRect.left, updateRect.right);
-
     kit::DrawTarget* target = DrawingTarget();
-    if (target != nullptr && fEditable && fSelStart == fSelEnd && IsFocus()) {
-        BPoint caret = PointAt(fSelEnd);
-        BPoint origin = ConvertToWindow(visible.LeftTop());
-        float y = origin.y + float(LineTop(LineAt(fSelEnd)) - double(fScrollTop));
-        float x = origin.x + caret.x - visible.left;
-        target->StrokeLine(BPoint(x, y), BPoint(x, y + lineHeight - 1), kTextColor);
+    if (target != nullptr) {
+        BRect area = DrawingArea();
+        BPoint origin = VisibleOriginInWindow();
+        double top = ScrollTop() + (double(area.top) - origin.y);
+        double end = ScrollTop() + (double(area.bottom) + 1 - origin.y);
+        float left = Bounds().left + (area.left - origin.x);
+        float right = Bounds().left + (area.right - origin.x);
+        kit::LineRange lines = Lines().Meeting(top, end, CountLines());
+        for (int64 line = lines.first; line <= lines.last; line++)
+            DrawLine(line, left, right);
+        if (fEditable && fSelStart == fSelEnd && IsFocus()) {
+            BPoint caret = PointAt(fSelEnd);
+            float y = origin.y + float(LineTop(LineAt(fSelEnd)) - ScrollTop());
+            float x = origin.x + caret.x - Bounds().left;
+            target->StrokeLine(BPoint(x, y), BPoint(x, y + fLineHeight - 1), kTextColor);
+        }
     }
     ContinueAutoScroll();
 }
@@ -72,10 +71,9 @@ void BTextView::DrawLine(int64 line, float left, float right)
         return;
     float advance = fAdvance;
     float lineHeight = fLineHeight;
-    BRect visible = Bounds();
-    BPoint origin = ConvertToWindow(visible.LeftTop());
-    float y = origin.y + float(LineTop(line) - double(fScrollTop));
-    float x = origin.x + fTextRect.left - visible.left; // where column 0 lands in the window
+    BPoint origin = VisibleOriginInWindow();
+    float y = origin.y + float(LineTop(line) - ScrollTop());
+    float x = origin.x + fTextRect.left - Bounds().left; // where column 0 lands in the window
     int64 start = fBuffer->LineStart(line);
     int64 end = fBuffer->LineEnd(line);
 

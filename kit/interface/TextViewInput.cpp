@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,16 @@ CharClass ClassOf(char c)
     if (std::isalnum(byte) || byte >= 0x80 || strchr("_.-:/@%+~#", c) != nullptr)
         return CharClass::Word;
     return CharClass::Punctuation;
+}
+
+// How far a drag held past an edge scrolls each time: a line (or a column) just past it, more the further
+// the pointer is, up to a page a step.
+double AutoScrollStep(float distance, float unit, float page)
+{
+    if (distance <= 0)
+        return 0;
+    double units = std::max(1.0, std::floor(double(distance) / unit));
+    return std::min(units * unit, double(std::max(unit, page)));
 }
 
 bool HasControl(int32 modifiers)
@@ -118,7 +129,9 @@ void BTextView::MouseDown(BPoint where)
             : clicks == 2              ? Granularity::Word
                                        : Granularity::Character;
     }
-    int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(where) : CharacterAt(where);
+    BPoint pointer = VisiblePoint(where);
+    int64 offset
+        = fDragGranularity == Granularity::Character ? OffsetAtVisible(pointer) : CharacterAt(pointer);
     fAnchor = extending ? std::clamp<int64>(fAnchor, 0, TextLength()) : offset;
     int64 start = 0;
     int64 end = 0;
@@ -126,7 +139,7 @@ void BTextView::MouseDown(BPoint where)
     SetSelection(start, end);
     fCaretAtStart = offset < fAnchor;
     fDragging = true;
-    fDragPointer = where - Bounds().LeftTop();
+    fDragPointer = pointer;
     SetMouseEventMask(B_POINTER_EVENTS);
 }
 
@@ -135,7 +148,7 @@ void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
     Settle();
     if (fDragging)
-        ExtendDrag(where);
+        ExtendDrag(VisiblePoint(where));
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
     if (fPressed && message != nullptr && message->what == B_MOUSE_MOVED
         && message->GetInt32("buttons", 0) == 0)
@@ -146,7 +159,7 @@ void BTextView::MouseUp(BPoint where)
 {
     Settle();
     if (fDragging) {
-        ExtendDrag(where);
+        ExtendDrag(VisiblePoint(where));
         fDragging = false;
     }
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
@@ -163,17 +176,17 @@ void BTextView::Release()
 }
 
 // The pointer is kept relative to the visible part: scrolling moves the text under a pointer that stays put.
-void BTextView::ExtendDrag(BPoint where)
+void BTextView::ExtendDrag(BPoint pointer)
 {
-    fDragPointer = where - Bounds().LeftTop();
-    if (AutoScrollToward(where)) {
+    fDragPointer = pointer;
+    if (AutoScrollToward(pointer)) {
         fNextAutoScroll = system_time() + kAutoScrollInterval;
-        Invalidate(BRect(Bounds().LeftTop(), Bounds().LeftTop())); // a frame soon, to go on scrolling
+        InvalidateVisible(BRect(0, 0, 0, 0)); // a frame soon, to go on scrolling
     }
-    BPoint pointer = Bounds().LeftTop() + fDragPointer;
     int64 start = 0;
     int64 end = 0;
-    int64 offset = fDragGranularity == Granularity::Character ? OffsetAt(pointer) : CharacterAt(pointer);
+    int64 offset
+        = fDragGranularity == Granularity::Character ? OffsetAtVisible(pointer) : CharacterAt(pointer);
     SnapToGranularity(fAnchor, offset, &start, &end);
     SetSelection(start, end);
     fCaretAtStart = offset < fAnchor;
@@ -185,43 +198,36 @@ void BTextView::ContinueAutoScroll()
 {
     if (!fDragging)
         return;
-    BRect visible = Bounds();
-    if (visible.Contains(visible.LeftTop() + fDragPointer))
+    if (BRect(0, 0, Frame().Width(), Frame().Height()).Contains(fDragPointer))
         return;
     if (system_time() >= fNextAutoScroll)
-        ExtendDrag(visible.LeftTop() + fDragPointer);
+        ExtendDrag(fDragPointer);
     else
-        Invalidate(BRect(visible.LeftTop(), visible.LeftTop()));
+        InvalidateVisible(BRect(0, 0, 0, 0));
 }
 
-// The character under the point, rather than the nearest gap between characters: words and lines are
+// The character under the pointer, rather than the nearest gap between characters: words and lines are
 // chosen by what the pointer is on.
-int64 BTextView::CharacterAt(BPoint where) const
+int64 BTextView::CharacterAt(BPoint pointer) const
 {
-    return OffsetAt(where - BPoint(fAdvance / 2, 0));
+    return OffsetAtVisible(pointer - BPoint(fAdvance / 2, 0));
 }
 
-// Dragging past an edge scrolls toward the pointer, a line or a column at a time. False when there is no
-// further to go.
-bool BTextView::AutoScrollToward(BPoint where)
+// Dragging past an edge scrolls toward the pointer. False when there is no further to go.
+bool BTextView::AutoScrollToward(BPoint pointer)
 {
-    BRect visible = Bounds();
-    float x = visible.left;
-    double y = double(fScrollTop);
-    if (where.y < visible.top)
-        y -= fLineHeight;
-    else if (where.y > visible.bottom)
-        y += fLineHeight;
-    if (where.x < visible.left)
-        x -= fAdvance;
-    else if (where.x > visible.right)
-        x += fAdvance;
-    if (x == visible.left && y == double(fScrollTop))
+    float width = Frame().Width();
+    float height = Frame().Height();
+    double down = AutoScrollStep(pointer.y - height, fLineHeight, PageHeight())
+        - AutoScrollStep(-pointer.y, fLineHeight, PageHeight());
+    double right = AutoScrollStep(pointer.x - width, fAdvance, width + 1 - fAdvance)
+        - AutoScrollStep(-pointer.x, fAdvance, width + 1 - fAdvance);
+    if (down == 0 && right == 0)
         return false;
-    BPoint before = visible.LeftTop();
-    int64 beforeTop = fScrollTop;
-    ScrollToClamped(x, y);
-    return Bounds().LeftTop() != before || fScrollTop != beforeTop;
+    BPoint before = Bounds().LeftTop();
+    double beforeTop = ScrollTop();
+    ScrollToClamped(Bounds().left + float(right), ScrollTop() + down);
+    return Bounds().LeftTop() != before || ScrollTop() != beforeTop;
 }
 
 // --- Keys ---
@@ -325,7 +331,7 @@ float BTextView::PageHeight() const
 void BTextView::ScrollByKey(KeyMove move)
 {
     float x = Bounds().left;
-    double y = double(fScrollTop);
+    double y = ScrollTop();
     switch (move) {
     case KeyMove::LineUp:
         y -= fLineHeight;
@@ -377,11 +383,11 @@ void BTextView::ExtendByKey(KeyMove move)
         break;
     case KeyMove::PageUp:
         caret = LinesAway(caret, -pageLines);
-        ScrollToClamped(Bounds().left, double(fScrollTop) - PageHeight());
+        ScrollToClamped(Bounds().left, ScrollTop() - PageHeight());
         break;
     case KeyMove::PageDown:
         caret = LinesAway(caret, pageLines);
-        ScrollToClamped(Bounds().left, double(fScrollTop) + PageHeight());
+        ScrollToClamped(Bounds().left, ScrollTop() + PageHeight());
         break;
     case KeyMove::Top:
         caret = 0;
@@ -435,7 +441,7 @@ bool BTextView::ScrollByWheel(const BMessage* message)
     BPoint steps = kit::WheelSteps(*message);
     if (steps.x == 0 && steps.y == 0)
         return false;
-    ScrollToClamped(Bounds().left + steps.x * fAdvance, double(fScrollTop) + steps.y * fLineHeight);
+    ScrollToClamped(Bounds().left + steps.x * fAdvance, ScrollTop() + steps.y * fLineHeight);
     if (steps.y != 0)
         DecideFollowing();
     return true;

@@ -5,6 +5,7 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "LineGeometry.h"
 #include "TextBuffer.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ void BTextView::SetFontSize(float size)
 {
     if (size <= 0 || size == FontSize())
         return;
-    int64 topLine = int64(std::floor((double(fScrollTop) - fTextRect.top) / fLineHeight));
+    int64 topLine = Lines().LineAt(ScrollTop());
     float leftColumn = std::round((Bounds().left - fTextRect.left) / fAdvance);
     bool following = fFollowing;
     BView::SetFontSize(size);
@@ -112,20 +113,15 @@ float BTextView::MaxScrollX() const
     return std::max(0.0f, fTextRect.left + TextWidth() - (Frame().Width() + 1));
 }
 
+// The exact offset at the end, and the one the view is clamped to.
 double BTextView::MaxScrollY() const
 {
-    return std::max(0.0, LineTop(ShownLines()) - (Frame().Height() + 1));
-}
-
-// The exact offset at the end, and the one the view is clamped to.
-int64 BTextView::MaxTop() const
-{
-    return std::llround(MaxScrollY());
+    return Lines().MaxScrollTop(ShownLines(), Frame().Height() + 1);
 }
 
 bool BTextView::EndInView() const
 {
-    return fScrollTop >= MaxTop();
+    return ScrollTop() >= MaxScrollY();
 }
 
 // Constant time: everything comes from counts the buffer keeps up to date. Before the view is attached
@@ -141,9 +137,8 @@ void BTextView::UpdateScrollBars()
     if (vertical != nullptr && verticalSource != fVerticalSource) {
         fVerticalSource = verticalSource;
         double extent = verticalSource.extent;
-        vertical->TargetChanged(float(MaxScrollY()),
-            float(visibleHeight / std::max<double>(visibleHeight, extent)), fLineHeight,
-            std::max(fLineHeight, visibleHeight - fLineHeight));
+        vertical->TargetChanged(MaxScrollY(), float(visibleHeight / std::max<double>(visibleHeight, extent)),
+            fLineHeight, std::max(fLineHeight, visibleHeight - fLineHeight));
     }
     BScrollBar* horizontal = ScrollBar(B_HORIZONTAL);
     BarSource horizontalSource { fTextRect.left + TextWidth(), visibleWidth, fTextRect.left, horizontal };
@@ -155,37 +150,40 @@ void BTextView::UpdateScrollBars()
     }
 }
 
-// The bars hand back floats, which far down a long log can't hold every pixel: a top given back unchanged
-// keeps the exact offset, and the bar's maximum is the exact end.
+// A float point, which far down a long log can't hold every unit: a top given back unchanged keeps the
+// exact offset, and one at the float end is the exact end.
 void BTextView::ScrollTo(BPoint where)
 {
     Settle();
     double top = where.y;
     if (where.y == Bounds().top)
-        top = double(fScrollTop);
+        top = ScrollTop();
     else if (where.y >= float(MaxScrollY()))
         top = MaxScrollY();
     ScrollToClamped(where.x, top);
 }
 
-// Every scroll of the text comes here. One that moves the view up or down decides following: it follows
-// exactly when the move leaves the end in view. Sideways is the person's alone and decides nothing.
+// The bars hand over their exact values.
+void BTextView::ScrollAlong(orientation direction, double value)
+{
+    Settle();
+    if (direction == B_VERTICAL)
+        ScrollToClamped(Bounds().left, value);
+    else
+        ScrollToClamped(float(value), ScrollTop());
+}
+
+// Every scroll of the text comes here, to whole units. One that moves the view up or down decides following:
+// it follows exactly when the move leaves the end in view. Sideways is the person's alone and decides
+// nothing.
 void BTextView::ScrollToClamped(float x, double top)
 {
     Settle();
     x = std::clamp(std::round(x), 0.0f, MaxScrollX());
-    int64 exactTop = std::clamp<int64>(std::llround(top), 0, MaxTop());
-    bool moved = exactTop != fScrollTop;
-    fScrollTop = exactTop;
-    if (moved)
-        fFollowing = EndInView();
-    BPoint where(x, float(exactTop));
-    if (where == Bounds().LeftTop()) {
-        if (moved)
-            Invalidate();
-        return;
-    }
-    BView::ScrollTo(where);
+    top = std::clamp(std::round(top), 0.0, MaxScrollY());
+    if (top != ScrollTop())
+        fFollowing = top >= MaxScrollY();
+    ScrollToExactly(x, top);
 }
 
 // After a person's vertical gesture, even one that could not move the view (the wheel turned down at the
@@ -215,7 +213,7 @@ void BTextView::KeepEndInView()
 // follows; a following one keeps the end in view.
 void BTextView::ExtentChanged()
 {
-    if (fScrollTop > MaxTop())
+    if (ScrollTop() > MaxScrollY())
         ScrollToClamped(Bounds().left, MaxScrollY());
     else
         KeepEndInView();
@@ -229,11 +227,12 @@ void BTextView::ScrollToOffset(int64 offset)
     offset = std::clamp<int64>(offset, 0, TextLength());
     int64 line = LineAt(offset);
     double lineTop = LineTop(line);
-    double top = double(fScrollTop);
+    double lineEnd = LineTop(line + 1);
+    double top = ScrollTop();
     if (lineTop < top)
-        top = lineTop;
-    else if (lineTop + fLineHeight > top + visibleHeight)
-        top = lineTop + fLineHeight - visibleHeight;
+        top = std::floor(lineTop);
+    else if (lineEnd > top + visibleHeight)
+        top = std::ceil(lineEnd - visibleHeight);
 
     float x = visible.left;
     float column = fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance;
@@ -241,7 +240,7 @@ void BTextView::ScrollToOffset(int64 offset)
         x = column;
     else if (column + fAdvance - 1 > visible.right)
         x = column + fAdvance - 1 - visible.Width();
-    if (x != visible.left || top != double(fScrollTop))
+    if (x != visible.left || top != ScrollTop())
         ScrollToClamped(x, top);
 }
 

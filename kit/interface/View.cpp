@@ -158,19 +158,32 @@ void BView::ParentResized(float dx, float dy)
 
 void BView::ScrollTo(BPoint where)
 {
-    if (where == fScroll)
+    ScrollToExactly(where.x, where.y);
+}
+
+void BView::ScrollToExactly(double left, double top)
+{
+    if (left == fScrollX && top == fScrollY)
         return;
-    fScroll = where;
+    fScrollX = left;
+    fScrollY = top;
     Invalidate();
     if (fHorizontalBar != nullptr)
-        fHorizontalBar->TargetScrolled(where.x);
+        fHorizontalBar->TargetScrolled(left);
     if (fVerticalBar != nullptr)
-        fVerticalBar->TargetScrolled(where.y);
+        fVerticalBar->TargetScrolled(top);
 }
 
 void BView::ScrollBy(float dx, float dy)
 {
-    ScrollTo(fScroll + BPoint(dx, dy));
+    ScrollTo(BPoint(float(fScrollX + dx), float(fScrollY + dy)));
+}
+
+void BView::ScrollAlong(orientation direction, double value)
+{
+    BPoint where = Bounds().LeftTop();
+    (direction == B_VERTICAL ? where.y : where.x) = float(value);
+    ScrollTo(where);
 }
 
 BScrollBar* BView::ScrollBar(orientation direction) const
@@ -185,12 +198,14 @@ void BView::SetScrollBar(BScrollBar* bar, orientation direction)
 
 BPoint BView::ConvertToParent(BPoint point) const
 {
-    return point - fScroll + fFrame.LeftTop();
+    return BPoint(
+        float(double(point.x) - fScrollX + fFrame.left), float(double(point.y) - fScrollY + fFrame.top));
 }
 
 BPoint BView::ConvertFromParent(BPoint point) const
 {
-    return point - fFrame.LeftTop() + fScroll;
+    return BPoint(
+        float(double(point.x) - fFrame.left + fScrollX), float(double(point.y) - fFrame.top + fScrollY));
 }
 
 BRect BView::ConvertToParent(BRect rect) const
@@ -226,26 +241,51 @@ BRect BView::ConvertFromWindow(BRect rect) const
     return BRect(ConvertFromWindow(rect.LeftTop()), ConvertFromWindow(rect.RightBottom()));
 }
 
-BPoint BView::OriginInWindow() const
+// The frame's left-top, which is where the bounds' left-top shows, placed by each parent's exact offset.
+BPoint BView::VisibleOriginInWindow() const
 {
-    return ConvertToWindow(B_ORIGIN);
+    if (fParent == nullptr)
+        return fFrame.LeftTop();
+    BPoint parent = fParent->VisibleOriginInWindow();
+    return BPoint(float(parent.x + (double(fFrame.left) - fParent->fScrollX)),
+        float(parent.y + (double(fFrame.top) - fParent->fScrollY)));
 }
 
+// Clipped by every parent in turn.
 BRect BView::VisibleInWindow() const
 {
-    return ClipToWindow(Bounds());
+    BPoint origin = VisibleOriginInWindow();
+    BRect visible(origin, origin + BPoint(fFrame.Width(), fFrame.Height()));
+    return fParent != nullptr ? visible & fParent->VisibleInWindow() : visible;
 }
 
-// One walk up the parents, clipping to each: a text view invalidates a line for every line it is given.
 BRect BView::ClipToWindow(BRect rect) const
 {
-    const BView* view = this;
-    rect = rect & view->Bounds();
-    while (view->fParent != nullptr) {
-        rect = view->ConvertToParent(rect) & view->fParent->Bounds();
-        view = view->fParent;
-    }
-    return view->ConvertToParent(rect);
+    BPoint origin = VisibleOriginInWindow();
+    BRect inWindow(float(origin.x + (double(rect.left) - fScrollX)),
+        float(origin.y + (double(rect.top) - fScrollY)), float(origin.x + (double(rect.right) - fScrollX)),
+        float(origin.y + (double(rect.bottom) - fScrollY)));
+    return inWindow & VisibleInWindow();
+}
+
+void BView::InvalidateVisible(BRect rect)
+{
+    if (fWindow == nullptr || !rect.IsValid())
+        return;
+    BRect area = rect.OffsetByCopy(VisibleOriginInWindow()) & VisibleInWindow();
+    if (area.IsValid())
+        fWindow->InvalidateRect(area);
+}
+
+BPoint BView::VisiblePoint(BPoint where) const
+{
+    BMessage* message = fWindow != nullptr ? fWindow->CurrentMessage() : nullptr;
+    BPoint inWindow;
+    if (message != nullptr
+        && (message->what == B_MOUSE_DOWN || message->what == B_MOUSE_UP || message->what == B_MOUSE_MOVED)
+        && message->FindPoint("where", &inWindow) == B_OK && ConvertFromWindow(inWindow) == where)
+        return inWindow - VisibleOriginInWindow();
+    return BPoint(float(double(where.x) - fScrollX), float(double(where.y) - fScrollY));
 }
 
 void BView::Invalidate(BRect rect)
@@ -466,7 +506,7 @@ BView* BView::FindViewAt(BPoint pointInParent)
 // The parent paints first and its children over it, each clipped to its own visible part.
 void BView::DrawTree(kit::DrawTarget* target, BRect updateInWindow)
 {
-    BRect area = ConvertToWindow(Bounds()) & updateInWindow;
+    BRect area = VisibleInWindow() & updateInWindow;
     if (!area.IsValid())
         return;
     target->SetClip(area);
@@ -474,8 +514,10 @@ void BView::DrawTree(kit::DrawTarget* target, BRect updateInWindow)
     if ((fFlags & B_WILL_DRAW) != 0) {
         target->SetFontSize(fFontSize);
         fTarget = target;
+        fDrawingArea = area;
         Draw(ConvertFromWindow(area));
         fTarget = nullptr;
+        fDrawingArea = BRect();
     }
     for (BView* child : fChildren)
         child->DrawTree(target, area);

@@ -176,19 +176,36 @@ TEST(ScrollBar, EitherSideMayGoFirst)
     delete target;
 }
 
-// At 300 million a float counts in 32s: a 13-pixel step would round back to where it started.
+// At 300 million a float counts in 32s: the arrows still step by exactly 13, and the thumb taken to the end
+// of the trough is the exact end.
 TEST(ScrollBar, ArrowsStillStepFarAlongAHugeRange)
 {
-    BView target(BRect(0, 0, 99, 113), "t", B_FOLLOW_NONE, 0);
-    BScrollBar bar(BRect(0, 0, 13, 113), "v", &target, 0, 4e8f, B_VERTICAL);
-    bar.SetSteps(13, 100);
-    bar.SetValue(3e8f);
+    class Target : public BView {
+    public:
+        Target()
+            : BView(BRect(0, 0, 99, 113), "t", B_FOLLOW_NONE, 0)
+        {
+        }
+        void ScrollAlong(orientation, double value) override { scrolled = value; }
+        double scrolled = -1;
+    };
+    Target target;
+    BScrollBar bar(BRect(0, 0, 13, 113), "v", &target, 0, 0, B_VERTICAL);
+    bar.TargetChanged(400'000'007, 0.5f, 13, 100);
+    bar.TargetScrolled(300'000'000);
     bar.MouseDown(BPoint(6, 105));
     bar.MouseUp(BPoint(6, 105));
-    EXPECT_GT(bar.Value(), 3e8f);
+    EXPECT_EQ(target.scrolled, 300'000'013);
     bar.MouseDown(BPoint(6, 5));
     bar.MouseUp(BPoint(6, 5));
     bar.MouseDown(BPoint(6, 5));
     bar.MouseUp(BPoint(6, 5));
-    EXPECT_LT(bar.Value(), 3e8f);
+    EXPECT_EQ(target.scrolled, 299'999'987);
+
+    kit::ScrollBarParts parts
+        = kit::LayoutScrollBar(bar.Bounds(), B_VERTICAL, 0, 400'000'007, 299'999'987, 0.5f);
+    bar.MouseDown(parts.thumb.LeftTop() + BPoint(2, 2));
+    bar.MouseMoved(BPoint(6, 200), B_OUTSIDE_VIEW, nullptr);
+    bar.MouseUp(BPoint(6, 200));
+    EXPECT_EQ(target.scrolled, 400'000'007);
 }

@@ -606,6 +606,36 @@ TEST_F(TextViewGestures, HoldingAnArrowKeepsStepping)
     fWindow->Unlock();
 }
 
+// Three million lines down, where the view's float coordinates count in fours: a triple click on the top
+// row of the newest line takes that line, and the bar's arrow steps back exactly one line, which lands on
+// the row above.
+TEST_F(TextViewGestures, FarDownClicksAndArrowsAreExact)
+{
+    const int64 lines = 3000002;
+    std::string text;
+    for (int64 i = 0; i < lines; i++)
+        text += std::to_string(i) + "\n";
+    fWindow->Lock();
+    fWindow->fText->SetText(text.c_str());
+    fWindow->fText->SetFollowing(true);
+    fWindow->Unlock();
+
+    const float newestTop = 127 - kLineHeight;
+    Click(BPoint(10, newestTop), 3);
+    EXPECT_EQ(Selection(), std::to_string(lines - 1) + "\n");
+
+    Click(BPoint(323, 5)); // the up arrow
+    ASSERT_TRUE(fWindow->Sync());
+    EXPECT_TRUE(PaintUntil([&] {
+        for (const kit::test::DrawOperation& operation : Headless()->LastPaint()) {
+            if (operation.kind == kit::test::DrawOperation::Text
+                && operation.text == std::to_string(lines - 2))
+                return operation.points[0].y == newestTop + 10;
+        }
+        return false;
+    }));
+}
+
 TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
 {
     AppendLines(1000);

@@ -6,9 +6,6 @@
 
 #include <string>
 
-using kit::LineRange;
-using kit::VisibleLines;
-
 namespace {
 
 // Default font metrics before a window: lines 13 pixels high, characters 7 wide.
@@ -31,31 +28,6 @@ void AppendLines(BTextView* view, int64 count, const std::string& prefix = "line
 }
 
 } // namespace
-
-TEST(TextView, DrawsOnlyLinesThatMeetTheUpdateRect)
-{
-    struct Case {
-        const char* why;
-        float top, bottom;
-        int64 lines, first, last;
-    };
-    const Case cases[] = {
-        { "top of the log", 0, 39, 1000, 0, 3 },
-        { "straddles a line edge", 995, 1004, 1000, 99, 100 },
-        { "runs past the end", 9990, 10100, 1000, 999, 999 },
-        { "wholly past the end", 20000, 20100, 1000, 0, -1 },
-        { "above the text", -50, -1, 1000, 0, -1 },
-        { "starts above the text", -50, 5, 1000, 0, 0 },
-        { "one pixel", 10, 10, 1000, 1, 1 },
-        { "empty log", 0, 39, 0, 0, -1 },
-        { "a million lines, far down", 9999990, 10000009, 1000000, 999999, 999999 },
-    };
-    for (const Case& c : cases) {
-        LineRange range = VisibleLines(BRect(0, c.top, 200, c.bottom), 10, c.lines);
-        EXPECT_EQ(range.first, c.first) << c.why;
-        EXPECT_EQ(range.last, c.last) << c.why;
-    }
-}
 
 TEST(TextView, StartsEmptyWithOneLine)
 {
@@ -250,11 +222,12 @@ TEST(TextView, ScrollToSelectionMovesAsLittleAsNeeded)
 }
 
 // Three million lines are 39 million pixels, where a float can only count in fours: the lines must
-// still land on their own pixel rows, 13 apart.
+// still land on their own pixel rows, 13 apart, and the view must still be drawn down to its bottom edge
+// (at this length its float bounds lose two rows there).
 TEST(TextView, FarDownALongLogLinesStayOnTheirRows)
 {
     std::unique_ptr<BTextView> view(NewTextView());
-    const int64 lines = 3000000;
+    const int64 lines = 3000002;
     std::string text;
     for (int64 i = 0; i < lines; i++)
         text += std::to_string(i) + "\n";
@@ -263,6 +236,8 @@ TEST(TextView, FarDownALongLogLinesStayOnTheirRows)
 
     RecordingTarget target;
     view->DrawTree(&target, view->Frame());
+    ASSERT_FALSE(target.clips.empty());
+    EXPECT_EQ(target.clips.front(), view->Frame());
     ASSERT_GE(target.strings.size(), 9u);
     for (size_t i = 1; i < target.strings.size(); i++)
         EXPECT_EQ(target.strings[i].where.y - target.strings[i - 1].where.y, kLineHeight) << i;

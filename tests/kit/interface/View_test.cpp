@@ -173,6 +173,39 @@ TEST(View, DrawsItselfThenItsChildrenClippedToEach)
     EXPECT_TRUE(child->drawn.empty()) << "the update misses the child";
 }
 
+// 1.5 billion units down, where a float counts in 128s, the view still clips to its whole frame and places
+// its visible part to the unit: its bottom edge is not lost to the rounding of its float bounds.
+TEST(View, FarDownTheVisiblePartIsExact)
+{
+    class Far : public BView {
+    public:
+        Far()
+            : BView(BRect(10, 20, 326, 146), "far", B_FOLLOW_NONE, B_WILL_DRAW)
+        {
+        }
+        using BView::ScrollToExactly;
+        using BView::VisibleInWindow;
+        using BView::VisibleOriginInWindow;
+        using BView::VisiblePoint;
+        void Draw(BRect) override { area = DrawingArea(); }
+        BRect area;
+    };
+    int deaths = 0;
+    CountedView top(BRect(0, 0, 400, 300), &deaths);
+    auto* far = new Far();
+    top.AddChild(far);
+    for (double scroll : { 1'499'999'937.0, 1'500'000'063.0, 1'500'000'000.0 }) {
+        far->ScrollToExactly(0, scroll);
+        RecordingTarget target;
+        top.DrawTree(&target, top.Frame());
+        EXPECT_EQ(far->VisibleOriginInWindow(), BPoint(10, 20)) << scroll;
+        EXPECT_EQ(far->VisibleInWindow(), BRect(10, 20, 326, 146)) << scroll;
+        EXPECT_EQ(target.clips.back(), BRect(10, 20, 326, 146)) << scroll;
+        EXPECT_EQ(far->area, BRect(10, 20, 326, 146)) << scroll;
+        EXPECT_EQ(far->VisiblePoint(BPoint(5, float(scroll + 100))).x, 5) << scroll;
+    }
+}
+
 TEST(View, ScrollingKeepsTheBarsInStepWithoutEcho)
 {
     // A view that counts how often it is scrolled, to catch a bar scrolling it back.
