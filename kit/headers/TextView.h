@@ -50,6 +50,7 @@ namespace kit {
 class TextBuffer;
 class TextSnapshot;
 struct LineGeometry;
+struct LineRange;
 } // namespace kit
 
 class BTextView : public BView {
@@ -174,6 +175,11 @@ private:
     void ScrollByKey(KeyMove move);
     void ExtendByKey(KeyMove move);
     int64 LinesAway(int64 offset, int64 lines);
+    bool InView(int64 offset) const;
+    int64 EdgeInView(KeyMove move) const;
+    kit::LineRange WholeLinesInView() const;
+    int64 FirstColumnInView() const;
+    int64 LastColumnInView() const;
     float PageHeight() const;
     bool ScrollByWheel(const BMessage* message);
     void ScrollToClamped(float x, double top);

@@ -1,20 +1,13 @@
 #include "LineEditor.h"
 
 #include "Utf8.h"
+#include "Words.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kit {
 
 namespace {
-
-// Words for Ctrl+arrows and double clicks: letters, digits and anything beyond ASCII; the rest separates.
-bool IsWordByte(char c)
-{
-    unsigned char byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || std::isalnum(byte) || c == '_';
-}
 
 std::string OneLine(std::string_view text)
 {
@@ -69,36 +62,43 @@ void LineEditor::Select(size_t start, size_t end)
     fWordPicked = false;
 }
 
+// Ctrl+arrows stop at the parts of a word (letters, digits, bytes beyond ASCII and "_"), finer than a double
+// click takes: editing a query, one changes one field of an address or one number of an interface.
+bool LineEditor::InWord(size_t offset) const
+{
+    unsigned char byte = static_cast<unsigned char>(fText[offset]);
+    return byte >= 0x80 || words::IsLetter(char(byte)) || byte == '_';
+}
+
 size_t LineEditor::WordStartBefore(size_t offset) const
 {
-    while (offset > 0 && !IsWordByte(fText[offset - 1]))
+    while (offset > 0 && !InWord(offset - 1))
         offset--;
-    while (offset > 0 && IsWordByte(fText[offset - 1]))
+    while (offset > 0 && InWord(offset - 1))
         offset--;
     return Snap(offset);
 }
 
 size_t LineEditor::WordEndAfter(size_t offset) const
 {
-    while (offset < fText.size() && !IsWordByte(fText[offset]))
+    while (offset < fText.size() && !InWord(offset))
         offset++;
-    while (offset < fText.size() && IsWordByte(fText[offset]))
+    while (offset < fText.size() && InWord(offset))
         offset++;
     return Snap(offset);
 }
 
+// A double click takes a word as the log does (Words.h): what it takes there it takes here.
 void LineEditor::SelectWordAt(size_t offset)
 {
     offset = Snap(offset);
     size_t start = offset;
     size_t end = offset;
-    if (offset < fText.size() && IsWordByte(fText[offset])) {
-        while (start > 0 && IsWordByte(fText[start - 1]))
-            start--;
-        while (end < fText.size() && IsWordByte(fText[end]))
-            end++;
-    } else if (offset < fText.size()) {
-        end = offset + utf8::CharLength(fText, offset);
+    if (offset < fText.size()) {
+        auto at = [this](int64 index) { return fText[size_t(index)]; };
+        int64 length = int64(fText.size());
+        start = size_t(words::RunStart(at, 0, int64(offset), length));
+        end = size_t(words::RunEnd(at, int64(offset), length));
     }
     Select(start, end);
     fWordPicked = true;

@@ -7,8 +7,10 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "LineGeometry.h"
 #include "TextBuffer.h"
 #include "Wheel.h"
+#include "Words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,20 +20,6 @@
 namespace {
 
 const bigtime_t kAutoScrollInterval = 50000;
-
-enum class CharClass { Space, Word, Punctuation };
-
-// Words reach across the characters of host names, addresses and paths, so that a double click on one in
-// a log line takes all of it.
-CharClass ClassOf(char c)
-{
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\n' || std::isspace(byte))
-        return CharClass::Space;
-    if (std::isalnum(byte) || byte >= 0x80 || strchr("_.-:/@%+~#", c) != nullptr)
-        return CharClass::Word;
-    return CharClass::Punctuation;
-}
 
 // How far a drag held past an edge scrolls each time: a line (or a column) just past it, more the further
 // the pointer is, up to a page a step.
@@ -58,18 +46,19 @@ int32 BTextView::CurrentModifiers() const
 
 // --- Words and granularity ---
 
+// Words as Words.h has them, within the offset's line; at a line's end, the word that ends there.
 int64 BTextView::WordStart(int64 offset) const
 {
-    int64 lineStart = fBuffer->LineStart(LineAt(offset));
-    if (offset >= TextLength() || fBuffer->At(offset) == '\n') {
+    int64 line = LineAt(offset);
+    int64 lineStart = fBuffer->LineStart(line);
+    int64 lineEnd = fBuffer->LineEnd(line);
+    if (offset >= lineEnd) {
         if (offset == lineStart)
             return offset;
-        offset--;
+        offset = lineEnd - 1;
     }
-    CharClass kind = ClassOf(fBuffer->At(offset));
-    while (offset > lineStart && ClassOf(fBuffer->At(offset - 1)) == kind)
-        offset--;
-    return offset;
+    auto at = [this](int64 index) { return fBuffer->At(index); };
+    return kit::words::RunStart(at, lineStart, offset, lineEnd);
 }
 
 int64 BTextView::WordEnd(int64 offset) const
@@ -77,10 +66,8 @@ int64 BTextView::WordEnd(int64 offset) const
     int64 lineEnd = fBuffer->LineEnd(LineAt(offset));
     if (offset >= lineEnd)
         return offset;
-    CharClass kind = ClassOf(fBuffer->At(offset));
-    while (offset < lineEnd && ClassOf(fBuffer->At(offset)) == kind)
-        offset++;
-    return offset;
+    auto at = [this](int64 index) { return fBuffer->At(index); };
+    return kit::words::RunEnd(at, offset, lineEnd);
 }
 
 // The selection a drag from `anchor` to `offset` makes: characters, whole words, or whole lines with their
@@ -368,11 +355,17 @@ void BTextView::ScrollByKey(KeyMove move)
 }
 
 // With Shift the caret makes the move and the selection stretches from its fixed end to the caret; the view
-// pages along with a page, and otherwise scrolls just enough to show the caret.
+// pages along with a page, and otherwise scrolls just enough to show the caret. A caret out of view is never
+// gone after: an arrow or a page key begins the selection afresh at the edge of what is in view that the
+// move leaves from. Home and End take the caret to the top or the end, wherever it was, and the view with it.
 void BTextView::ExtendByKey(KeyMove move)
 {
     int64 caret = Caret();
     int64 fixed = caret == fSelEnd ? fSelStart : fSelEnd;
+    if (move != KeyMove::Top && move != KeyMove::End && !InView(caret)) {
+        caret = EdgeInView(move);
+        fixed = caret;
+    }
     int64 pageLines = std::max<int64>(1, int64(PageHeight() / fLineHeight));
     switch (move) {
     case KeyMove::LineUp:
@@ -413,6 +406,56 @@ void BTextView::ExtendByKey(KeyMove move)
     ScrollToOffset(caret);
     if (!MovesSideways(move))
         DecideFollowing();
+}
+
+// Whether the offset's line is wholly in view and its column between the view's left and right edges.
+// The end of a text that ends in "\n" stands on the empty line that is not shown: it counts as the end of
+// the last line shown.
+bool BTextView::InView(int64 offset) const
+{
+    kit::LineRange lines = WholeLinesInView();
+    int64 line = std::min(LineAt(offset), ShownLines() - 1);
+    if (line < lines.first || line > lines.last)
+        return false;
+    int64 column = std::min(offset - fBuffer->LineStart(line), fBuffer->LineLength(line));
+    return column >= FirstColumnInView() && column <= LastColumnInView() + 1;
+}
+
+// Where a selection begins whose caret is out of view: going down or right, at the left edge of the top line
+// in view; going up or left, at the right edge of the bottom one (each within its line).
+int64 BTextView::EdgeInView(KeyMove move) const
+{
+    bool back = move == KeyMove::LineUp || move == KeyMove::PageUp || move == KeyMove::Top
+        || move == KeyMove::ColumnLeft;
+    kit::LineRange lines = WholeLinesInView();
+    int64 line = std::clamp<int64>(back ? lines.last : lines.first, 0, CountLines() - 1);
+    int64 column = back ? LastColumnInView() + 1 : FirstColumnInView();
+    return fBuffer->LineStart(line) + std::clamp<int64>(column, 0, fBuffer->LineLength(line));
+}
+
+// The lines wholly in view; the one at the top when the view is shorter than a line.
+kit::LineRange BTextView::WholeLinesInView() const
+{
+    kit::LineGeometry lines = Lines();
+    double top = ScrollTop();
+    double end = top + Frame().Height() + 1;
+    int64 first = lines.LineAt(top);
+    if (lines.Top(first) < top)
+        first++;
+    int64 last = std::min(lines.LineAt(end) - 1, ShownLines() - 1);
+    if (last < first)
+        last = first = lines.LineAt(top);
+    return kit::LineRange { first, last };
+}
+
+int64 BTextView::FirstColumnInView() const
+{
+    return int64(std::ceil((Bounds().left - fTextRect.left) / fAdvance));
+}
+
+int64 BTextView::LastColumnInView() const
+{
+    return int64(std::floor((Bounds().left + Frame().Width() + 1 - fTextRect.left) / fAdvance)) - 1;
 }
 
 // The offset `lines` lines up or down from `offset`, in the column the caret keeps to; past the first or the

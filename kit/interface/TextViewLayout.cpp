@@ -238,8 +238,8 @@ void BTextView::ScrollToOffset(int64 offset)
     float column = fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance;
     if (column < visible.left)
         x = column;
-    else if (column + fAdvance - 1 > visible.right)
-        x = column + fAdvance - 1 - visible.Width();
+    else if (column > visible.right)
+        x = column - visible.Width();
     if (x != visible.left || top != ScrollTop())
         ScrollToClamped(x, top);
 }

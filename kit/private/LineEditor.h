@@ -53,6 +53,7 @@ public:
 
 private:
     size_t Snap(size_t offset) const;
+    bool InWord(size_t offset) const;
     size_t WordStartBefore(size_t offset) const;
     size_t WordEndAfter(size_t offset) const;
 

@@ -187,7 +187,8 @@ TEST(LineEditor, EditsOneLineOfUtf8)
         { "ctrl+right goes past a word", [](LineEditor& e) { e.MoveRight(false, true); }, "ge|-0/7a b " },
         { "shift+end", [](LineEditor& e) { e.End(true); }, "ge[-0/7a b ]" },
         { "right collapses to the end", [](LineEditor& e) { e.MoveRight(false, false); }, "ge-0/7a b |" },
-        { "a word at an offset", [](LineEditor& e) { e.SelectWordAt(6); }, "ge-0/[7a] b " },
+        { "a word at an offset, as the log's double click takes it", [](LineEditor& e) { e.SelectWordAt(6); },
+            "[ge-0/7a] b " },
         { "select all, then backspace",
             [](LineEditor& e) {
                 e.SelectAll();

@@ -9,6 +9,7 @@
 
 #include "HeadlessWindow.h"
 #include "Patience.h"
+#include "WordCases.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,17 @@ TEST_F(TextViewGestures, MultipleClicksSelectWordsAndLines)
     }
 }
 
+TEST_F(TextViewGestures, ADoubleClickTakesALogReadersWord)
+{
+    for (const WordCase& c : kWordCases) {
+        fWindow->Lock();
+        fWindow->fText->SetText((std::string(c.line) + "\n").c_str());
+        fWindow->Unlock();
+        Click(Cell(c.at, 0), 2);
+        EXPECT_EQ(Selection(), c.word) << c.line << " at " << c.at;
+    }
+}
+
 TEST_F(TextViewGestures, ShiftClickExtendsTheSelection)
 {
     Click(Cell(6, 0));
@@ -518,6 +530,49 @@ TEST_F(TextViewGestures, ShiftAndAMoveExtendTheSelectionFromTheCaret)
     ASSERT_EQ(Selection(), "lin");
     Move(B_LEFT_ARROW, B_SHIFT_KEY);
     EXPECT_EQ(Selection(), " lin");
+}
+
+// Reading back, the caret (never drawn) is far away at the end: a Shift+key never takes the view there, it
+// selects from the edge of what is in view that the move leaves from, and the view stays where it is.
+TEST_F(TextViewGestures, ShiftAndAMoveFromACaretOutOfViewBeginAtTheEdgeInView)
+{
+    std::string text;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; i++) {
+        lines.push_back("L" + std::to_string(1000 + i) + " " + std::string(90, char('a' + i % 26)));
+        text += lines.back() + "\n";
+    }
+    // Five columns to the right and two pages up from the end: lines 173 to 181 are wholly in view, and
+    // columns 5 to 49.
+    struct Case {
+        const char* why;
+        char key;
+        std::string selected;
+    };
+    const Case cases[] = {
+        { "Right: the top line's first character in view", B_RIGHT_ARROW, lines[173].substr(5, 1) },
+        { "Down: from there a line down", B_DOWN_ARROW,
+            lines[173].substr(5) + "\n" + lines[174].substr(0, 5) },
+        { "Left: the bottom line's last character in view", B_LEFT_ARROW, lines[181].substr(49, 1) },
+        { "Up: from there a line up", B_UP_ARROW, lines[180].substr(50) + "\n" + lines[181].substr(0, 50) },
+    };
+    for (const Case& c : cases) {
+        fWindow->Lock();
+        fWindow->fText->SetText(text.c_str());
+        fWindow->Unlock();
+        Move(B_END);
+        for (int i = 0; i < 5; i++)
+            Move(B_RIGHT_ARROW);
+        Move(B_PAGE_UP);
+        Move(B_PAGE_UP);
+        Place before = Where();
+        ASSERT_FALSE(before.following);
+        Move(c.key, B_SHIFT_KEY);
+        EXPECT_EQ(Selection(), c.selected) << c.why;
+        Place after = Where();
+        EXPECT_EQ(after.leftTop, before.leftTop) << c.why;
+        EXPECT_FALSE(after.following) << c.why;
+    }
 }
 
 TEST_F(TextViewGestures, WheelScrollsThreeLinesANotchAndShiftTurnsItSideways)
@@ -724,7 +779,9 @@ TEST_F(TextViewGestures, FollowsExactlyWhileTheEndIsInView)
             },
             true },
         { "Right", [&] { Move(B_RIGHT_ARROW); }, true },
-        { "Shift+Up, to the caret at the top", [&] { Move(B_UP_ARROW, B_SHIFT_KEY); }, false },
+        { "Shift+Up, the caret out of view: selecting at the end", [&] { Move(B_UP_ARROW, B_SHIFT_KEY); },
+            true },
+        { "Shift+Home, to the top", [&] { Move(B_HOME, B_SHIFT_KEY); }, false },
         { "the thumb dragged up", [&] { Press(thumbAtEnd, 1, 0, thumbRaised); }, false },
         { "the thumb dragged up, then to the bottom",
             [&] {
@@ -866,7 +923,7 @@ TEST_F(TextViewGestures, TheSelectionStaysOnItsBytesWhileLinesArrive)
     // Extended to the end, it keeps that end: what arrives later does not join it.
     Move(B_END, B_SHIFT_KEY);
     std::string toTheEnd = Selection();
-    AppendLines(10);
+    AppendLines(5); // the caret, where the selection ends, still in view
     EXPECT_EQ(Selection(), toTheEnd);
     // And extends on from there, from the same fixed end.
     Move(B_UP_ARROW, B_SHIFT_KEY);
