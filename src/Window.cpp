@@ -94,7 +94,7 @@ void TSyslogWindow::CloseFindWindow()
 }
 
 // A right click in the text opens the context menu instead of reaching the text view, which leaves its
-// selection alone for Copy to take.
+// selection alone for Copy to take. Ctrl and the wheel zoom, as in terminals and browsers.
 void TSyslogWindow::DispatchMessage(BMessage* message)
 {
     BPoint where;
@@ -102,7 +102,19 @@ void TSyslogWindow::DispatchMessage(BMessage* message)
         ShowContextMenu(where);
         return;
     }
+    if (IsZoomWheel(message)) {
+        float dy = message->GetFloat("be:wheel_delta_y", 0);
+        if (dy != 0)
+            ZoomBy(dy < 0 ? 1 : -1);
+        return;
+    }
     BWindow::DispatchMessage(message);
+}
+
+// The text's frame is in its parent's coordinates, which never scroll: exact however far down the log is.
+bool TSyslogWindow::InText(BPoint inWindow) const
+{
+    return fView->fTextView->Frame().Contains(fView->ConvertFromWindow(inWindow));
 }
 
 bool TSyslogWindow::IsContextClick(BMessage* message, BPoint* where) const
@@ -110,8 +122,44 @@ bool TSyslogWindow::IsContextClick(BMessage* message, BPoint* where) const
     if (message->what != B_MOUSE_DOWN || message->GetInt32("buttons", 0) != B_SECONDARY_MOUSE_BUTTON
         || message->FindPoint("where", where) != B_OK)
         return false;
+    return InText(*where);
+}
+
+bool TSyslogWindow::IsZoomWheel(BMessage* message) const
+{
+    return message->what == B_MOUSE_WHEEL_CHANGED
+        && (message->GetInt32("modifiers", 0) & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0;
+}
+
+void TSyslogWindow::ZoomBy(int32 steps)
+{
     BTextView* text = fView->fTextView;
-    return text->Bounds().Contains(text->ConvertFromWindow(*where));
+    text->SetFontSize(steps == 0 ? kit::kDefaultFontSize : NextTextSize(text->FontSize(), steps));
+}
+
+// Where the keyboard's menu opens: below the start of the selection when that is in view, else at the
+// pointer when it is over the text, else a little into the text's top left.
+BPoint TSyslogWindow::KeyboardMenuPlace() const
+{
+    BTextView* text = fView->fTextView;
+    int64 start = 0;
+    int64 end = 0;
+    text->GetSelection(&start, &end);
+    if (start < end) {
+        float height = 0;
+        BPoint selection = text->WindowPointAt(start, &height);
+        BPoint below = selection + BPoint(0, height);
+        if (InText(selection) && InText(below - BPoint(0, 1)))
+            return below;
+    }
+    BPoint pointer;
+    uint32 buttons = 0;
+    fView->GetMouse(&pointer, &buttons);
+    pointer = fView->ConvertToWindow(pointer);
+    if (InText(pointer))
+        return pointer;
+    return text->ConvertToWindow(text->Bounds().LeftTop())
+        + BPoint(text->CharWidth() * 2, text->LineHeight());
 }
 
 // Built as the log is now, and shown without waiting for it: the log goes on taking lines and painting
@@ -151,13 +199,9 @@ void TSyslogWindow::MessageReceived(BMessage* message)
     case MSG_FOLLOW:
         fView->fTextView->SetFollowing(message->GetBool("follow", true));
         break;
-    case MSG_CONTEXT_MENU: {
-        // Where the keyboard's menu opens: a little into the text's top left.
-        BTextView* text = fView->fTextView;
-        ShowContextMenu(text->ConvertToWindow(text->Bounds().LeftTop())
-            + BPoint(text->CharWidth() * 2, text->LineHeight()));
+    case MSG_CONTEXT_MENU:
+        ShowContextMenu(KeyboardMenuPlace());
         break;
-    }
     case MSG_SYSLOG_LINE: {
         const char* line = message->FindString("log", 0);
         if (line != nullptr)
@@ -167,12 +211,9 @@ void TSyslogWindow::MessageReceived(BMessage* message)
     case MSG_SYSLOG_LINES_LOST:
         fDroppedLines += message->GetInt64("lines", 0);
         break;
-    case MSG_ZOOM: {
-        BTextView* text = fView->fTextView;
-        int32 steps = message->GetInt32("steps", 0);
-        text->SetFontSize(steps == 0 ? kit::kDefaultFontSize : NextTextSize(text->FontSize(), steps));
+    case MSG_ZOOM:
+        ZoomBy(message->GetInt32("steps", 0));
         break;
-    }
     case MSG_SHOW_FIND:
         ShowFindWindow();
         break;
@@ -306,9 +347,7 @@ void TSyslogWindow::FoundMatch(const BMessage* result)
         int64 start = result->GetInt64("start", 0);
         int64 end = result->GetInt64("end", 0);
         text->Select(start, end);
-        // The end first, then the start: a match wider than the view shows its beginning.
-        text->ScrollToOffset(end);
-        text->ScrollToOffset(start);
+        text->ScrollToRange(start, end);
         text->SetFollowing(false);
     }
     ShowFindStatus();

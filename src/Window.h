@@ -17,10 +17,11 @@ class TSyslogView;
 // is dropped, counted, and reported in the log once memory is there again.
 //
 // A right click in the log, Shift+F10 or the menu key opens its context menu: Copy (with a selection),
-// Select All, Find… and "Follow newest line", which shows whether the log follows and switches it.
+// Select All, Find… and "Follow newest line", which shows whether the log follows and switches it. From the
+// keyboard it opens below the selection when that is in view, else at the pointer over the log.
 //
-// Ctrl+plus, Ctrl+minus and Ctrl+0 make the log's text larger, smaller and the default size; the log keeps
-// its place (TextView.h).
+// Ctrl+plus, Ctrl+minus and Ctrl+0 (and Ctrl with the wheel) make the log's text larger, smaller and the
+// default size; the log keeps its place (TextView.h).
 //
 // It also finds in the log: Ctrl+F opens the Find window (or brings it to the front), F3 or Ctrl+G finds
 // the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also while the Find
@@ -43,7 +44,11 @@ public:
 
 private:
     void AppendLine(const char* line);
+    bool InText(BPoint inWindow) const;
     bool IsContextClick(BMessage* message, BPoint* where) const;
+    bool IsZoomWheel(BMessage* message) const;
+    void ZoomBy(int32 steps);
+    BPoint KeyboardMenuPlace() const;
     void ShowContextMenu(BPoint where);
     bool StoreLine(BTextView* text, const char* line);
     bool ReportDroppedLines(BTextView* text);

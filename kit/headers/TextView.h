@@ -86,6 +86,8 @@ public:
     int64 OffsetAt(int64 line) const; // the offset where line starts
     int64 OffsetAt(BPoint point) const; // the offset nearest to a point in view coordinates
     BPoint PointAt(int64 offset, float* height = nullptr) const; // left-top of the character, view coords
+    // The same in the window's coordinates, exact however far down (where PointAt's floats are not).
+    BPoint WindowPointAt(int64 offset, float* height = nullptr) const;
     int64 LongestLineLength() const;
 
     void Select(int32 start, int32 end);
@@ -122,6 +124,9 @@ public:
     // a vertical one decides following by where it leaves the end.
     void ScrollToOffset(int64 offset);
     void ScrollToSelection();
+    // Brings a range found elsewhere (a search's match) into view where it reads well: a few lines inside
+    // the view when the view moves a little, in the middle when it moves far; never on the edge rows.
+    void ScrollToRange(int64 start, int64 end);
     float LineHeight(int32 line = 0) const;
 
     void ScrollTo(BPoint where) override;
@@ -140,6 +145,7 @@ public:
 
 private:
     enum class Granularity { Character, Word, Line };
+    static constexpr int64 kComfortLines = 3; // how far inside the view a found range is brought
     enum class KeyMove { None, LineUp, LineDown, PageUp, PageDown, Top, End, ColumnLeft, ColumnRight };
 
     void RefreshFont();

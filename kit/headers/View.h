@@ -97,6 +97,9 @@ public:
     // While the button is held, mouse events keep coming to this view wherever the pointer goes. The window
     // does this for the view a button went down in; the call is kept for views that ask for it.
     void SetMouseEventMask(uint32 mask, uint32 options = 0);
+    // Where the pointer is now, in the view's coordinates, and the buttons held; (0, 0) and none when the
+    // display cannot tell. The queue is not looked at: the display is asked.
+    void GetMouse(BPoint* location, uint32* buttons, bool checkMessageQueue = true) const;
     // The text a view offers as its selection (PRIMARY); the base has none.
     virtual std::string SelectedText() const { return std::string(); }
     // The same as a stretch of a snapshot, which other programs paste from without a copy being made; the

@@ -283,6 +283,17 @@ BPoint BTextView::PointAt(int64 offset, float* height) const
     return BPoint(fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance, float(LineTop(line)));
 }
 
+BPoint BTextView::WindowPointAt(int64 offset, float* height) const
+{
+    offset = std::clamp<int64>(offset, 0, TextLength());
+    int64 line = LineAt(offset);
+    if (height != nullptr)
+        *height = fLineHeight;
+    BPoint origin = VisibleOriginInWindow();
+    float x = fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance - Bounds().left;
+    return BPoint(origin.x + x, origin.y + float(LineTop(line) - ScrollTop()));
+}
+
 int64 BTextView::LongestLineLength() const
 {
     return fBuffer->LongestLine();

@@ -244,6 +244,40 @@ void BTextView::ScrollToOffset(int64 offset)
         ScrollToClamped(x, top);
 }
 
+// A found range is read where it sits: a few lines inside the view when the view has only a little way to
+// go, in the middle when it jumps, and on no edge row. Sideways its start is shown, and its end with it when
+// both fit, as ScrollToOffset would.
+void BTextView::ScrollToRange(int64 start, int64 end)
+{
+    Settle();
+    start = std::clamp<int64>(start, 0, TextLength());
+    end = std::clamp<int64>(end, start, TextLength());
+    double visibleHeight = Frame().Height() + 1;
+    int64 shown = std::max<int64>(1, int64(visibleHeight / fLineHeight));
+    int64 margin = std::min<int64>(kComfortLines, (shown - 1) / 2);
+    int64 line = LineAt(start);
+    double top = ScrollTop();
+    double nearTop = LineTop(line - margin);
+    double nearBottom = LineTop(line + 1 + margin) - visibleHeight;
+    if (nearTop < top - visibleHeight || nearBottom > top + visibleHeight)
+        top = std::round((LineTop(line) + LineTop(line + 1) - visibleHeight) / 2);
+    else if (nearTop < top)
+        top = std::floor(nearTop);
+    else if (nearBottom > top)
+        top = std::ceil(nearBottom);
+
+    BRect visible = Bounds();
+    float x = visible.left;
+    int64 lineStart = fBuffer->LineStart(line);
+    float startX = fTextRect.left + float(start - lineStart) * fAdvance;
+    float endX = fTextRect.left + float(std::min(end, fBuffer->LineEnd(line)) - lineStart) * fAdvance;
+    if (endX > x + visible.Width())
+        x = endX - visible.Width();
+    if (startX < x)
+        x = startX;
+    ScrollToClamped(x, top);
+}
+
 void BTextView::ScrollToSelection()
 {
     ScrollToOffset(fSelEnd);

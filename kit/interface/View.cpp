@@ -331,6 +331,18 @@ void BView::SetMouseEventMask(uint32, uint32)
 {
 }
 
+void BView::GetMouse(BPoint* location, uint32* buttons, bool) const
+{
+    BPoint inWindow;
+    uint32 held = 0;
+    bool known = fWindow != nullptr && fWindow->Backend() != nullptr
+        && fWindow->Backend()->GetPointer(&inWindow, &held);
+    if (location != nullptr)
+        *location = known ? ConvertFromWindow(inWindow) : B_ORIGIN;
+    if (buttons != nullptr)
+        *buttons = known ? held : 0;
+}
+
 void BView::AttachedToWindow()
 {
 }

@@ -148,6 +148,9 @@ public:
     // Lets go of the pointer that a button held down in this window keeps for it, so that a pop-up opened by
     // that press can take it.
     virtual void ReleasePointer() { }
+    // Where the pointer is, in the window's coordinates, and the buttons held (B_PRIMARY_MOUSE_BUTTON...);
+    // false where the display cannot tell (the pointer on another screen, no display).
+    virtual bool GetPointer(BPoint*, uint32*) const { return false; }
 
     // Makes this window, not yet shown, the one that stands for the single-launch application `signature`
     // on the display, for this user, for as long as it exists. The check and the claim are one step that

@@ -340,6 +340,24 @@ void X11Window::ReleasePointer()
     XSync(fDisplay, False);
 }
 
+bool X11Window::GetPointer(BPoint* where, uint32* buttons) const
+{
+    Window root = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int state = 0;
+    if (!XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &state))
+        return false;
+    *where = fScale.ToLogical(x, y);
+    *buttons = ((state & Button1Mask) != 0 ? B_PRIMARY_MOUSE_BUTTON : 0)
+        | ((state & Button3Mask) != 0 ? B_SECONDARY_MOUSE_BUTTON : 0)
+        | ((state & Button2Mask) != 0 ? B_TERTIARY_MOUSE_BUTTON : 0);
+    return true;
+}
+
 void X11Window::Activate()
 {
     ActivateWindow(fDisplay, fWindow, fAtoms.netActiveWindow, fLastEventTime);

@@ -57,6 +57,7 @@ public:
     void SetOwner(WindowBackend* owner) override;
     BRect ScreenFrame() const override;
     void ReleasePointer() override;
+    bool GetPointer(BPoint* where, uint32* buttons) const override;
     bool ClaimLaunch(const std::string& signature) override;
 
     Window XWindow() const { return fWindow; }

@@ -302,6 +302,43 @@ TEST_F(SyslogWindowTest, CtrlPlusMinusAndZeroZoomTheText)
     }
 }
 
+// Ctrl and the wheel zoom as Ctrl+plus and Ctrl+minus do, a size a notch, and leave the log where it is; the
+// wheel alone scrolls.
+TEST_F(SyslogWindowTest, CtrlAndTheWheelZoomTheText)
+{
+    fWindow->Show();
+    for (int i = 0; i < 100; i++) {
+        BMessage line = LogLine(("line " + std::to_string(i)).c_str());
+        fWindow->PostMessage(&line);
+    }
+    const int32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    struct Case {
+        const char* why;
+        float dy;
+        int32 modifiers;
+        float size; // afterwards
+    };
+    const Case cases[] = {
+        { "Ctrl, the wheel up", -1, ctrl, 10 },
+        { "again", -1, ctrl, 11 },
+        { "Ctrl, the wheel down", 1, ctrl, 10 },
+        { "the wheel alone", -1, 0, 10 },
+    };
+    for (const Case& c : cases) {
+        BMessage wheel(B_MOUSE_WHEEL_CHANGED);
+        wheel.AddPoint("where", BPoint(100, 60));
+        wheel.AddFloat("be:wheel_delta_x", 0);
+        wheel.AddFloat("be:wheel_delta_y", c.dy);
+        wheel.AddInt32("modifiers", c.modifiers);
+        fWindow->PostMessage(&wheel);
+        Drain();
+        ASSERT_TRUE(fWindow->Lock());
+        EXPECT_EQ(fText->FontSize(), c.size) << c.why;
+        EXPECT_EQ(fText->IsFollowing(), c.modifiers != 0) << c.why << ": only the wheel alone scrolls";
+        fWindow->Unlock();
+    }
+}
+
 // A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
 // Ctrl+F tries again.
 TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)

@@ -118,6 +118,39 @@ wait_for 10 menu || fail "the menu key did not open the menu"
 key Up Up Return
 wait_for 10 find_panel || fail "Up, Up, Return did not open the Find window"
 
+key Escape # the Find window goes, where it has the keyboard
+
+# From the keyboard it opens below the selection while that is in view, else at the pointer over the text.
+absolute() { # window: its upper-left corner on the screen, "x y"
+    local info
+    info=$(xwininfo -id "$1")
+    echo "$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")"
+}
+menu_near() { # x y (window pixels): the menu's corner lies within the next 24 pixels right of and below it
+    local wx wy mx my
+    read -r wx wy < <(absolute "$WID")
+    read -r mx my < <(absolute "$(menu)")
+    [ $((mx - wx - $1)) -ge -24 ] && [ $((mx - wx - $1)) -le 24 ] && [ $((my - wy - $2)) -ge 0 ] \
+        && [ $((my - wy - $2)) -le 24 ] || { echo "menu at $((mx - wx)) $((my - wy))" >&2; return 1; }
+}
+key End
+xdotool mousemove --window "$WID" 60 46 click --repeat 2 --delay 30 1
+wait_for 10 eval '[ -n "$(selection primary)" ]' || fail "the double click selected nothing"
+xdotool mousemove --window "$WID" 250 110
+focus_window
+key shift+F10
+wait_for 10 menu || fail "Shift+F10 did not open the menu over a selection"
+menu_near 60 46 || fail "Shift+F10 did not open the menu below the selection"
+key Escape
+wait_for 10 no_menu || fail "Escape did not close the menu"
+xdotool mousemove --window "$WID" 30 20 click 1 mousemove --window "$WID" 200 90
+focus_window
+key shift+F10
+wait_for 10 menu || fail "Shift+F10 did not open the menu with nothing selected"
+menu_near 200 90 || fail "Shift+F10 did not open the menu at the pointer"
+key Escape
+wait_for 10 no_menu || fail "Escape did not close the menu"
+
 kill -0 "$KELVANE_PID" || fail "the program ended"
 if grep -qiE 'cannot|sanitizer' "$WORK/kelvane.err"; then fail "it said: $(cat "$WORK/kelvane.err")"; fi
 echo "menu${3:+ ($3)}: ok"

@@ -97,6 +97,21 @@ int32 HeadlessWindow::PointerReleases() const
     return fPointerReleases;
 }
 
+void HeadlessWindow::SetPointer(BPoint where)
+{
+    std::lock_guard guard(fLock);
+    fHasPointer = true;
+    fPointer = where;
+}
+
+bool HeadlessWindow::GetPointer(BPoint* where, uint32* buttons) const
+{
+    std::lock_guard guard(fLock);
+    *where = fPointer;
+    *buttons = 0;
+    return fHasPointer;
+}
+
 void HeadlessWindow::ReleasePointer()
 {
     std::lock_guard guard(fLock);

@@ -76,6 +76,9 @@ public:
     void ClaimPrimary() override;
     bool ClaimLaunch(const std::string& signature) override;
     void ReleasePointer() override;
+    // Where GetPointer says the pointer is; nowhere (false) until set.
+    void SetPointer(BPoint where);
+    bool GetPointer(BPoint* where, uint32* buttons) const override;
 
 private:
     class Recorder : public DrawTarget {
@@ -104,6 +107,8 @@ private:
     bool fShown = false;
     bool fOwnsPrimary = false;
     int32 fPointerReleases = 0;
+    bool fHasPointer = false;
+    BPoint fPointer;
     TextRange fClipboard;
     std::vector<BRect> fPainted;
     std::vector<DrawOperation> fPainting; // the paint in progress

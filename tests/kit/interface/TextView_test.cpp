@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -246,4 +247,34 @@ TEST(TextView, FarDownALongLogLinesStayOnTheirRows)
     EXPECT_EQ(target.strings.back().where.y, 127 - kLineHeight + 10);
     EXPECT_EQ(
         view->OffsetAt(BPoint(0, view->Bounds().top + 127 - kLineHeight + 1)), view->OffsetAt(lines - 1));
+}
+
+// A match found by a search is brought three lines inside the view when the view moves a little, and to the
+// middle when it moves far; one already comfortably in view leaves the view alone.
+TEST(TextView, AFoundRangeIsScrolledToWhereItReadsWell)
+{
+    struct Case {
+        const char* why;
+        int64 top; // the line at the top before, the view showing nine lines whole and a part of the tenth
+        int64 line; // the match's
+        double wantTop; // the view's top after, in units
+    };
+    const double kCentred = (2 * 600 + 1) * kLineHeight / 2 - 127.0 / 2;
+    const Case cases[] = {
+        { "comfortably in view", 100, 104, 100 * kLineHeight },
+        { "on the bottom row", 100, 109, (109 + 4) * kLineHeight - 127 },
+        { "just below the view", 100, 111, (111 + 4) * kLineHeight - 127 },
+        { "on the top row", 100, 100, 97 * kLineHeight },
+        { "just above the view", 100, 98, 95 * kLineHeight },
+        { "far below: the middle", 100, 600, std::round(kCentred) },
+        { "far above: the middle", 900, 600, std::round(kCentred) },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<BTextView> view(NewTextView());
+        AppendLines(view.get(), 1000);
+        view->ScrollTo(BPoint(0, float(c.top * kLineHeight)));
+        int64 start = view->OffsetAt(c.line) + 2;
+        view->ScrollToRange(start, start + 3);
+        EXPECT_EQ(view->Bounds().top, float(c.wantTop)) << c.why;
+    }
 }
