@@ -297,9 +297,14 @@ void BView::Invalidate(BRect rect)
         fWindow->InvalidateRect(area);
 }
 
+// The whole visible part, exactly: the float bounds of a view scrolled far lose rows at its edges.
 void BView::Invalidate()
 {
-    Invalidate(Bounds());
+    if (fWindow == nullptr)
+        return;
+    BRect area = VisibleInWindow();
+    if (area.IsValid())
+        fWindow->InvalidateRect(area);
 }
 
 // The new focus is set before the old one hears of its loss, so that an override of the old one's

@@ -689,6 +689,15 @@ TEST_F(TextViewGestures, FarDownClicksAndArrowsAreExact)
         }
         return false;
     }));
+
+    // A line down, back at the end, the whole text is painted again down to its bottom row (where the float
+    // bounds end two rows short).
+    int32 paints = Headless()->PaintCount();
+    Move(B_DOWN_ARROW);
+    ASSERT_TRUE(fWindow->Sync());
+    ASSERT_TRUE(Headless()->WaitForPaintCount(paints + 1, kPatience));
+    BRect painted = Headless()->PaintedAreas().back();
+    EXPECT_EQ(painted | BRect(0, 0, 316, 126), painted);
 }
 
 TEST_F(TextViewGestures, DragHeldBelowTheTextKeepsScrollingAndSelecting)
