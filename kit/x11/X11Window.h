@@ -69,6 +69,8 @@ private:
     void SetIcon(const std::vector<uint32>& icon);
     void SetWindowType(int32 type);
     void TakePointerAndKeyboard();
+    bool HasFocus() const;
+    void FocusOnClick(const XButtonEvent& event);
     void MakeBuffer(int width, int height);
     void CopyToWindow(int x, int y, int width, int height);
     void HandleEvent(XEvent& event);
@@ -82,6 +84,7 @@ private:
     int fScreen;
     Window fRoot;
     Window fWindow = None;
+    Window fOwnerWindow = None; // SetOwner's, on the owner's connection
     kit::WindowHost* fHost;
     Atoms fAtoms;
     Scale fScale;
