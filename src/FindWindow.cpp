@@ -1,5 +1,8 @@
 #include "FindWindow.h"
 
+#include "FindPlacement.h"
+#include "View.h"
+
 #include <Button.h>
 #include <CheckBox.h>
 #include <Message.h>
@@ -8,7 +11,6 @@
 #include <TextControl.h>
 #include <View.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,8 +25,8 @@ enum : uint32 {
 const float kMargin = 10;
 const float kSpacing = 6;
 const float kColumns = 40; // the field's width, in characters
-// Between the log window's frame and this one's: room for the window manager's border.
-const float kGapToOwner = 16;
+// The log's last lines, where the newest arrive, that the window never opens over.
+const float kNewestLinesKept = 3;
 
 } // namespace
 
@@ -48,8 +50,7 @@ std::string TFindStatus::Text() const
 }
 
 TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
-    : BWindow(BRect(ownerFrame.right + kGapToOwner, ownerFrame.top, ownerFrame.right + kGapToOwner + 300,
-                  ownerFrame.top + 100),
+    : BWindow(BRect(ownerFrame.right + 1, ownerFrame.top, ownerFrame.right + 300, ownerFrame.top + 100),
         "Find", B_FLOATING_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
     , fOwner(owner)
 {
@@ -117,21 +118,19 @@ void TFindWindow::Layout()
     ResizeTo(width + 2 * kMargin - 1, y - 1);
 }
 
-// Beside the log window on its right, or on its left where the screen ends first; never off the screen.
+// Where the log window leaves room for it (FindPlacement.h). The log's text is the frame short of the
+// scroll bars (View.h); the newest lines are counted in lines of the kit's text size, the log's own unless it
+// was zoomed. Placed once: a place the person moves it to is kept from then on.
 void TFindWindow::Place(BRect ownerFrame)
 {
-    BRect frame = Frame();
-    BPoint where(ownerFrame.right + kGapToOwner, ownerFrame.top);
+    TLogWindowShape log;
+    log.frame = ownerFrame;
+    log.text = BRect(ownerFrame.left, ownerFrame.top, ownerFrame.right - kScrollBarSize,
+        ownerFrame.bottom - kScrollBarSize);
+    log.newestLines = kNewestLinesKept * fText->LineHeight();
     BScreen screen(this);
-    if (screen.IsValid()) {
-        BRect edges = screen.Frame();
-        float leftOfOwner = ownerFrame.left - kGapToOwner - frame.Width() - 1;
-        if (where.x + frame.Width() > edges.right && leftOfOwner >= edges.left)
-            where.x = leftOfOwner;
-        where.x = std::clamp(where.x, edges.left, std::max(edges.left, edges.right - frame.Width()));
-        where.y = std::clamp(where.y, edges.top, std::max(edges.top, edges.bottom - frame.Height()));
-    }
-    MoveTo(where);
+    MoveTo(
+        FindWindowPlace(log, screen.IsValid() ? screen.Frame() : BRect(), Frame().Width(), Frame().Height()));
 }
 
 TFindQuery TFindWindow::Query() const

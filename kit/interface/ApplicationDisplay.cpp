@@ -27,7 +27,10 @@ void kit::HoldLaunchOrEnd(BApplication* application, WindowBackend* window)
 {
     if (application == nullptr || !application->TakeLaunchClaim())
         return;
-    // The running copy has been raised instead; a second one would only confuse.
-    if (!window->ClaimLaunch(application->Signature()))
+    // The running copy has been raised instead; a second one would only confuse. Whoever started this one
+    // from a terminal learns why nothing new opened.
+    if (!window->ClaimLaunch(application->Signature())) {
+        fprintf(stderr, "%s: already running; showing its window\n", program_invocation_short_name);
         exit(0);
+    }
 }

@@ -18,7 +18,8 @@ void RequireDisplay();
 
 // For the application's first window, made but not yet shown, when the application is single launch: the
 // window claims the launch on the display; when another copy of the application runs there, that copy's
-// window has been brought to the front instead and this process ends with status 0.
+// window has been brought to the front instead, and this process says so in one line on stderr
+// ("kelvane: already running; showing its window") and ends with status 0.
 void HoldLaunchOrEnd(BApplication* application, WindowBackend* window);
 
 } // namespace kit

@@ -15,6 +15,8 @@ void Atoms::Intern(Display* display)
         const_cast<char*>("_NET_WM_WINDOW_TYPE"),
         const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
         const_cast<char*>("_NET_ACTIVE_WINDOW"),
+        const_cast<char*>("_NET_SUPPORTED"),
+        const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
         const_cast<char*>("UTF8_STRING"),
         const_cast<char*>("CLIPBOARD"),
         const_cast<char*>("TARGETS"),
@@ -36,10 +38,11 @@ void Atoms::Intern(Display* display)
         const_cast<char*>("_KIT_TIMESTAMP"),
     };
     Atom* slots[] = { &wmProtocols, &wmDeleteWindow, &netWmPing, &netWmName, &netWmIconName, &netWmPid,
-        &netWmIcon, &netWmWindowType, &netWmWindowTypeNormal, &netActiveWindow, &utf8String, &clipboard,
-        &targets, &text, &multiple, &timestamp, &incr, &atomPair, &netWmWindowTypeUtility, &netWmState,
-        &netWmStateSkipTaskbar, &netWmStateSkipPager, &netWmWindowTypePopupMenu, &clipboardManager,
-        &saveTargets, &kitSaveTargets, &kitPaste, &kitPasteNext, &kitTimestamp };
+        &netWmIcon, &netWmWindowType, &netWmWindowTypeNormal, &netActiveWindow, &netSupported,
+        &netSupportingWmCheck, &utf8String, &clipboard, &targets, &text, &multiple, &timestamp, &incr,
+        &atomPair, &netWmWindowTypeUtility, &netWmState, &netWmStateSkipTaskbar, &netWmStateSkipPager,
+        &netWmWindowTypePopupMenu, &clipboardManager, &saveTargets, &kitSaveTargets, &kitPaste, &kitPasteNext,
+        &kitTimestamp };
     constexpr int count = sizeof names / sizeof names[0];
     static_assert(count == sizeof slots / sizeof slots[0]);
     Atom atoms[count];

@@ -16,6 +16,8 @@ struct Atoms {
     Atom netWmWindowType;
     Atom netWmWindowTypeNormal;
     Atom netActiveWindow;
+    Atom netSupported;
+    Atom netSupportingWmCheck;
     Atom utf8String;
     Atom clipboard;
     Atom targets;

@@ -206,8 +206,12 @@ Display* OpenConnection(std::string* error)
 ErrorTrap::ErrorTrap(Display* display)
     : fDisplay(display)
 {
-    if (tTrap.depth++ == 0)
-        tTrap.firstError = 0;
+    // The enclosing trap's requests so far are answered first, so that their errors stay with it.
+    if (tTrap.depth > 0)
+        XSync(display, False);
+    fOuterError = tTrap.firstError;
+    tTrap.firstError = 0;
+    tTrap.depth++;
 }
 
 ErrorTrap::~ErrorTrap()
@@ -215,6 +219,7 @@ ErrorTrap::~ErrorTrap()
     // Errors of requests made inside the trap arrive later; collect them before the trap closes.
     XSync(fDisplay, False);
     tTrap.depth--;
+    tTrap.firstError = fOuterError;
 }
 
 bool ErrorTrap::Failed()

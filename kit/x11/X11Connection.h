@@ -33,7 +33,8 @@ std::string DisplayName(const char* name = nullptr);
 // stays in memory only.
 Display* OpenConnection(std::string* error);
 
-// Collects the protocol errors of the requests made while it lives, on this thread.
+// Collects the protocol errors of the requests made while it lives, on this thread. Traps nest: the errors
+// of an inner trap's requests are its own, and an outer one goes on with those of its own requests.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display);
@@ -48,6 +49,7 @@ public:
 
 private:
     Display* fDisplay;
+    int fOuterError = 0; // the enclosing trap's first error, given back when this one closes
 };
 
 } // namespace kit::x11

@@ -31,7 +31,7 @@ Window TakeIfFree(Display* display, Atom launch, Window self)
 bool Raise(Display* display, Window owner, const Atoms& atoms)
 {
     ErrorTrap trap(display);
-    ActivateWindow(display, owner, atoms.netActiveWindow, CurrentTime);
+    ActivateWindow(display, owner, atoms, CurrentTime);
     return !trap.Failed();
 }
 

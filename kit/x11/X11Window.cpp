@@ -190,8 +190,9 @@ void X11Window::SetWindowType(int32 type)
 void X11Window::SetOwner(WindowBackend* owner)
 {
     auto* ownerWindow = dynamic_cast<X11Window*>(owner);
+    fOwnerWindow = ownerWindow != nullptr ? ownerWindow->XWindow() : None;
     if (ownerWindow != nullptr)
-        XSetTransientForHint(fDisplay, fWindow, ownerWindow->XWindow());
+        XSetTransientForHint(fDisplay, fWindow, fOwnerWindow);
     else
         XDeleteProperty(fDisplay, fWindow, XA_WM_TRANSIENT_FOR);
     XFlush(fDisplay);
@@ -276,6 +277,8 @@ void X11Window::Show()
         return;
     if (!fPopUp) {
         XMapWindow(fDisplay, fWindow);
+        if (!ManagerActivates(fDisplay, fAtoms))
+            TakeFocus(fDisplay, fWindow, CurrentTime);
         XFlush(fDisplay);
         return;
     }
@@ -326,8 +329,13 @@ void X11Window::Hide()
         XUngrabKeyboard(fDisplay, CurrentTime);
         XUnmapWindow(fDisplay, fWindow);
     } else {
+        // With no window manager to pass the keyboard on, it would go back to the root; the window this
+        // one belongs to takes it instead, as a manager would give it.
+        bool handBack = fOwnerWindow != None && HasFocus() && !ManagerActivates(fDisplay, fAtoms);
         // Withdrawn, as ICCCM wants it, so that a window manager forgets it rather than iconifies it.
         XWithdrawWindow(fDisplay, fWindow, fScreen);
+        if (handBack)
+            TakeFocus(fDisplay, fOwnerWindow, CurrentTime);
     }
     XFlush(fDisplay);
 }
@@ -360,8 +368,27 @@ bool X11Window::GetPointer(BPoint* where, uint32* buttons) const
 
 void X11Window::Activate()
 {
-    ActivateWindow(fDisplay, fWindow, fAtoms.netActiveWindow, fLastEventTime);
+    ActivateWindow(fDisplay, fWindow, fAtoms, fLastEventTime);
     XFlush(fDisplay);
+}
+
+bool X11Window::HasFocus() const
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(fDisplay, &focus, &revertTo);
+    return focus == fWindow;
+}
+
+// With no window manager to give it, a press of a button (not a turn of the wheel) brings the keyboard
+// with it, as a manager's click to focus would. A manager gives the focus as it sees fit: a client that
+// took it too would fight it.
+void X11Window::FocusOnClick(const XButtonEvent& event)
+{
+    if (fPopUp || event.type != ButtonPress || event.button > Button3 || fGone || HasFocus())
+        return;
+    if (!ManagerActivates(fDisplay, fAtoms))
+        TakeFocus(fDisplay, fWindow, event.time);
 }
 
 void X11Window::MoveTo(BPoint leftTop)

@@ -9,6 +9,10 @@
 // ProcessEvents reads everything pending, including events Xlib has already buffered (the descriptor may
 // be quiet while some wait there), turns input and window changes into messages for the host, and
 // answers exposes (from the back buffer) and selection requests itself.
+//
+// The keyboard is the window manager's to give. Where none gives it (X11Display.h: ManagerActivates), the
+// window takes it when shown or activated and when a button is pressed in it, and a floating window that
+// hides with it hands it to the window it belongs to.
 
 #include "X11Atoms.h"
 #include "X11DrawTarget.h"
@@ -70,6 +74,8 @@ private:
     void SetIcon(const std::vector<uint32>& icon);
     void SetWindowType(int32 type);
     void TakePointerAndKeyboard();
+    bool HasFocus() const;
+    void FocusOnClick(const XButtonEvent& event);
     void MakeBuffer(int width, int height);
     void CopyToWindow(int x, int y, int width, int height);
     void HandleEvent(XEvent& event);
@@ -83,6 +89,7 @@ private:
     int fScreen;
     Window fRoot;
     Window fWindow = None;
+    Window fOwnerWindow = None; // SetOwner's, on the owner's connection
     kit::WindowHost* fHost;
     Atoms fAtoms;
     Scale fScale;

@@ -52,6 +52,7 @@ void X11Window::HandleEvent(XEvent& event)
     case ButtonPress:
     case ButtonRelease:
         fLastEventTime = event.xbutton.time;
+        FocusOnClick(event.xbutton);
         if (ButtonMessage(event.xbutton, fScale, &message))
             fHost->PostEvent(message);
         break;

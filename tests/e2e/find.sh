@@ -29,12 +29,6 @@ primary_is() { [ "$(primary)" = "$1" ]; }
 expect_primary() { # text, what was done
     wait_for 10 primary_is "$1" || fail "after $2 PRIMARY is '$(primary)', not '$1'"
 }
-find_panel() {
-    local id
-    id=$(xdotool search --onlyvisible --name '^Find$' 2>/dev/null | head -n1)
-    [ -n "$id" ] && echo "$id"
-}
-no_find_panel() { ! find_panel; }
 keys() { timeout 10 xdotool key --clearmodifiers "$@"; }
 focus_log() { focus_window; }
 text_hash() { "$XPROBE" area "$WID" 0 0 317 127; }

@@ -15,11 +15,6 @@ trailing_colour() {
 field() { # word, text: the value after "word:" in xwininfo's output
     sed -n "s/^ *$1: *//p" <<<"$2"
 }
-find_panel() {
-    local id
-    id=$(xdotool search --onlyvisible --name '^Find$' 2>/dev/null | head -n1)
-    [ -n "$id" ] && echo "$id"
-}
 
 # Runs the program at $1 dpi and prints what it measured, one "name value" a line.
 measure() {

@@ -99,6 +99,14 @@ find_window() {
     [ -n "$id" ] && echo "$id"
 }
 
+# The Find window, once shown.
+find_panel() {
+    local id
+    id=$(xdotool search --onlyvisible --name '^Find$' 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id"
+}
+no_find_panel() { ! find_panel; }
+
 # Datagrams the kernel dropped for the program's sockets on port 514 (its receive buffer was full).
 kernel_drops() {
     awk '$2 ~ /:0202$/ { drops += $NF } END { print drops + 0 }' /proc/net/udp /proc/net/udp6

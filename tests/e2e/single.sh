@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program runs once per user and display. Of several copies started at the same moment exactly one
-# keeps a window and the others end quietly with status 0; starting it again while it runs brings the
-# running window to the front; a copy that was killed leaves nothing that stops the next start.
+# keeps a window and the others end with status 0, each saying why in one line on stderr; starting it again
+# while it runs brings the running window to the front and says so; a copy that was killed leaves nothing
+# that stops the next start.
 source "$(dirname "$0")/lib.bash"
 
 COPIES=6
@@ -31,6 +32,8 @@ one_copy_left() {
     [ "$(running_copies)" -le 1 ]
 }
 
+ALREADY_RUNNING="kelvane: already running; showing its window"
+
 start_display
 
 start_copies_at_once $COPIES
@@ -46,7 +49,7 @@ for i in $(seq $COPIES); do
     status=0
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || fail "copy $i ended with status $status: $(cat "$WORK/copy$i.err")"
-    [ ! -s "$WORK/copy$i.err" ] || fail "copy $i said: $(cat "$WORK/copy$i.err")"
+    [ "$(cat "$WORK/copy$i.err")" = "$ALREADY_RUNNING" ] || fail "copy $i said: $(cat "$WORK/copy$i.err")"
 done
 [ -n "$KELVANE_PID" ] || fail "no copy kept running"
 wait_for 20 find_window || fail "the copy left running shows no window"
@@ -61,6 +64,7 @@ wait_for 10 test -s "$WORK/cover" || fail "could not cover the window"
 status=0
 timeout 10 "$KELVANE" >/dev/null 2>"$WORK/second.err" || status=$?
 [ "$status" -eq 0 ] || fail "the second start ended with status $status: $(cat "$WORK/second.err")"
+[ "$(cat "$WORK/second.err")" = "$ALREADY_RUNNING" ] || fail "the second start said: $(cat "$WORK/second.err")"
 [ "$(xdotool search --name '^Kelvane$' | wc -l)" -eq 1 ] || fail "a second window opened"
 wait_for 5 "$XPROBE" top "$WID" || fail "the running window was not raised"
 kill -0 "$KELVANE_PID" || fail "the first instance ended"

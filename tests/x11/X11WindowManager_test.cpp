@@ -5,6 +5,7 @@
 
 #include "XProbe.h"
 
+#include <View.h>
 #include <Window.h>
 #include <WindowBackend.h>
 
@@ -52,11 +53,24 @@ private:
     pid_t fPid = -1;
 };
 
+// Counts the presses that reach it.
+class ClickedView : public BView {
+public:
+    explicit ClickedView(BRect frame)
+        : BView(frame, "clicked", B_FOLLOW_ALL_SIDES, 0)
+    {
+    }
+    void MouseDown(BPoint) override { fClicks++; }
+    std::atomic<int32> fClicks { 0 };
+};
+
 class ManagedWindow : public BWindow {
 public:
     ManagedWindow()
         : BWindow(BRect(10, 175, 340, 315), "Managed probe", B_DOCUMENT_WINDOW, 0)
     {
+        fView = new ClickedView(Bounds());
+        AddChild(fView);
     }
     bool QuitRequested() override
     {
@@ -64,6 +78,7 @@ public:
         return false;
     }
     std::atomic<int32> fQuitRequests { 0 };
+    ClickedView* fView;
 };
 
 // True once the manager takes windows in: its _NET_SUPPORTING_WM_CHECK comes up before it does, and a
@@ -87,6 +102,14 @@ bool ManagesWindows(XProbe& probe)
             return true;
     }
     return false;
+}
+
+Window Focus(Display* display)
+{
+    Window window = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &window, &revertTo);
+    return window;
 }
 
 } // namespace
@@ -145,6 +168,51 @@ TEST(X11WindowManager, ContentStaysAtTheFrameAndTheManagersCloseAsksQuitRequeste
     XFlush(display);
     EXPECT_TRUE(probe.WaitFor([&] { return window->fQuitRequests == 1; }));
 
+    if (window->Lock())
+        window->Quit();
+}
+
+// Under a window manager the focus is its to give. A click that reaches the window without it, while
+// another window has the focus, leaves the focus there: the window does not take it for itself.
+TEST(X11WindowManager, TheManagersFocusIsNotFought)
+{
+    if (system("command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox is not installed";
+    XProbe probe;
+    Display* display = probe.display();
+    Window root = DefaultRootWindow(display);
+    WindowManager manager;
+    ASSERT_TRUE(manager.Started());
+    ASSERT_TRUE(ManagesWindows(probe)) << "openbox did not start";
+
+    ManagedWindow* window = new ManagedWindow();
+    window->Show();
+    Window xwindow = probe.WaitForWindow("Managed probe");
+    ASSERT_NE(xwindow, Window(None));
+    ASSERT_TRUE(probe.WaitFor(
+        [&] { return !probe.Property32(xwindow, probe.Intern("_NET_FRAME_EXTENTS")).empty(); }));
+
+    // Another client's window, which the manager is asked to focus as a pager would.
+    Window other = XCreateSimpleWindow(display, root, 500, 175, 100, 100, 0, 0, 0);
+    XMapWindow(display, other);
+    ASSERT_TRUE(probe.WaitFor([&] { return !probe.Property32(other, probe.Intern("WM_STATE")).empty(); }));
+    XEvent activate = {};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = other;
+    activate.xclient.message_type = probe.Intern("_NET_ACTIVE_WINDOW");
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 2; // a pager or a person
+    activate.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    XFlush(display);
+    ASSERT_TRUE(probe.WaitFor([&] { return Focus(display) == other; })) << "openbox did not focus the other";
+
+    probe.SendButton(xwindow, 1, 30, 40, 0, true);
+    probe.SendButton(xwindow, 1, 30, 40, Button1Mask, false);
+    ASSERT_TRUE(probe.WaitFor([&] { return window->fView->fClicks == 1; }));
+    EXPECT_EQ(Focus(display), other);
+
+    XDestroyWindow(display, other);
     if (window->Lock())
         window->Quit();
 }

@@ -692,6 +692,50 @@ TEST_F(X11Window, WheelButtonsAndKeysReachTheViews)
     EXPECT_EQ(view->fKeys[3].modifiers, 0);
 }
 
+// There is no window manager here to answer _NET_ACTIVE_WINDOW: a window shown or activated takes the
+// keyboard itself, a click (not a turn of the wheel) brings it back, and a floating window that hides hands
+// it to the window it belongs to.
+TEST_F(X11Window, WithoutAWindowManagerShowingAndClickingGiveTheKeyboard)
+{
+    auto focus = [&] {
+        Window window = None;
+        int revertTo = 0;
+        XGetInputFocus(fProbe.display(), &window, &revertTo);
+        return window;
+    };
+    EXPECT_TRUE(fProbe.WaitFor([&] { return focus() == fXWindow; })) << "shown";
+
+    BWindow* floating = new BWindow(BRect(400, 175, 499, 224), "Probe floating", B_FLOATING_WINDOW, 0);
+    ASSERT_EQ(floating->AddToSubset(fWindow), B_OK);
+    floating->Show();
+    Window xfloating = fProbe.WaitForWindow("Probe floating");
+    ASSERT_NE(xfloating, Window(None));
+    EXPECT_TRUE(fProbe.WaitFor([&] { return focus() == xfloating; })) << "the floating window, shown";
+
+    // The backend gives the focus before it posts the press: once the view has it, it is done.
+    ProbeView* view = fWindow->fView;
+    auto received = [&](size_t wheels, size_t clicks) {
+        return fProbe.WaitFor([&] {
+            std::lock_guard guard(view->fLock);
+            return view->fWheel.size() == wheels && view->fMouse.size() == clicks;
+        });
+    };
+    fProbe.SendButton(fXWindow, 4, 50, 50, 0, true);
+    ASSERT_TRUE(received(1, 0));
+    EXPECT_EQ(focus(), xfloating) << "the wheel turned over the other window";
+    fProbe.SendButton(fXWindow, 1, 30, 40, 0, true);
+    fProbe.SendButton(fXWindow, 1, 30, 40, Button1Mask, false);
+    ASSERT_TRUE(received(1, 1));
+    EXPECT_EQ(focus(), fXWindow) << "clicked";
+
+    floating->Activate();
+    EXPECT_TRUE(fProbe.WaitFor([&] { return focus() == xfloating; })) << "the floating window, activated";
+    floating->Hide();
+    EXPECT_TRUE(fProbe.WaitFor([&] { return focus() == fXWindow; })) << "the floating window, hidden";
+    if (floating->Lock())
+        floating->Quit();
+}
+
 // The mask of the modifier Num_Lock is on in the server's map, 0 if none.
 unsigned int NumLockMask(Display* display)
 {

@@ -40,7 +40,7 @@ TEST(Launch, AppFlagsOfZeroMeanSingleLaunch)
     EXPECT_TRUE(app.IsSingleLaunch());
 }
 
-TEST(LaunchDeathTest, ASecondCopyEndsQuietlyAsItsFirstWindowIsMade)
+TEST(LaunchDeathTest, ASecondCopySaysSoAndEndsAsItsFirstWindowIsMade)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -49,7 +49,7 @@ TEST(LaunchDeathTest, ASecondCopyEndsQuietlyAsItsFirstWindowIsMade)
             BApplication app(kSignature);
             MakeWindow("second copy");
         },
-        testing::ExitedWithCode(0), "^$");
+        testing::ExitedWithCode(0), "^kit_launch_tests: already running; showing its window\n$");
 }
 
 TEST(Launch, AnotherRunningApplicationDoesNotStopThisOne)

@@ -1,0 +1,23 @@
+#pragma once
+
+// Where the Find window opens for the log window: geometry alone, in screen coordinates, so that the rule
+// can be tried without a display.
+
+#include <Rect.h>
+
+// The log window as the rule sees it.
+struct TLogWindowShape {
+    BRect frame; // its content area
+    BRect text; // the part of the frame that shows the text, short of the scroll bars
+    float newestLines = 0; // the height of the text's last lines, where the newest arrive; kept in view
+};
+
+// The left-top corner for a Find window of `width` by `height` (as a BRect measures them):
+//  1. beside the log window, where the screen holds it whole: on the right, else on the left (tops level),
+//     else below, else above (right edges level), with a gap for the window manager's border and title;
+//  2. else over the log's text, in its top right corner, a gap inside, where the part of the text on the
+//     screen holds it above the newest lines;
+//  3. else, of those places brought onto the screen, the one that covers least of the scroll bars and the
+//     newest lines (the earlier in the order of 2 and then 1, of those that cover as little).
+// Without a screen (an invalid one) it goes on the right.
+BPoint FindWindowPlace(const TLogWindowShape& log, BRect screen, float width, float height);
