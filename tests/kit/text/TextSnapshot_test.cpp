@@ -1,8 +1,9 @@
-// Snapshots of a text view's text: runs that never cut a line, in both directions, and bytes that stay as
-// they were while the text goes on changing.
+// Snapshots of a text's storage: runs that never cut a line, in both directions, and bytes that stay as they
+// were while the text goes on changing.
+
+#include "TextBuffer.h"
 
 #include <TextSnapshot.h>
-#include <TextView.h>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,11 @@ namespace {
 
 const int64 kBlock = int64(1) << 20;
 
-std::unique_ptr<BTextView> ViewWith(const std::string& text)
+std::unique_ptr<kit::TextBuffer> BufferWith(const std::string& text)
 {
-    BRect frame(0, 0, 316, 126);
-    auto view = std::make_unique<BTextView>(frame, "text", frame, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-    view->Insert(int64(0), text.data(), int32(text.size()));
-    return view;
+    auto buffer = std::make_unique<kit::TextBuffer>();
+    buffer->Append(text.data(), int64(text.size()));
+    return buffer;
 }
 
 struct VisitedRun {
@@ -61,8 +61,8 @@ std::string MixedText()
 TEST(TextSnapshot, RunsCoverTheRangeInOrderAndNeverCutALine)
 {
     const std::string text = MixedText();
-    std::unique_ptr<BTextView> view = ViewWith(text);
-    std::shared_ptr<const kit::TextSnapshot> snapshot = view->Snapshot();
+    std::unique_ptr<kit::TextBuffer> buffer = BufferWith(text);
+    std::shared_ptr<const kit::TextSnapshot> snapshot = buffer->Snapshot();
     ASSERT_EQ(snapshot->Length(), int64(text.size()));
     const int64 length = int64(text.size());
 
@@ -107,8 +107,8 @@ TEST(TextSnapshot, RunsCoverTheRangeInOrderAndNeverCutALine)
 
 TEST(TextSnapshot, VisitingStopsWhenAskedTo)
 {
-    std::unique_ptr<BTextView> view = ViewWith(MixedText());
-    std::shared_ptr<const kit::TextSnapshot> snapshot = view->Snapshot();
+    std::unique_ptr<kit::TextBuffer> buffer = BufferWith(MixedText());
+    std::shared_ptr<const kit::TextSnapshot> snapshot = buffer->Snapshot();
     int calls = 0;
     auto stopAtOnce = [&](std::string_view, int64) {
         calls++;
@@ -122,15 +122,16 @@ TEST(TextSnapshot, VisitingStopsWhenAskedTo)
 TEST(TextSnapshot, KeepsItsBytesWhateverHappensToTheText)
 {
     const std::string text = MixedText();
-    std::unique_ptr<BTextView> view = ViewWith(text);
-    std::shared_ptr<const kit::TextSnapshot> snapshot = view->Snapshot();
+    std::unique_ptr<kit::TextBuffer> buffer = BufferWith(text);
+    std::shared_ptr<const kit::TextSnapshot> snapshot = buffer->Snapshot();
 
     const std::string more(1000, 'z');
-    view->Insert(view->TextLength(), more.data(), int32(more.size()));
-    view->Delete(kBlock / 2, kBlock + 10); // cuts the first block short, then refills it
-    view->Insert(int64(kBlock / 2), more.data(), int32(more.size()));
-    view->SetText("gone");
-    view.reset();
+    buffer->Append(more.data(), int64(more.size()));
+    buffer->Erase(kBlock / 2, kBlock + 10); // cuts the first block short, then refills it
+    buffer->Insert(kBlock / 2, more.data(), int64(more.size()));
+    buffer->Clear();
+    buffer->Append("gone", 4);
+    buffer.reset();
 
     std::string copy(text.size(), '\0');
     snapshot->Copy(0, int64(copy.size()), copy.data());
@@ -139,8 +140,8 @@ TEST(TextSnapshot, KeepsItsBytesWhateverHappensToTheText)
 
 TEST(TextSnapshot, ReadsOnAnotherThreadWhileLinesArrive)
 {
-    std::unique_ptr<BTextView> view = ViewWith(MixedText());
-    std::shared_ptr<const kit::TextSnapshot> snapshot = view->Snapshot();
+    std::unique_ptr<kit::TextBuffer> buffer = BufferWith(MixedText());
+    std::shared_ptr<const kit::TextSnapshot> snapshot = buffer->Snapshot();
     std::string before(size_t(snapshot->Length()), '\0');
     snapshot->Copy(0, snapshot->Length(), before.data());
 
@@ -156,7 +157,7 @@ TEST(TextSnapshot, ReadsOnAnotherThreadWhileLinesArrive)
     });
     const std::string line = "<13>Dec 22 10:00:00 host tag: a line arriving meanwhile\n";
     for (int i = 0; i < 50000; i++)
-        view->Insert(view->TextLength(), line.data(), int32(line.size()));
+        buffer->Append(line.data(), int64(line.size()));
     reader.join();
     EXPECT_TRUE(read == before);
 }
