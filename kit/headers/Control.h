@@ -8,6 +8,7 @@
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 
 #include <Invoker.h>
+#include <Look.h>
 #include <View.h>
 
 #include <string>
@@ -37,19 +38,3 @@ private:
     int32 fValue = 0;
     bool fEnabled = true;
 };
-
-// The kit's one look, shared by the drawing of its controls, menus and scroll bars.
-namespace kit::look {
-const rgb_color kPanel = make_color(232, 232, 232);
-const rgb_color kPressed = make_color(184, 184, 184);
-const rgb_color kEdge = make_color(128, 128, 128);
-const rgb_color kText = make_color(0, 0, 0);
-const rgb_color kDisabledText = make_color(150, 150, 150);
-const rgb_color kField = make_color(255, 255, 255);
-const rgb_color kFocus = make_color(60, 110, 200);
-const rgb_color kSelection = make_color(173, 200, 240);
-
-// A check mark in the box: down to the bottom third, then up to the far corner, two units thick. A check
-// box and a menu item draw the same one.
-void DrawTick(BView* view, BRect box, rgb_color color);
-} // namespace kit::look

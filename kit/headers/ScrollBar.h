@@ -20,6 +20,22 @@
 
 #include <View.h>
 
+#include <vector>
+
+namespace kit {
+
+// Marks along a scroll bar's trough, as editors and browsers mark where a search found something.
+class ScrollBarMarker {
+public:
+    virtual ~ScrollBarMarker() = default;
+    // Which of the trough's `rows` rows, counted from its start, carry a mark; each row stands for an equal
+    // share of the target's whole extent, the first for its start. Asked while the bar is drawn, on its
+    // window's thread: answer at once from what is at hand.
+    virtual void MarkedRows(int32 rows, std::vector<int32>* marked) = 0;
+};
+
+} // namespace kit
+
 class BScrollBar : public BView {
 public:
     // Vertical bars follow their parent's top, bottom and right; horizontal ones its left, right and bottom.
@@ -38,6 +54,10 @@ public:
 
     void SetTarget(BView* target);
     BView* Target() const { return fTarget; }
+
+    // Draws the marks `marker` gives along the trough from now on (null: none); it must outlive the bar or
+    // be taken away first. Call Invalidate when the marks change.
+    void SetMarker(kit::ScrollBarMarker* marker);
 
     // Called after the value changed by the bar's own doing; scrolls the target.
     virtual void ValueChanged(float newValue);
@@ -67,6 +87,7 @@ private:
     void StepForPress();
     void InvalidateIfShown();
     void InvalidateIfMoved();
+    void DrawMarks(BRect trough);
 
     BView* fTarget = nullptr;
     orientation fOrientation;
@@ -81,6 +102,8 @@ private:
     float fPointerAlong = 0; // the held pointer, along the bar
     bigtime_t fNextRepeat = 0;
     BRect fShownThumb; // the thumb as last invalidated, to skip repainting a bar that looks the same
+    kit::ScrollBarMarker* fMarker = nullptr;
+    std::vector<int32> fMarkedRows; // kept to draw without asking memory
 };
 
 namespace kit {

@@ -2,11 +2,12 @@
 
 // BTextView: a view of text in the kit's fixed-width font, one line per "\n", never wrapped.
 //
-// Built for a log that only grows. The text is kept in fixed-size blocks, full ones packed off the window's
-// thread (a syslog takes about a fifth of its size), with about four bytes a line of index; appending costs
-// only the bytes appended, and a frame draws only the lines that meet the update rect, whatever the length
-// of the text. Inserting anywhere but the end rewrites everything after the insertion; it is correct but
-// meant to be rare.
+// Built for a log that only grows. The text is a document (TextDocument.h) that other views may show too;
+// the view's own keeps it in fixed-size blocks, full ones packed off the window's thread (a syslog takes
+// about a quarter of its size), with about four bytes a line of index; appending costs only the bytes
+// appended, and a frame draws only the lines that meet the update rect, whatever the length of the text.
+// Inserting anywhere but the end rewrites everything after the insertion; it is correct but meant to be
+// rare. A decorator (below) may paint backgrounds behind the lines as they are drawn.
 //
 // Offsets are byte offsets. They are int64 throughout so that a log may grow past 2 GiB; the int32 forms
 // are kept for the platform's callers and clamp at INT32_MAX.
@@ -38,25 +39,50 @@
 //
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 
+#include <TextDocument.h>
 #include <View.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct text_run_array; // styled runs are accepted and ignored: the kit has one font
 
 namespace kit {
-class TextBuffer;
 class TextSnapshot;
 struct LineGeometry;
 struct LineRange;
+
+// Backgrounds a text view paints behind the text of a line, under the selection, as it draws that line:
+// what a search highlights. A view asks only for the lines it draws, never for the whole text.
+class TextDecorator {
+public:
+    struct Decoration {
+        int64 start; // bytes of the line, from its start; past its end, its end
+        int64 end;
+        rgb_color background;
+    };
+    virtual ~TextDecorator() = default;
+    // Adds the decorations of line `line`, whose bytes are `text` (without its "\n"). Called on the view's
+    // window's thread while it draws: quick, and with what is at hand.
+    virtual void DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations) = 0;
+};
 } // namespace kit
 
-class BTextView : public BView {
+class BTextView : public BView, private kit::TextDocument::Observer {
 public:
     BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
     ~BTextView() override;
+
+    // The text the view shows (TextDocument.h): its own until another is set. Another view may show the same
+    // one; each keeps its own scrolling and selection. A new document is shown from its start with nothing
+    // selected, or at its end while the view follows.
+    std::shared_ptr<kit::TextDocument> Document() const;
+    void SetDocument(std::shared_ptr<kit::TextDocument> document);
+    // Asks `decorator` for the backgrounds of each line drawn from now on (null: none); it must outlive the
+    // view or be taken away first. The view is drawn again; call Invalidate when the decorations change.
+    void SetDecorator(kit::TextDecorator* decorator);
 
     // Text whose storage cannot be had is not inserted: the text stays as it was, and TextLength tells.
     // Room for one more "\n" is always kept, so a line begun can always be ended.
@@ -148,6 +174,9 @@ private:
     static constexpr int64 kComfortLines = 3; // how far inside the view a found range is brought
     enum class KeyMove { None, LineUp, LineDown, PageUp, PageDown, Top, End, ColumnLeft, ColumnRight };
 
+    void TextInserted(int64 offset, int64 length, int64 line) override;
+    void TextErased(int64 start, int64 end, int64 line) override;
+    void TextCleared() override;
     void RefreshFont();
     void InsertAt(int64 offset, const char* text, int64 length);
     void Changed(int64 firstLine);
@@ -202,7 +231,9 @@ private:
     int64 OffsetAtVisible(BPoint pointer) const;
     int32 CurrentModifiers() const;
 
-    std::unique_ptr<kit::TextBuffer> fBuffer;
+    std::shared_ptr<kit::TextDocument> fDocument;
+    kit::TextDecorator* fDecorator = nullptr;
+    std::vector<kit::TextDecorator::Decoration> fDecorations; // a line's, kept to draw without asking memory
     // The window's font, read once: every line placed asks for these.
     float fLineHeight = 0;
     float fAdvance = 0;

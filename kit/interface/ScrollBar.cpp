@@ -2,6 +2,7 @@
 
 #include <AppDefs.h>
 #include <Control.h>
+#include <Look.h>
 #include <Message.h>
 
 #include "Wheel.h"
@@ -13,11 +14,6 @@ namespace {
 
 const bigtime_t kRepeatDelay = 300000;
 const bigtime_t kRepeatInterval = 50000;
-
-const rgb_color kTroughColor = make_color(216, 216, 216);
-const rgb_color kThumbColor = make_color(160, 160, 160);
-const rgb_color kIdleThumbColor = make_color(200, 200, 200);
-const rgb_color kArrowColor = make_color(64, 64, 64);
 
 uint32 DefaultResizingMode(orientation direction)
 {
@@ -290,7 +286,7 @@ void DrawArrow(BView* view, BRect box, orientation direction, bool towardStart, 
     float cx = std::floor((box.left + box.right) / 2);
     float cy = std::floor((box.top + box.bottom) / 2);
     float r = std::max(1.0f, std::floor(std::min(box.Width(), box.Height()) / 4));
-    view->SetHighColor(kArrowColor);
+    view->SetHighColor(kit::look::kArrow);
     if (direction == B_VERTICAL) {
         float tip = towardStart ? cy - r : cy + r;
         float base = towardStart ? cy + r / 2 : cy - r / 2;
@@ -304,19 +300,48 @@ void DrawArrow(BView* view, BRect box, orientation direction, bool towardStart, 
 
 } // namespace
 
+void BScrollBar::SetMarker(kit::ScrollBarMarker* marker)
+{
+    fMarker = marker;
+    InvalidateIfShown();
+}
+
+// A short tick across the trough's middle at each marked row, over the thumb too, so that where the view is
+// and where the marks are read together.
+void BScrollBar::DrawMarks(BRect trough)
+{
+    if (fMarker == nullptr || !trough.IsValid())
+        return;
+    bool vertical = fOrientation == B_VERTICAL;
+    int32 rows = int32(vertical ? trough.Height() + 1 : trough.Width() + 1);
+    fMarkedRows.clear();
+    fMarker->MarkedRows(rows, &fMarkedRows);
+    float across = vertical ? trough.Width() + 1 : trough.Height() + 1;
+    float inset = std::floor(across / 4);
+    for (int32 row : fMarkedRows) {
+        if (row < 0 || row >= rows)
+            continue;
+        float along = (vertical ? trough.top : trough.left) + float(row);
+        BRect tick = vertical ? BRect(trough.left + inset, along, trough.right - inset, along + 1)
+                              : BRect(along, trough.top + inset, along + 1, trough.bottom - inset);
+        FillRect(tick & trough, kit::look::kMark);
+    }
+}
+
 void BScrollBar::Draw(BRect)
 {
     kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
-    FillRect(parts.trough, kTroughColor);
+    FillRect(parts.trough, kit::look::kTrough);
     if (parts.thumb.IsValid()) {
         bool scrollable = fMax > fMin;
         FillRect(parts.thumb,
             fPress == Press::Thumb ? kit::look::kPressed
-                : scrollable       ? kThumbColor
-                                   : kIdleThumbColor);
+                : scrollable       ? kit::look::kThumb
+                                   : kit::look::kIdleThumb);
         SetHighColor(kit::look::kEdge);
         StrokeRect(parts.thumb);
     }
+    DrawMarks(parts.trough);
     DrawArrow(this, parts.decrement, fOrientation, true, fPress == Press::DecrementArrow);
     DrawArrow(this, parts.increment, fOrientation, false, fPress == Press::IncrementArrow);
     Repeat();

@@ -3,8 +3,8 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "BufferDocument.h"
 #include "LineGeometry.h"
-#include "TextBuffer.h"
 
 #include <algorithm>
 #include <climits>
@@ -22,13 +22,38 @@ int32 ClampToInt32(int64 value)
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags)
-    , fBuffer(std::make_unique<kit::TextBuffer>())
+    , fDocument(std::make_shared<kit::BufferDocument>())
     , fTextRect(textRect)
 {
+    fDocument->AddObserver(this);
     RefreshFont();
 }
 
-BTextView::~BTextView() = default;
+BTextView::~BTextView()
+{
+    fDocument->RemoveObserver(this);
+}
+
+std::shared_ptr<kit::TextDocument> BTextView::Document() const
+{
+    return fDocument;
+}
+
+// Shown from its start, nothing selected; a following view goes on following at the new text's end.
+void BTextView::SetDocument(std::shared_ptr<kit::TextDocument> document)
+{
+    if (document == nullptr || document == fDocument)
+        return;
+    Settle();
+    fDocument->RemoveObserver(this);
+    fDocument = std::move(document);
+    fDocument->AddObserver(this);
+    fSelStart = fSelEnd = fAnchor = 0;
+    fDragGranularity = Granularity::Character;
+    fGoalCaret = -1;
+    Changed(0);
+    Invalidate();
+}
 
 // --- Text ---
 
@@ -53,28 +78,28 @@ void BTextView::Insert(int64 offset, const char* text, int32 length, const text_
     InsertAt(offset, text, length);
 }
 
-// Text added at the end, the log's every line, may leave the rest of the change to the end of the window's
-// pass; anything else settles what was put off first and is done at once.
+// Through the document, which tells every view that shows it (this one too: TextInserted).
 void BTextView::InsertAt(int64 offset, const char* text, int64 length)
 {
     if (text == nullptr || length <= 0)
         return;
-    int64 end = fBuffer->Length();
-    offset = std::clamp<int64>(offset, 0, end);
-    if (offset == end) {
-        int64 lastLine = fBuffer->LineCount() - 1;
-        if (!fBuffer->Append(text, length))
-            return;
-        ShiftSelection(end, length);
-        AppendedAt(lastLine);
+    offset = std::clamp<int64>(offset, 0, TextLength());
+    if (offset < TextLength())
+        Settle();
+    fDocument->Insert(offset, text, length);
+}
+
+// Text added at the end, the log's every line, may leave the rest of the change to the end of the window's
+// pass; anything else settles what was put off first and is done at once.
+void BTextView::TextInserted(int64 offset, int64 length, int64 line)
+{
+    ShiftSelection(offset, length);
+    if (offset + length == TextLength()) {
+        AppendedAt(line);
         return;
     }
     Settle();
-    int64 firstLine = LineAt(offset);
-    if (!fBuffer->Insert(offset, text, length))
-        return;
-    ShiftSelection(offset, length);
-    Changed(firstLine);
+    Changed(line);
 }
 
 // An edge after the insertion moves along; so does one at it, unless it ends a selection that starts
@@ -101,9 +126,12 @@ void BTextView::Delete(int64 start, int64 end)
     if (start == end)
         return;
     Settle();
-    int64 firstLine = LineAt(start);
-    if (!fBuffer->Erase(start, end))
-        return;
+    fDocument->Erase(start, end);
+}
+
+void BTextView::TextErased(int64 start, int64 end, int64 line)
+{
+    Settle();
     auto adjust = [&](int64& edge) {
         if (edge >= end)
             edge -= end - start;
@@ -113,7 +141,15 @@ void BTextView::Delete(int64 start, int64 end)
     adjust(fSelStart);
     adjust(fSelEnd);
     adjust(fAnchor);
-    Changed(firstLine);
+    Changed(line);
+}
+
+void BTextView::TextCleared()
+{
+    Settle();
+    fSelStart = fSelEnd = fAnchor = 0;
+    fDragGranularity = Granularity::Character;
+    Changed(0);
 }
 
 void BTextView::Delete()
@@ -121,15 +157,14 @@ void BTextView::Delete()
     Delete(fSelStart, fSelEnd);
 }
 
+// The new text with nothing selected, at its start.
 void BTextView::SetText(const char* text)
 {
     Settle();
-    fBuffer->Clear();
-    fSelStart = fSelEnd = fAnchor = 0;
-    fDragGranularity = Granularity::Character;
+    fDocument->Clear();
     if (text != nullptr)
-        fBuffer->Append(text, int64(strlen(text)));
-    Changed(0);
+        fDocument->Insert(0, text, int64(strlen(text)));
+    fSelStart = fSelEnd = fAnchor = 0;
 }
 
 void BTextView::Changed(int64 firstLine)
@@ -188,7 +223,7 @@ const char* BTextView::Text() const
 {
     if (!fFlatValid) {
         fFlat.resize(size_t(TextLength()));
-        fBuffer->Copy(0, TextLength(), fFlat.data());
+        fDocument->Copy(0, TextLength(), fFlat.data());
         fFlatValid = true;
     }
     return fFlat.c_str();
@@ -196,37 +231,37 @@ const char* BTextView::Text() const
 
 int64 BTextView::TextLength() const
 {
-    return fBuffer->Length();
+    return fDocument->Length();
 }
 
 int64 BTextView::CountLines() const
 {
-    return fBuffer->LineCount();
+    return fDocument->LineCount();
 }
 
 std::string_view BTextView::Line(int64 index) const
 {
     if (index < 0 || index >= CountLines())
         return std::string_view();
-    return fBuffer->Line(index, fScratch);
+    return fDocument->Line(index, fScratch);
 }
 
 void BTextView::GetText(int64 offset, int64 length, char* buffer) const
 {
     offset = std::clamp<int64>(offset, 0, TextLength());
     length = std::clamp<int64>(length, 0, TextLength() - offset);
-    fBuffer->Copy(offset, length, buffer);
+    fDocument->Copy(offset, length, buffer);
     buffer[length] = '\0';
 }
 
 std::shared_ptr<const kit::TextSnapshot> BTextView::Snapshot() const
 {
-    return fBuffer->Snapshot();
+    return fDocument->Snapshot();
 }
 
 int64 BTextView::LineAt(int64 offset) const
 {
-    return fBuffer->LineAt(offset);
+    return fDocument->LineAt(offset);
 }
 
 int64 BTextView::OffsetAt(int64 line) const
@@ -235,7 +270,7 @@ int64 BTextView::OffsetAt(int64 line) const
         return 0;
     if (line >= CountLines())
         return TextLength();
-    return fBuffer->LineStart(line);
+    return fDocument->LineStart(line);
 }
 
 int64 BTextView::OffsetAt(BPoint point) const
@@ -253,8 +288,8 @@ int64 BTextView::OffsetAtText(float x, double y) const
 {
     int64 line = std::clamp<int64>(Lines().LineAt(y), 0, CountLines() - 1);
     float column = std::round((x - fTextRect.left) / fAdvance);
-    int64 length = fBuffer->LineLength(line);
-    return fBuffer->LineStart(line) + std::clamp<int64>(int64(column), 0, length);
+    int64 length = fDocument->LineLength(line);
+    return fDocument->LineStart(line) + std::clamp<int64>(int64(column), 0, length);
 }
 
 // A point of the platform's float coordinates, taken as a distance from the bounds' top: a caller that built
@@ -280,7 +315,8 @@ BPoint BTextView::PointAt(int64 offset, float* height) const
     int64 line = LineAt(offset);
     if (height != nullptr)
         *height = fLineHeight;
-    return BPoint(fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance, float(LineTop(line)));
+    return BPoint(
+        fTextRect.left + float(offset - fDocument->LineStart(line)) * fAdvance, float(LineTop(line)));
 }
 
 BPoint BTextView::WindowPointAt(int64 offset, float* height) const
@@ -290,13 +326,13 @@ BPoint BTextView::WindowPointAt(int64 offset, float* height) const
     if (height != nullptr)
         *height = fLineHeight;
     BPoint origin = VisibleOriginInWindow();
-    float x = fTextRect.left + float(offset - fBuffer->LineStart(line)) * fAdvance - Bounds().left;
+    float x = fTextRect.left + float(offset - fDocument->LineStart(line)) * fAdvance - Bounds().left;
     return BPoint(origin.x + x, origin.y + float(LineTop(line) - ScrollTop()));
 }
 
 int64 BTextView::LongestLineLength() const
 {
-    return fBuffer->LongestLine();
+    return fDocument->LongestLine();
 }
 
 // --- Selection ---
@@ -366,12 +402,12 @@ int64 BTextView::Caret() const
 
 std::string BTextView::SelectedText() const
 {
-    return fBuffer->Substring(fSelStart, fSelEnd - fSelStart);
+    return fDocument->Substring(fSelStart, fSelEnd - fSelStart);
 }
 
 kit::TextRange BTextView::SelectedRange() const
 {
-    return kit::TextRange { fBuffer->Snapshot(), fSelStart, fSelEnd };
+    return kit::TextRange { fDocument->Snapshot(), fSelStart, fSelEnd };
 }
 
 void BTextView::Copy()

@@ -2,19 +2,13 @@
 
 #include <TextView.h>
 
+#include <Look.h>
+
 #include "LineGeometry.h"
-#include "TextBuffer.h"
 #include "WindowBackend.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-const rgb_color kTextColor = make_color(0, 0, 0);
-const rgb_color kSelectionColor = make_color(173, 200, 240);
-
-} // namespace
 
 void BTextView::InvalidateLines(int64 first, int64 last)
 {
@@ -57,13 +51,14 @@ void BTextView::Draw(BRect)
             BPoint caret = PointAt(fSelEnd);
             float y = origin.y + float(LineTop(LineAt(fSelEnd)) - ScrollTop());
             float x = origin.x + caret.x - Bounds().left;
-            target->StrokeLine(BPoint(x, y), BPoint(x, y + fLineHeight - 1), kTextColor);
+            target->StrokeLine(BPoint(x, y), BPoint(x, y + fLineHeight - 1), kit::look::kText);
         }
     }
     ContinueAutoScroll();
 }
 
-// Draws only the columns between `left` and `right`, so a long line costs no more than a short one.
+// Draws only the columns between `left` and `right`, so a long line costs no more than a short one. The
+// decorations go first, the selection over them, the text over both.
 void BTextView::DrawLine(int64 line, float left, float right)
 {
     kit::DrawTarget* target = DrawingTarget();
@@ -74,23 +69,45 @@ void BTextView::DrawLine(int64 line, float left, float right)
     BPoint origin = VisibleOriginInWindow();
     float y = origin.y + float(LineTop(line) - ScrollTop());
     float x = origin.x + fTextRect.left - Bounds().left; // where column 0 lands in the window
-    int64 start = fBuffer->LineStart(line);
-    int64 end = fBuffer->LineEnd(line);
+    int64 start = fDocument->LineStart(line);
+    int64 end = fDocument->LineEnd(line);
+    int64 length = end - start;
+    std::string_view text;
+    auto cells = [&](int64 from, int64 to, rgb_color color) {
+        if (from < to)
+            target->FillRect(
+                BRect(x + float(from) * advance, y, x + float(to) * advance - 1, y + lineHeight - 1), color);
+    };
+
+    if (fDecorator != nullptr && length > 0) {
+        text = Line(line);
+        fDecorations.clear();
+        fDecorator->DecorateLine(line, text, &fDecorations);
+        for (const kit::TextDecorator::Decoration& decoration : fDecorations)
+            cells(std::clamp<int64>(decoration.start, 0, length),
+                std::clamp<int64>(decoration.end, 0, length), decoration.background);
+    }
 
     int64 selStart = std::max(fSelStart, start);
     int64 selEnd = std::min(fSelEnd, end + (line + 1 < CountLines() ? 1 : 0));
-    if (selStart < selEnd) {
-        float x0 = x + float(selStart - start) * advance;
-        float x1 = x + float(selEnd - start) * advance - 1;
-        target->FillRect(BRect(x0, y, x1, y + lineHeight - 1), kSelectionColor);
-    }
+    cells(selStart - start, selEnd - start, kit::look::kSelection);
 
-    int64 length = end - start;
     int64 firstColumn = std::clamp<int64>(int64(std::floor((left - fTextRect.left) / advance)), 0, length);
     int64 lastColumn = std::clamp<int64>(int64(std::ceil((right - fTextRect.left) / advance)) + 1, 0, length);
     if (firstColumn >= lastColumn)
         return;
-    std::string_view text = Line(line);
+    if (text.empty())
+        text = Line(line);
     target->DrawString(text.data() + firstColumn, int32(lastColumn - firstColumn),
-        BPoint(x + float(firstColumn) * advance, y + fAscent), kTextColor);
+        BPoint(x + float(firstColumn) * advance, y + fAscent), kit::look::kText);
+}
+
+// Room for the decorations of a line is had now, so that drawing one asks for no memory.
+void BTextView::SetDecorator(kit::TextDecorator* decorator)
+{
+    const size_t kDecorationsALine = 64;
+    fDecorator = decorator;
+    if (decorator != nullptr && fDecorations.capacity() < kDecorationsALine)
+        fDecorations.reserve(kDecorationsALine);
+    Invalidate();
 }

@@ -8,7 +8,6 @@
 #include <Window.h>
 
 #include "LineGeometry.h"
-#include "TextBuffer.h"
 #include "Wheel.h"
 #include "Words.h"
 
@@ -50,23 +49,23 @@ int32 BTextView::CurrentModifiers() const
 int64 BTextView::WordStart(int64 offset) const
 {
     int64 line = LineAt(offset);
-    int64 lineStart = fBuffer->LineStart(line);
-    int64 lineEnd = fBuffer->LineEnd(line);
+    int64 lineStart = fDocument->LineStart(line);
+    int64 lineEnd = fDocument->LineEnd(line);
     if (offset >= lineEnd) {
         if (offset == lineStart)
             return offset;
         offset = lineEnd - 1;
     }
-    auto at = [this](int64 index) { return fBuffer->At(index); };
+    auto at = [this](int64 index) { return fDocument->At(index); };
     return kit::words::RunStart(at, lineStart, offset, lineEnd);
 }
 
 int64 BTextView::WordEnd(int64 offset) const
 {
-    int64 lineEnd = fBuffer->LineEnd(LineAt(offset));
+    int64 lineEnd = fDocument->LineEnd(LineAt(offset));
     if (offset >= lineEnd)
         return offset;
-    auto at = [this](int64 index) { return fBuffer->At(index); };
+    auto at = [this](int64 index) { return fDocument->At(index); };
     return kit::words::RunEnd(at, offset, lineEnd);
 }
 
@@ -86,8 +85,8 @@ void BTextView::SnapToGranularity(int64 anchor, int64 offset, int64* start, int6
         *end = WordEnd(high);
         break;
     case Granularity::Line:
-        *start = fBuffer->LineStart(LineAt(low));
-        *end = std::min(TextLength(), fBuffer->LineEnd(LineAt(high)) + 1);
+        *start = fDocument->LineStart(LineAt(low));
+        *end = std::min(TextLength(), fDocument->LineEnd(LineAt(high)) + 1);
         break;
     }
 }
@@ -417,7 +416,7 @@ bool BTextView::InView(int64 offset) const
     int64 line = std::min(LineAt(offset), ShownLines() - 1);
     if (line < lines.first || line > lines.last)
         return false;
-    int64 column = std::min(offset - fBuffer->LineStart(line), fBuffer->LineLength(line));
+    int64 column = std::min(offset - fDocument->LineStart(line), fDocument->LineLength(line));
     return column >= FirstColumnInView() && column <= LastColumnInView() + 1;
 }
 
@@ -430,7 +429,7 @@ int64 BTextView::EdgeInView(KeyMove move) const
     kit::LineRange lines = WholeLinesInView();
     int64 line = std::clamp<int64>(back ? lines.last : lines.first, 0, CountLines() - 1);
     int64 column = back ? LastColumnInView() + 1 : FirstColumnInView();
-    return fBuffer->LineStart(line) + std::clamp<int64>(column, 0, fBuffer->LineLength(line));
+    return fDocument->LineStart(line) + std::clamp<int64>(column, 0, fDocument->LineLength(line));
 }
 
 // The lines wholly in view; the one at the top when the view is shorter than a line.
@@ -463,7 +462,7 @@ int64 BTextView::LastColumnInView() const
 int64 BTextView::LinesAway(int64 offset, int64 lines)
 {
     int64 line = LineAt(offset);
-    int64 column = offset == fGoalCaret ? fGoalColumn : offset - fBuffer->LineStart(line);
+    int64 column = offset == fGoalCaret ? fGoalColumn : offset - fDocument->LineStart(line);
     int64 target = line + lines;
     int64 result = 0;
     if (target < 0)
@@ -471,7 +470,7 @@ int64 BTextView::LinesAway(int64 offset, int64 lines)
     else if (target >= CountLines())
         result = TextLength();
     else
-        result = fBuffer->LineStart(target) + std::min(column, fBuffer->LineLength(target));
+        result = fDocument->LineStart(target) + std::min(column, fDocument->LineLength(target));
     fGoalColumn = column;
     fGoalCaret = result;
     return result;

@@ -3,6 +3,9 @@
 // An array that grows in fixed-size chunks: appending never moves what is already stored, and memory is the
 // elements plus one pointer per chunk. Reserve has the memory for what is to come beforehand, so that the
 // appends it covers cannot fail.
+//
+// A copy shares the chunks: it is as cheap as the pointers, and reads the elements it was made with while
+// the original goes on appending past them, on any thread. Neither may change those elements afterwards.
 
 #include <SupportDefs.h>
 
@@ -26,7 +29,7 @@ public:
     void PushBack(const T& value)
     {
         if ((fSize >> kChunkShift) == int64(fChunks.size()))
-            fChunks.push_back(std::make_unique_for_overwrite<T[]>(kChunkSize));
+            fChunks.push_back(std::make_shared_for_overwrite<T[]>(kChunkSize));
         (*this)[fSize++] = value;
     }
 
@@ -39,7 +42,7 @@ public:
             if (chunks > fChunks.capacity())
                 fChunks.reserve(std::max(chunks, 2 * fChunks.capacity()));
             while (fChunks.size() < chunks)
-                fChunks.push_back(std::make_unique_for_overwrite<T[]>(kChunkSize));
+                fChunks.push_back(std::make_shared_for_overwrite<T[]>(kChunkSize));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -56,7 +59,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<T[]>> fChunks;
+    std::vector<std::shared_ptr<T[]>> fChunks;
     int64 fSize = 0;
 };
 

@@ -6,7 +6,8 @@
 
 namespace kit {
 
-LineIndex::LineIndex()
+LineIndex::LineIndex(int groupShift)
+    : fGroupShift(groupShift)
 {
     // The first line starts at 0 in every text; a buffer that cannot have this much memory is not made.
     fGroups.push_back(Group { 0, 0 });
@@ -16,7 +17,7 @@ LineIndex::LineIndex()
 size_t LineIndex::GroupOf(int64 line) const
 {
     if (fRegular)
-        return size_t(line >> kGroupShift);
+        return size_t(line >> fGroupShift);
     auto after = std::upper_bound(fGroups.begin(), fGroups.end(), line,
         [](int64 value, const Group& group) { return value < group.firstLine; });
     return size_t(after - fGroups.begin() - 1);
@@ -65,7 +66,7 @@ void LineIndex::Push(int64 start)
 {
     int64 line = Count();
     const Group& last = fGroups.back();
-    bool full = line - last.firstLine >= kGroupLines;
+    bool full = line - last.firstLine >= (int64(1) << fGroupShift);
     if (full || start - last.base > int64(UINT32_MAX)) {
         if (!full)
             fRegular = false;

@@ -1,5 +1,6 @@
 #include "RecordingTarget.h"
 
+#include <Look.h>
 #include <ScrollBar.h>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,40 @@ TEST(ScrollBar, DrawsTroughThumbAndArrows)
     kit::ScrollBarParts parts = kit::LayoutScrollBar(bar.Bounds(), B_VERTICAL, 0, 100, 0, 0.5f);
     EXPECT_NE(std::find(recording.fills.begin(), recording.fills.end(), parts.thumb), recording.fills.end());
     EXPECT_NE(std::find(recording.fills.begin(), recording.fills.end(), parts.trough), recording.fills.end());
+}
+
+// Marks go across the middle of the trough at the rows the marker names, over the thumb too, and nowhere
+// outside the trough.
+TEST(ScrollBar, DrawsTheMarksItIsGivenAlongTheTrough)
+{
+    class Marker : public kit::ScrollBarMarker {
+    public:
+        void MarkedRows(int32 rows, std::vector<int32>* marked) override
+        {
+            asked = rows;
+            *marked = { 0, 10, rows - 1, rows + 5 };
+        }
+        int32 asked = 0;
+    };
+    BView target(BRect(0, 0, 99, 113), "t", B_FOLLOW_NONE, 0);
+    BScrollBar bar(BRect(0, 0, 13, 113), "v", &target, 0, 100, B_VERTICAL);
+    bar.SetProportion(0.5f);
+    Marker marker;
+    bar.SetMarker(&marker);
+    RecordingTarget recording;
+    bar.DrawTree(&recording, bar.Frame());
+    kit::ScrollBarParts parts = kit::LayoutScrollBar(bar.Bounds(), B_VERTICAL, 0, 100, 0, 0.5f);
+    EXPECT_EQ(marker.asked, int32(parts.trough.Height() + 1));
+    std::vector<BRect> marks;
+    for (size_t i = 0; i < recording.fills.size(); i++) {
+        if (recording.fillColors[i] == kit::look::kMark)
+            marks.push_back(recording.fills[i]);
+    }
+    ASSERT_EQ(marks.size(), 3u) << "the row past the trough is not drawn";
+    EXPECT_EQ(marks[0], BRect(3, parts.trough.top, 10, parts.trough.top + 1));
+    EXPECT_EQ(marks[1].top, parts.trough.top + 10);
+    EXPECT_EQ(marks[2], BRect(3, parts.trough.bottom, 10, parts.trough.bottom));
+    bar.SetMarker(nullptr);
 }
 
 TEST(ScrollBar, EitherSideMayGoFirst)

@@ -1,5 +1,7 @@
 #include "RecordingTarget.h"
 
+#include <LineMap.h>
+#include <Look.h>
 #include <TextView.h>
 
 #include <gtest/gtest.h>
@@ -277,4 +279,100 @@ TEST(TextView, AFoundRangeIsScrolledToWhereItReadsWell)
         view->ScrollToRange(start, start + 3);
         EXPECT_EQ(view->Bounds().top, float(c.wantTop)) << c.why;
     }
+}
+
+// Two views of one document: a change through either, or to the document, reaches both, and each keeps its
+// own selection, which stays on its bytes.
+TEST(TextView, ViewsOfOneDocumentEachKeepTheirOwnSelection)
+{
+    std::unique_ptr<BTextView> first(NewTextView());
+    std::unique_ptr<BTextView> second(NewTextView());
+    first->SetText("alpha\nbeta\n");
+    second->SetDocument(first->Document());
+    EXPECT_STREQ(second->Text(), "alpha\nbeta\n");
+
+    first->Select(int64(0), int64(5)); // "alpha"
+    second->Select(int64(6), int64(10)); // "beta"
+    first->Insert(int64(0), "new ", 4);
+    EXPECT_STREQ(second->Text(), "new alpha\nbeta\n");
+    EXPECT_EQ(first->SelectedText(), "alpha");
+    EXPECT_EQ(second->SelectedText(), "beta");
+
+    std::shared_ptr<kit::TextDocument> document = first->Document();
+    document->Insert(document->Length(), "gamma\n", 6);
+    EXPECT_EQ(first->CountLines(), 4);
+    EXPECT_EQ(second->Line(2), "gamma");
+    second->Delete(int64(0), int64(4));
+    EXPECT_STREQ(first->Text(), "alpha\nbeta\ngamma\n");
+    EXPECT_EQ(first->SelectedText(), "alpha");
+
+    second.reset(); // a view gone no longer hears
+    document->Insert(0, "x", 1);
+    EXPECT_EQ(first->SelectedText(), "alpha");
+}
+
+// A view can show a line map over another text: its lines, each with its "\n", copied as the log has them.
+TEST(TextView, ShowsALineMapOfAnotherText)
+{
+    std::unique_ptr<BTextView> log(NewTextView());
+    AppendLines(log.get(), 100);
+    auto map = std::make_shared<kit::LineMap>(log->Snapshot());
+    for (int64 line = 7; line < 100; line += 10)
+        map->AddLine(log->OffsetAt(line), log->OffsetAt(line + 1) - 1);
+    std::unique_ptr<BTextView> matches(NewTextView());
+    matches->SetDocument(map);
+    EXPECT_EQ(matches->CountLines(), 11);
+    EXPECT_EQ(matches->Line(0), "line 7");
+    EXPECT_EQ(matches->Line(9), "line 97");
+    matches->SelectAll();
+    EXPECT_EQ(matches->SelectedRange().ToString(), matches->SelectedText());
+    EXPECT_EQ(matches->SelectedText().substr(0, 16), "line 7\nline 17\nl");
+
+    RecordingTarget target;
+    matches->DrawTree(&target, matches->Frame());
+    ASSERT_FALSE(target.strings.empty());
+    EXPECT_EQ(target.strings.front().text, "line 7");
+}
+
+// The decorator is asked for the lines drawn only, and what it gives is painted behind the selection.
+TEST(TextView, DecorationsArePaintedForTheLinesDrawnUnderTheSelection)
+{
+    class Marker : public kit::TextDecorator {
+    public:
+        void DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations) override
+        {
+            asked.push_back(line);
+            size_t at = text.find("5");
+            if (at != std::string_view::npos)
+                decorations->push_back(Decoration { int64(at), int64(at) + 1, kit::look::kHighlight });
+        }
+        std::vector<int64> asked;
+    };
+    std::unique_ptr<BTextView> view(NewTextView());
+    AppendLines(view.get(), 100000);
+    view->ScrollTo(BPoint(0, 50000 * kLineHeight));
+    Marker marker;
+    view->SetDecorator(&marker);
+    view->Select(view->OffsetAt(int64(50005)), view->OffsetAt(int64(50006)));
+
+    RecordingTarget target;
+    view->DrawTree(&target, view->Frame());
+    ASSERT_EQ(marker.asked.size(), 10u) << "the ten lines in view, no other";
+    EXPECT_EQ(marker.asked.front(), 50000);
+    // On line 50005 ("line 50005") the 5s: the decoration, then the selection over the whole line.
+    float row = 5 * kLineHeight;
+    BRect highlight(5 * kAdvance, row, 6 * kAdvance - 1, row + kLineHeight - 1);
+    auto painted = [&](BRect rect, rgb_color color) {
+        for (size_t i = 0; i < target.fills.size(); i++) {
+            if (target.fills[i] == rect && target.fillColors[i] == color)
+                return int(i);
+        }
+        return -1;
+    };
+    int decoration = painted(highlight, kit::look::kHighlight);
+    int selection = painted(BRect(0, row, 11 * kAdvance - 1, row + kLineHeight - 1), kit::look::kSelection);
+    ASSERT_GE(decoration, 0);
+    ASSERT_GE(selection, 0);
+    EXPECT_LT(decoration, selection);
+    view->SetDecorator(nullptr);
 }
