@@ -127,8 +127,7 @@ bool TSyslogWindow::IsContextClick(BMessage* message, BPoint* where) const
 
 bool TSyslogWindow::IsZoomWheel(BMessage* message) const
 {
-    return message->what == B_MOUSE_WHEEL_CHANGED
-        && (message->GetInt32("modifiers", 0) & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0;
+    return message->what == B_MOUSE_WHEEL_CHANGED && (message->GetInt32("modifiers", 0) & B_COMMAND_KEY) != 0;
 }
 
 void TSyslogWindow::ZoomBy(int32 steps)

@@ -1,6 +1,6 @@
 // Fills a text view laid out as the log window's with ten million lines of the realistic syslog corpus
 // (bench/corpus), appended the way the log window appends them, and reports:
-//   - lines per second, sustained over the whole fill (the compressor threads run meanwhile);
+//   - lines per second, sustained over the whole fill (the packer threads run meanwhile);
 //   - resident memory per line against the bytes of the line, right after the fill and once every full
 //     block is packed;
 //   - the time to draw a frame of the window at ten million lines against the same at 100 lines;
@@ -24,7 +24,7 @@
 #include <TextView.h>
 #include <Window.h>
 
-#include "BlockCompressor.h"
+#include "BlockPacker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -252,7 +252,7 @@ int main(int argc, char** argv)
     double seconds = Now() - start;
     int64 grownAtOnce = Resident() - residentBefore;
     double packStart = Now();
-    kit::BlockCompressor::WaitUntilIdle(600'000'000);
+    kit::BlockPacker::WaitUntilIdle(600'000'000);
     double packBehind = Now() - packStart;
     int64 grown = Resident() - residentBefore;
 

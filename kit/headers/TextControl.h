@@ -68,7 +68,6 @@ private:
     void KeepCaretVisible();
     void Copy();
     void Paste(bool primary);
-    int32 CurrentModifiers() const;
 
     std::unique_ptr<kit::LineEditor> fEditor;
     std::unique_ptr<BMessage> fModificationMessage;

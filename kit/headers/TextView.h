@@ -229,7 +229,6 @@ private:
     double TextY(float viewY) const;
     int64 OffsetAtText(float x, double y) const;
     int64 OffsetAtVisible(BPoint pointer) const;
-    int32 CurrentModifiers() const;
 
     std::shared_ptr<kit::TextDocument> fDocument;
     kit::TextDecorator* fDecorator = nullptr;

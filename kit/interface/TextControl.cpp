@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include "LineEditor.h"
+#include "Modifiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,12 +178,6 @@ void BTextControl::Draw(BRect)
     }
 }
 
-int32 BTextControl::CurrentModifiers() const
-{
-    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
-    return message != nullptr ? message->GetInt32("modifiers", 0) : 0;
-}
-
 void BTextControl::MouseDown(BPoint where)
 {
     if (!IsEnabled())
@@ -191,7 +186,7 @@ void BTextControl::MouseDown(BPoint where)
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
     int32 buttons = message != nullptr ? message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON) : 1;
     int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
-    int32 modifiers = CurrentModifiers();
+    int32 modifiers = kit::ModifiersOf(Window() != nullptr ? Window()->CurrentMessage() : nullptr);
     size_t offset = OffsetAt(where);
     if ((buttons & B_TERTIARY_MOUSE_BUTTON) != 0) {
         fEditor->SetCaret(offset, false);
@@ -236,10 +231,10 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 {
     if (bytes == nullptr || numBytes <= 0 || !IsEnabled())
         return;
-    int32 modifiers = CurrentModifiers();
+    int32 modifiers = kit::ModifiersOf(Window() != nullptr ? Window()->CurrentMessage() : nullptr);
     if (numBytes == 1 && (HandleControlKey(bytes[0], modifiers) || HandleEditingKey(bytes[0], modifiers)))
         return;
-    if ((modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0)
+    if (kit::HasControl(modifiers))
         return;
     if (uint8(bytes[0]) < 0x20 || bytes[0] == 0x7F) {
         BControl::KeyDown(bytes, numBytes);
@@ -251,7 +246,7 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 // Ctrl with a letter: the clipboard and select-all.
 bool BTextControl::HandleControlKey(char key, int32 modifiers)
 {
-    if ((modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) == 0)
+    if (!kit::HasControl(modifiers))
         return false;
     switch (key) {
     case 'a':
@@ -283,7 +278,7 @@ bool BTextControl::HandleControlKey(char key, int32 modifiers)
 bool BTextControl::HandleEditingKey(char key, int32 modifiers)
 {
     bool extend = (modifiers & B_SHIFT_KEY) != 0;
-    bool word = (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0;
+    bool word = kit::HasControl(modifiers);
     switch (key) {
     case B_LEFT_ARROW:
         fEditor->MoveLeft(extend, word);

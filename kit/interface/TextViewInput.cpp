@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include "LineGeometry.h"
+#include "Modifiers.h"
 #include "Wheel.h"
 #include "Words.h"
 
@@ -30,18 +31,7 @@ double AutoScrollStep(float distance, float unit, float page)
     return std::min(units * unit, double(std::max(unit, page)));
 }
 
-bool HasControl(int32 modifiers)
-{
-    return (modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0;
-}
-
 } // namespace
-
-int32 BTextView::CurrentModifiers() const
-{
-    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
-    return message != nullptr ? message->GetInt32("modifiers", 0) : 0;
-}
 
 // --- Words and granularity ---
 
@@ -106,10 +96,10 @@ void BTextView::MouseDown(BPoint where)
         && (message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON) & B_PRIMARY_MOUSE_BUTTON) == 0)
         return;
     int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
-    int32 modifiers = message != nullptr ? message->GetInt32("modifiers", 0) : 0;
+    int32 modifiers = kit::ModifiersOf(message);
     // A shift-click extends from where the selection was begun, whichever side of it the click lands, and
     // in the unit the selection was made in: a line picked by a triple click stays whole.
-    bool extending = (modifiers & B_SHIFT_KEY) != 0 && clicks == 1;
+    bool extending = kit::HasShift(modifiers) && clicks == 1;
     if (!extending) {
         fDragGranularity = clicks >= 3 ? Granularity::Line
             : clicks == 2              ? Granularity::Word
@@ -258,7 +248,7 @@ int32 BTextView::CurrentKey(const char* bytes) const
 
 bool BTextView::HandleShortcut(int32 key, int32 modifiers)
 {
-    if (!HasControl(modifiers))
+    if (!kit::HasControl(modifiers))
         return false;
     if ((key == 'a' || key == 'A') && fSelectable) {
         SelectAll();
@@ -276,19 +266,19 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
     Settle();
     if (bytes == nullptr || numBytes <= 0 || bytes[0] == B_FUNCTION_KEY)
         return;
-    int32 modifiers = CurrentModifiers();
+    int32 modifiers = kit::ModifiersOf(Window() != nullptr ? Window()->CurrentMessage() : nullptr);
     int32 key = CurrentKey(bytes);
     if (HandleShortcut(key, modifiers))
         return;
     KeyMove move = numBytes == 1 ? MoveOfKey(key) : KeyMove::None;
     if (move != KeyMove::None) {
-        if ((modifiers & B_SHIFT_KEY) != 0 && fSelectable)
+        if (kit::HasShift(modifiers) && fSelectable)
             ExtendByKey(move);
         else
             ScrollByKey(move);
         return;
     }
-    if (!fEditable || HasControl(modifiers))
+    if (!fEditable || kit::HasControl(modifiers))
         return;
     char typed = bytes[0];
     if (typed == B_BACKSPACE) {

@@ -8,6 +8,8 @@
 #include <Message.h>
 #include <View.h>
 
+#include "Modifiers.h"
+
 #include <cctype>
 #include <vector>
 
@@ -18,7 +20,7 @@ const uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY;
 // Ctrl arrives as both bits; a shortcut may name either.
 uint32 Normalized(uint32 modifiers)
 {
-    if ((modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0)
+    if (kit::HasControl(int32(modifiers)))
         modifiers |= B_COMMAND_KEY;
     return modifiers & kShortcutModifiers;
 }
@@ -82,7 +84,7 @@ bool BWindow::HasShortcut(uint32 key, uint32 modifiers) const
 bool BWindow::HandleShortcut(BMessage* message)
 {
     uint32 key = PressedKey(message);
-    uint32 modifiers = Normalized(uint32(message->GetInt32("modifiers", 0)));
+    uint32 modifiers = Normalized(uint32(kit::ModifiersOf(message)));
     if (key == 0)
         return false;
     for (const Shortcut& shortcut : fShortcuts) {
@@ -104,7 +106,7 @@ bool BWindow::HandleShortcut(BMessage* message)
 bool BWindow::HandleNavigation(BMessage* message)
 {
     const char* bytes = message->FindString("bytes");
-    uint32 modifiers = Normalized(uint32(message->GetInt32("modifiers", 0)));
+    uint32 modifiers = Normalized(uint32(kit::ModifiersOf(message)));
     if (bytes[0] != B_TAB || bytes[1] != '\0' || (modifiers & ~uint32(B_SHIFT_KEY)) != 0)
         return false;
     if (fFocus != nullptr && (fFocus->Flags() & B_NAVIGABLE) == 0)
@@ -127,7 +129,7 @@ bool BWindow::HandleNavigation(BMessage* message)
 bool BWindow::HandleDefaultButton(BMessage* message)
 {
     const char* bytes = message->FindString("bytes");
-    uint32 modifiers = Normalized(uint32(message->GetInt32("modifiers", 0)));
+    uint32 modifiers = Normalized(uint32(kit::ModifiersOf(message)));
     if (bytes[0] != B_ENTER || bytes[1] != '\0' || modifiers != 0 || fDefaultButton == nullptr)
         return false;
     if (fFocus != nullptr && dynamic_cast<BButton*>(fFocus) != nullptr)

@@ -3,12 +3,12 @@
 // One block of a text buffer's bytes, kSize of them.
 //
 // A block is live while it is the buffer's last one: the buffer appends to it, only past every length a
-// snapshot has seen. Once full it is sealed and never written again; the compressor thread then packs it
-// into a zstd frame (BlockCompressor.h) when that saves enough to pay, and frees the raw bytes. A block that
+// snapshot has seen. Once full it is sealed and never written again; the packer thread then packs it
+// into a zstd frame (BlockPacker.h) when that saves enough to pay, and frees the raw bytes. A block that
 // does not compress stays raw for good.
 //
-// Threads: the buffer's thread writes the live block and seals it; the compressor packs sealed blocks; any
-// thread reads through Pin, which keeps what it read alive while the compressor swaps the raw bytes for the
+// Threads: the buffer's thread writes the live block and seals it; the packer packs sealed blocks; any
+// thread reads through Pin, which keeps what it read alive while the packer swaps the raw bytes for the
 // packed frame. Nothing here throws: memory that cannot be had is a null result.
 
 #include <SupportDefs.h>
@@ -66,11 +66,11 @@ public:
     Pinned Pin() const;
     bool IsPacked() const { return fPacked.load(std::memory_order_acquire) != nullptr; }
 
-    // Compressor thread: packs a sealed block; false when it stays raw (it did not pay, or memory was short).
+    // Packer thread: packs a sealed block; false when it stays raw (it did not pay, or memory was short).
     // `scratch` has room for any frame of one block.
     bool Pack(void* compressContext, char* scratch, size_t scratchSize);
 
-    // The compressor's queue runs through its blocks, so that queueing allocates nothing.
+    // The packer's queue runs through its blocks, so that queueing allocates nothing.
     std::shared_ptr<TextBlock> fNextInQueue;
 
 private:

@@ -1,6 +1,6 @@
 #include "TextBuffer.h"
 
-#include "BlockCompressor.h"
+#include "BlockPacker.h"
 #include "ReaderPool.h"
 
 #include <algorithm>
@@ -172,7 +172,7 @@ bool TextBuffer::Reserve(int64 length, int64 newlines)
     return true;
 }
 
-// A block that fills up is sealed and handed to the compressor, which packs it on its own threads.
+// A block that fills up is sealed and handed to the packer, which packs it on its own threads.
 void TextBuffer::Write(const char* text, int64 length)
 {
     for (int64 done = 0; done < length;) {
@@ -187,7 +187,7 @@ void TextBuffer::Write(const char* text, int64 length)
         done += chunk;
         if ((fLength & (kBlockSize - 1)) == 0) {
             fBlocks.back()->Seal();
-            BlockCompressor::Queue(fBlocks.back());
+            BlockPacker::Queue(fBlocks.back());
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "BlockCompressor.h"
+#include "BlockPacker.h"
 
 #include "TextBlock.h"
 
@@ -12,7 +12,7 @@
 
 #include <pthread.h>
 
-namespace kit::BlockCompressor {
+namespace kit::BlockPacker {
 
 namespace {
 
@@ -48,7 +48,7 @@ std::shared_ptr<TextBlock> Take(Shared& shared)
 
 void Work()
 {
-    pthread_setname_np(pthread_self(), "TextPacker");
+    pthread_setname_np(pthread_self(), "BlockPacker");
     ZSTD_CCtx* context = ZSTD_createCCtx();
     size_t scratchSize = ZSTD_compressBound(size_t(TextBlock::kSize));
     char* scratch = static_cast<char*>(malloc(scratchSize));
@@ -108,4 +108,4 @@ bool WaitUntilIdle(bigtime_t timeout)
         [&] { return shared.head == nullptr && shared.busy == 0; });
 }
 
-} // namespace kit::BlockCompressor
+} // namespace kit::BlockPacker

@@ -15,7 +15,7 @@ namespace kit {
 
 class TextBlock;
 
-namespace BlockCompressor {
+namespace BlockPacker {
 
 // Never fails and allocates nothing: a block that cannot be packed (no thread could be started, no memory
 // for the frame) stays raw, as readable as any other.
@@ -25,6 +25,6 @@ void Queue(std::shared_ptr<TextBlock> block);
 // tests and benchmarks, which want to see packed blocks.
 bool WaitUntilIdle(bigtime_t timeout);
 
-} // namespace BlockCompressor
+} // namespace BlockPacker
 
 } // namespace kit
