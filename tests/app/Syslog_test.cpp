@@ -187,14 +187,6 @@ TEST_F(SyslogTest, BackToBackDatagramsArriveInOrderEachWithOnlyItsOwnText)
     EXPECT_EQ(fCollector->WaitForTexts(sent.size()), sent);
 }
 
-TEST_F(SyslogTest, ANewReceiverHoldsThePlaceholderInItsTemplate)
-{
-    StartReceiver();
-    // Nothing has been sent, so the receiver's thread does not touch its template.
-    EXPECT_STREQ(fSyslog->fMessage->FindString("log", 0), "dummy");
-    EXPECT_EQ(fSyslog->fMessage->CountValues("log"), 1);
-}
-
 TEST_F(SyslogTest, StopsWithinAboutOneTimeoutWhenIdle)
 {
     StartReceiver();

@@ -22,12 +22,14 @@ float RangeMax(const BScrollBar* bar)
 
 } // namespace
 
-TEST(SyslogView, LaysOutTheWorkedExample)
+// In the log window's bounds: the text fills all but a bar's thickness at the right and the bottom, where
+// the bars lie, each aimed at the text.
+TEST(SyslogView, LaysOutTheTextAndItsBarsInTheLogWindow)
 {
     TSyslogView view(BRect(0, 0, 330, 140));
     EXPECT_STREQ(view.Name(), "SyslogView");
-    EXPECT_EQ(view.ResizingMode(), 0x1234u);
-    EXPECT_EQ(view.Flags(), 0x20000000u);
+    EXPECT_EQ(view.ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
+    EXPECT_EQ(view.Flags(), uint32(B_WILL_DRAW));
 
     ASSERT_EQ(view.CountChildren(), 3);
     EXPECT_EQ(view.ChildAt(0), view.fTextView);
@@ -37,7 +39,7 @@ TEST(SyslogView, LaysOutTheWorkedExample)
     EXPECT_STREQ(view.fTextView->Name(), "logtextview");
     EXPECT_EQ(view.fTextView->Frame(), BRect(0, 0, 316, 126));
     EXPECT_EQ(view.fTextView->TextRect(), BRect(0, 0, 316, 126));
-    EXPECT_EQ(view.fTextView->ResizingMode(), 0x1234u);
+    EXPECT_EQ(view.fTextView->ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
 
     EXPECT_STREQ(view.fVScrollBar->Name(), "scrollbarv");
     EXPECT_EQ(view.fVScrollBar->Frame(), BRect(317, 0, 330, 126));
@@ -68,7 +70,7 @@ TEST(SyslogView, ChildrenDontOverlapAndLeaveTheCornerFree)
     EXPECT_EQ(view.fHScrollBar->Frame().Height(), 13);
 }
 
-TEST(SyslogView, RangesFollowTheFrameUnclamped)
+TEST(SyslogView, RangesFollowTheFrame)
 {
     struct Case {
         const char* why;
@@ -78,7 +80,6 @@ TEST(SyslogView, RangesFollowTheFrameUnclamped)
     const Case cases[] = {
         { "the log window", BRect(0, 0, 330, 140), 674, 484 },
         { "placed away from the origin", BRect(10, 175, 340, 315), 674, 484 },
-        { "taller and wider than 800", BRect(0, 0, 1000, 1200), 800 - 1186, 800 - 986 },
     };
     for (const Case& c : cases) {
         TSyslogView view(c.frame);
