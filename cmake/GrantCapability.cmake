@@ -1,17 +1,17 @@
 # Install-time step: lets the installed binary KELVANE_INSTALLED_BINARY bind UDP port 514.
 #
 # As root the capability is set; otherwise, and whenever setting it fails, the command to run is printed.
-# A packaging run (cpack, or a DESTDIR staging install) sets nothing: the package's own postinst does that on
-# the machine it is installed on.
+# A staging install (DESTDIR set, as the package build's is) sets nothing: the package's own postinst does that
+# on the machine it is installed on.
 
-if(CPACK_GENERATOR OR DEFINED ENV{DESTDIR})
+if(DEFINED ENV{DESTDIR})
     return()
 endif()
 
 set(command "setcap cap_net_bind_service=+ep ${KELVANE_INSTALLED_BINARY}")
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT uid STREQUAL "0")
-    message(STATUS "To let kelvane listen on UDP port 514, run: sudo ${command}")
+    message(STATUS "To let kelvane listen on UDP port 514, run as root, or with sudo: ${command}")
     return()
 endif()
 

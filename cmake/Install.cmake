@@ -1,26 +1,37 @@
-# Installing Kelvane (`cmake --install BUILD [--prefix DIR]`) and packaging it (`cpack -G DEB` in BUILD).
+# Installing Kelvane: `cmake --install BUILD [--prefix DIR]`, and `cmake --build BUILD --target uninstall` to
+# take it away again. The Debian package (debian/) is built from the same rules: debhelper runs this install
+# into its staging folder.
 #
 # Installs bin/kelvane, its manual page, its desktop entry and AppStream metainfo, its hicolor icons (made from
-# the program's own icon resources, and the scalable one they are drawn from), its copyright and changelog, and
-# lets the installed binary bind UDP port 514 through cap_net_bind_service: set on installation as root,
-# otherwise the setcap command to run is printed. The Debian package sets it in its postinst, since package
-# archives don't carry file capabilities.
+# the program's own icon resources, and the scalable one they are drawn from), and its README, copyright and
+# changelog. Installed straight onto a machine, the binary is stripped and given cap_net_bind_service, so that
+# it may bind UDP port 514: set on installation as root, otherwise the setcap command to run is printed. A
+# staging install (DESTDIR set, as a package build does) does neither: the packager's tools strip the binary,
+# keeping its debugging symbols apart, and the package's postinst sets the capability on the machine it is
+# installed on, since package archives don't carry file capabilities.
 
 include(GNUInstallDirs)
 
-# The project's home and address, also named in the README, the copyright file and the metainfo.
-set(KELVANE_HOMEPAGE https://github.com/kelvane/kelvane)
-set(KELVANE_MAINTAINER "Kelvane developers <kelvane@users.noreply.github.com>")
 # The desktop entry and the metainfo are named by this id, which desktops and software centres match them by.
 set(KELVANE_APP_ID io.github.kelvane.kelvane)
 # The window's WM_CLASS class: the last part of the signature "application/x-vnd.zelmorax-Kelvane".
 set(KELVANE_WM_CLASS Kelvane)
 set(KELVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kelvane)
 
-# The changelog's newest entry is the version being packaged.
+# The version is said in four places, and they must agree: project() above, the newest entry of the
+# upstream changelog, the newest release of the metainfo, and the newest entry of the Debian package's
+# changelog (as VERSION-REVISION).
 file(STRINGS ${PROJECT_SOURCE_DIR}/data/changelog newest LIMIT_COUNT 1)
 if(NOT newest MATCHES "^kelvane \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "data/changelog has no entry for version ${PROJECT_VERSION} on top: '${newest}'")
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^kelvane \\(${PROJECT_VERSION}-[0-9]+\\) ")
+    message(FATAL_ERROR "debian/changelog has no entry for version ${PROJECT_VERSION} on top: '${newest}'")
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/${KELVANE_APP_ID}.metainfo.xml newest REGEX "<release " LIMIT_COUNT 1)
+if(NOT newest MATCHES "<release version=\"${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "the metainfo's newest release is not ${PROJECT_VERSION}: '${newest}'")
 endif()
 
 set(KELVANE_ICON_FOLDER ${CMAKE_BINARY_DIR}/icons/hicolor)
@@ -54,51 +65,25 @@ foreach(size ${KELVANE_ICON_SIZES})
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/kelvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
-    DESTINATION ${KELVANE_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/debian/copyright
+    ${CMAKE_BINARY_DIR}/compressed/changelog.gz DESTINATION ${KELVANE_DOC_DIR})
 
-# Runs at install time, after the binary is in place: CMAKE_INSTALL_PREFIX is then the prefix being installed to.
+# Runs at install time, after the files are in place: CMAKE_INSTALL_PREFIX is then the prefix being installed
+# to. The binary is stripped before the capability is set, since stripping writes a new file.
 install(CODE "
     set(KELVANE_INSTALLED_BINARY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvane\")
+    if(NOT DEFINED ENV{DESTDIR} AND NOT CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${KELVANE_INSTALLED_BINARY}\" RESULT_VARIABLE stripped)
+        if(NOT stripped EQUAL 0)
+            message(FATAL_ERROR \"could not strip \${KELVANE_INSTALLED_BINARY}\")
+        endif()
+    endif()
     include(\"${PROJECT_SOURCE_DIR}/cmake/GrantCapability.cmake\")
 ")
 
-# The Debian package.
-set(CPACK_PACKAGE_NAME kelvane)
-set(CPACK_PACKAGE_VENDOR "Kelvane developers")
-set(CPACK_PACKAGE_CONTACT ${KELVANE_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KELVANE_HOMEPAGE})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop syslog listener: shows every datagram sent to UDP port 514")
-# CPack takes these lines as they are: wrapped here within 80 columns, a blank line between paragraphs.
-set(CPACK_PACKAGE_DESCRIPTION [=[
-Kelvane opens one small window and shows every syslog datagram that reaches
-UDP port 514 on any of the machine's addresses as one line, the newest in view.
-Point routers, switches, embedded boards and servers at the desktop and watch
-their logs arrive live, with nothing to configure and nothing stored.
-
-The log can be read back, selected, copied and searched while new lines keep
-arriving. The package lets the program bind the port through one capability,
-cap_net_bind_service, so that it never needs to run as root.]=])
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# libcap2-bin for the postinst's setcap. Where dpkg-shlibdeps works it adds the libraries the binary links,
-# with their versions; fontconfig is named anyway, since the binary may reach it only through Xft.
-find_program(KELVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(KELVANE_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfontconfig1, libcap2-bin")
-else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxft2, libfontconfig1, libre2-9, libzstd1, libcap2-bin")
-endif()
-# Any monospace font will do; this is the one it is tested with.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
-set(CPACK_STRIP_FILES ON)
-
-set(KELVANE_PACKAGED_BINARY ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvane)
-configure_file(${PROJECT_SOURCE_DIR}/data/postinst.in ${CMAKE_BINARY_DIR}/debian/postinst @ONLY)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/postinst)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-
-include(CPack)
+# Removes every file the last install wrote, as install_manifest.txt in the build folder lists them.
+add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DKELVANE_MANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+        -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+    COMMENT "Removing what install_manifest.txt lists"
+    VERBATIM)

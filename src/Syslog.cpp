@@ -6,8 +6,11 @@
 #include <Privileges.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 static const size_t kDatagramSize = 1500;
 static const bigtime_t kReceiveTimeout = 100000;
@@ -45,15 +48,60 @@ TSyslog::~TSyslog()
     delete fMessage;
 }
 
+// This program's file as a shell word to paste: its real path, quoted when it holds anything but the
+// characters of a plain path, with any byte that is not printable ASCII written as \xHH inside $'...'.
+static std::string ProgramPathWord()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return "/usr/bin/kelvane";
+    std::string plain(path, size_t(length));
+    if (plain.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._+-")
+        == std::string::npos)
+        return plain;
+    std::string word = "$'";
+    for (unsigned char byte : plain) {
+        if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '\'') {
+            char escaped[5];
+            snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+            word += escaped;
+        } else {
+            word += char(byte);
+        }
+    }
+    return word + "'";
+}
+
 // A port that cannot be heard on would otherwise leave the log empty with no word why. The reason goes to
 // stderr and, as the first line, to the log itself; the loop then runs as usual, each receive failing after
 // its time-out.
+//
+// Without the capability to bind a low port the reason alone is no help: the lines after it say how to get
+// it, each short enough for the default window (40 columns), the commands on lines of their own from the
+// first column, so that they can be selected, copied and pasted into a shell as they are.
 void TSyslog::ReportListenFailure(uint32 port)
 {
     char text[256];
     snprintf(text, sizeof(text), "kelvane: cannot listen on UDP port %u: %s", unsigned(port),
         fEndpoint.ErrorStr());
     Report(text);
+    if (fEndpoint.Error() != -EACCES)
+        return;
+
+    char sysctl[64];
+    snprintf(sysctl, sizeof(sysctl), "net.ipv4.ip_unprivileged_port_start=%u", unsigned(port));
+    const std::string fix[] = {
+        "kelvane: as root, or with sudo, run",
+        "setcap cap_net_bind_service=+ep \\",
+        ProgramPathWord(),
+        "kelvane: or let all programs bind it:",
+        "sysctl \\",
+        sysctl,
+        "kelvane: see the manual: man kelvane",
+    };
+    for (const std::string& line : fix)
+        Report(line.c_str());
 }
 
 // Another program holding the port on one family (a daemon's 0.0.0.0:514) leaves the log filling with what

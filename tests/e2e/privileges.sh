@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Least privilege: once port 514 is bound, no thread of the program holds a capability or can gain one, and
 # the bound socket keeps working. Run as an unprivileged user from a copy of the binary given only
-# cap_net_bind_service, as a desktop would install it, and run as root, which it warns about.
+# cap_net_bind_service, as a desktop would install it, and run as root, which it warns about. A copy without
+# the capability says how to give it.
 source "$(dirname "$0")/lib.bash"
 
 # Succeeds once every thread of the process has empty permitted, effective, inheritable and ambient sets
@@ -52,6 +53,30 @@ if grep -q 'root\|cannot' "$WORK/kelvane.err"; then fail "the copy said: $(cat "
 kill "$KELVANE_PID"
 wait "$KELVANE_PID" 2>/dev/null || true
 wait_for 10 eval '! port_bound' || fail "port 514 stayed taken"
+
+# An unprivileged user, from a copy without the capability: the window opens, and the reason it cannot
+# listen is followed by how to mend it, with this copy's own path, in lines that fit the default window.
+cp "$KELVANE" "$WORK/bin/incapable"
+HOME=$WORK/home setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$WORK/bin/incapable" \
+    >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
+KELVANE_PID=$!
+PIDS+=($KELVANE_PID)
+wait_for 20 find_window || fail "the window of the copy without the capability did not appear"
+WID=$(find_window)
+expected="kelvane: cannot listen on UDP port 514: Permission denied
+kelvane: as root, or with sudo, run
+setcap cap_net_bind_service=+ep \\
+$WORK/bin/incapable
+kelvane: or let all programs bind it:
+sysctl \\
+net.ipv4.ip_unprivileged_port_start=514
+kelvane: see the manual: man kelvane"
+wait_for_lines 8 || fail "without the capability the log shows '$(cat "$WORK/log")'"
+[ "$(cat "$WORK/log")" = "$expected" ] || fail "without the capability the log shows '$(cat "$WORK/log")'"
+[ "$(cat "$WORK/kelvane.err")" = "$expected" ] || fail "without the capability stderr says '$(cat "$WORK/kelvane.err")'"
+if tail -n +2 "$WORK/log" | grep -q '.\{41\}'; then fail "a line of the fix is wider than the default window"; fi
+kill "$KELVANE_PID"
+wait "$KELVANE_PID" 2>/dev/null || true
 
 # Root: everything dropped all the same, and a word that a desktop program should not run so.
 start_kelvane
