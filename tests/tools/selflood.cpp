@@ -35,8 +35,7 @@ Display* Open()
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        fprintf(
-            stderr, "selflood: cannot open display \"%s\"\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
+        fprintf(stderr, "selflood: cannot open display \"%s\"\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
         exit(2);
     }
     return display;
@@ -95,8 +94,8 @@ long Take(Display* display, Window window, Atom property, Atom* type)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, type, &format, &count,
-            &after, &data)
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, type, &format,
+            &count, &after, &data)
             != Success
         || *type == None)
         return -1;
@@ -164,7 +163,8 @@ int Read(Atom selection, int count)
             continue;
         if (event.type == SelectionNotify)
             HandleAnswer(display, *reader, event.xselection, incr);
-        else if (event.type == PropertyNotify && event.xproperty.state == PropertyNewValue && reader->inPieces)
+        else if (event.type == PropertyNotify && event.xproperty.state == PropertyNewValue
+            && reader->inPieces)
             HandlePiece(display, *reader, event.xproperty.atom);
         if (reader->done)
             left--;
@@ -185,7 +185,8 @@ int main(int argc, char** argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
     std::string name = argc > 2 ? argv[2] : "";
-    if ((command == "targets" || command == "read") && argc == 4 && (name == "PRIMARY" || name == "CLIPBOARD")) {
+    if ((command == "targets" || command == "read") && argc == 4
+        && (name == "PRIMARY" || name == "CLIPBOARD")) {
         Display* display = Open();
         Atom selection = XInternAtom(display, name.c_str(), False);
         XCloseDisplay(display);
