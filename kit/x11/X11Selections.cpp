@@ -29,17 +29,17 @@ const size_t kMostTransfers = 256;
 const size_t kMostMultiplePairs = 64;
 // The clock is read every few events of a pass: most take far less time than reading it.
 const int kEventsPerClockReading = 8;
-// Requests answered in a pass; the rest of a flood is dropped unanswered. An answer is a write, and XCB
-// reads a buffer's worth (512 events) whenever it writes, so a flood answered in full would be read faster
-// than it is handled, and held. No program that pastes asks so often.
+// Requests answered in a pass. An answer is a write, and XCB reads a buffer's worth (512 events) whenever it
+// writes: a pass reads what has come, then answers.
 const int kAnswersPerPass = 256;
-// While a clipboard manager is waited for, as often as the window's passes come.
+// Requests waiting for an answer, in all and from one requestor's window; the rest of a flood is dropped
+// unanswered, since answering it in full would read it in faster than it is handled. One requestor's flood
+// thus leaves room for the others' requests. A requestor that floods gives up on its answers after a while,
+// as it would with an owner that hangs; no program that pastes asks so many at once.
+const size_t kMostWaiting = 4096;
+const uint32_t kMostWaitingFromOne = 64;
+// A pass while a clipboard manager is waited for, as long as the window's.
 const bigtime_t kPassLength = 4'000;
-
-struct FreeEvent {
-    void operator()(xcb_generic_event_t* event) const { free(event); }
-};
-using EventPtr = std::unique_ptr<xcb_generic_event_t, FreeEvent>;
 
 size_t SafeChunkSize(xcb_connection_t* connection)
 {
@@ -97,7 +97,6 @@ X11Selections::X11Selections(Display* display, Window window, const Atoms& atoms
 
 X11Selections::~X11Selections()
 {
-    free(fHeld);
     // The server drops the window, and what the connection selected on requestors' windows, with it.
     if (fConnection != nullptr)
         xcb_disconnect(fConnection);
@@ -196,36 +195,70 @@ bool X11Selections::SetClipboard(kit::TextRange text, Time time)
     return false;
 }
 
-xcb_generic_event_t* X11Selections::NextEvent()
+X11Selections::EventPtr X11Selections::NextEvent()
 {
     if (fHeld != nullptr)
-        return std::exchange(fHeld, nullptr);
-    return xcb_poll_for_event(fConnection);
+        return std::move(fHeld);
+    return EventPtr(xcb_poll_for_event(fConnection));
 }
 
+// Reading has the budget, answering half as much again: a flood must not leave its requests no time to be
+// answered, nor a backlog of them keep the reading from what else has come.
 bool X11Selections::ProcessEvents(bigtime_t budget)
 {
     bigtime_t start = system_time();
     Tidy(start);
-    fAnswersLeft = kAnswersPerPass;
-    bool left = false;
-    for (int handled = 1;; handled++) {
-        if (handled % kEventsPerClockReading == 0 && system_time() - start >= budget) {
-            left = true;
-            break;
-        }
-        EventPtr event(NextEvent());
-        if (event == nullptr)
-            break;
-        HandleEvent(event.get());
-    }
+    bool readAll = ReadEvents(start + budget);
+    bool answeredAll = AnswerWaiting(system_time() + budget / 2);
     xcb_flush(fConnection);
     if (xcb_connection_has_error(fConnection))
         EndForLostDisplay(DisplayName());
     // Writing may have read: what came then waits in XCB's queue, the descriptor quiet.
-    if (!left)
-        fHeld = xcb_poll_for_queued_event(fConnection);
-    return left || fHeld != nullptr;
+    if (readAll && fHeld == nullptr)
+        fHeld.reset(xcb_poll_for_queued_event(fConnection));
+    return !readAll || !answeredAll || fHeld != nullptr;
+}
+
+// True when all that had come was read.
+bool X11Selections::ReadEvents(bigtime_t deadline)
+{
+    for (int read = 1;; read++) {
+        if (read % kEventsPerClockReading == 0 && system_time() >= deadline)
+            return false;
+        EventPtr event = NextEvent();
+        if (event == nullptr)
+            return true;
+        if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+            Wait(*reinterpret_cast<const xcb_selection_request_event_t*>(event.get()));
+        else
+            HandleEvent(event.get());
+        fLedger.Settle(event->full_sequence);
+    }
+}
+
+void X11Selections::Wait(const xcb_selection_request_event_t& request)
+{
+    auto [from, added] = fWaitingFrom.try_emplace(request.requestor, 0);
+    if (fWaiting.size() >= kMostWaiting || from->second >= kMostWaitingFromOne)
+        return; // dropped
+    fWaiting.push_back(request);
+    from->second++;
+}
+
+// True when none are left waiting.
+bool X11Selections::AnswerWaiting(bigtime_t deadline)
+{
+    for (int answered = 1; !fWaiting.empty() && answered <= kAnswersPerPass; answered++) {
+        if (answered % kEventsPerClockReading == 0 && system_time() >= deadline)
+            return false;
+        xcb_selection_request_event_t request = fWaiting.front();
+        fWaiting.pop_front();
+        auto from = fWaitingFrom.find(request.requestor);
+        if (--from->second == 0)
+            fWaitingFrom.erase(from);
+        HandleRequest(request);
+    }
+    return fWaiting.empty();
 }
 
 void X11Selections::HandleEvent(const xcb_generic_event_t* event)
@@ -237,9 +270,6 @@ void X11Selections::HandleEvent(const xcb_generic_event_t* event)
             ReportUnexpected(*error);
         break;
     }
-    case XCB_SELECTION_REQUEST:
-        HandleRequest(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
-        break;
     case XCB_SELECTION_CLEAR:
         HandleClear(*reinterpret_cast<const xcb_selection_clear_event_t*>(event));
         break;
@@ -249,14 +279,20 @@ void X11Selections::HandleEvent(const xcb_generic_event_t* event)
             HandlePropertyDeleted(*notify);
         break;
     }
+    case XCB_SELECTION_NOTIFY: {
+        // The clipboard manager's answer, whatever it says, ends the hand-off: it has the text, or it will
+        // not take it.
+        const auto* answer = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        if (answer->requestor == fOwner && answer->selection == xcb_atom_t(fAtoms.clipboardManager))
+            fManagerAnswered = true;
+        break;
+    }
     case XCB_DESTROY_NOTIFY:
         HandleDestroyed(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
         break;
     default:
         break;
     }
-    // Whatever came, the server sent it once it had handled the request of this number.
-    fLedger.Settle(event->full_sequence);
 }
 
 void X11Selections::Tidy(bigtime_t now)
@@ -290,40 +326,19 @@ void X11Selections::HandClipboardToManager(bigtime_t patience)
     xcb_convert_selection(fConnection, fOwner, xcb_atom_t(fAtoms.clipboardManager),
         xcb_atom_t(fAtoms.saveTargets), xcb_atom_t(fAtoms.kitSaveTargets), xcb_timestamp_t(fClipboardTime));
     xcb_flush(fConnection);
-    // The deadline is looked at for every event: a manager may send requests for as long as it likes.
+    // The deadline is looked at every pass: a manager may send requests for as long as it likes.
+    fManagerAnswered = false;
     bigtime_t deadline = system_time() + patience;
-    for (bigtime_t pass = 0; system_time() < deadline;) {
-        if (system_time() - pass >= kPassLength) {
-            pass = system_time();
-            fAnswersLeft = kAnswersPerPass;
-        }
-        EventPtr event(NextEvent());
-        if (event != nullptr) {
-            // The manager's answer, whatever it says, ends the wait: it has the text, or it will not.
-            const auto* answer = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY && answer->requestor == fOwner
-                && answer->selection == xcb_atom_t(fAtoms.clipboardManager))
-                return;
-            HandleEvent(event.get());
+    for (bigtime_t now = system_time(); !fManagerAnswered && now < deadline; now = system_time()) {
+        if (ProcessEvents(std::min(kPassLength, deadline - now)))
             continue;
-        }
-        xcb_flush(fConnection);
-        if (xcb_connection_has_error(fConnection))
-            return;
-        if ((fHeld = xcb_poll_for_queued_event(fConnection)) != nullptr)
-            continue;
-        bigtime_t left = deadline - system_time();
         pollfd descriptor = { ConnectionFd(), POLLIN, 0 };
-        if (left > 0)
-            poll(&descriptor, 1, int(std::min<bigtime_t>(left / 1000 + 1, 1000)));
+        poll(&descriptor, 1, int(std::min<bigtime_t>((deadline - now) / 1000 + 1, 1000)));
     }
 }
 
 void X11Selections::HandleRequest(const xcb_selection_request_event_t& request)
 {
-    if (fAnswersLeft == 0)
-        return;
-    fAnswersLeft--;
     // Clients from before ICCCM 2 name no property: the target doubles as one.
     xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     // Short of memory the request is refused, never left unanswered: the requestor would wait for ever.

@@ -22,9 +22,11 @@
 // in the server, not in this process's memory; Xlib reads whatever the server has whenever it reads. No
 // answer waits for the server: errors are told apart by sequence number (X11ErrorLedger.h), and the few
 // waits there are (whether a claim held, a MULTIPLE's list) go over the window's own connection, which no
-// flood reaches. A pass of ProcessEvents is bounded in time. What requests may start is bounded, and the
-// excess refused (the requestor may ask again): so many transfers under way at once, so many pairs of a
-// MULTIPLE. Transfers are found by requestor and property in logarithmic time.
+// flood reaches. A pass of ProcessEvents is bounded in time, and answers so many requests at most. Requests
+// waiting for an answer are bounded, in all and per requestor, and the rest of a flood dropped unanswered,
+// so that one client's flood leaves the others their turn; what requests may start is
+// bounded, and the excess refused (the requestor may ask again): so many transfers under way at once, so
+// many pairs of a MULTIPLE. Transfers are found by requestor and property in logarithmic time.
 //
 // Made on the thread that makes the window; used from then on by the thread that owns its connections.
 
@@ -37,9 +39,12 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace kit::x11 {
@@ -82,8 +87,17 @@ private:
     };
     using TransferMap = std::map<TransferKey, Transfer>;
 
+    struct FreeEvent {
+        void operator()(xcb_generic_event_t* event) const { free(event); }
+    };
+    using EventPtr = std::unique_ptr<xcb_generic_event_t, FreeEvent>;
+
     // The next event: the one held over from the last pass, or XCB's next, read if need be; null for none.
-    xcb_generic_event_t* NextEvent();
+    EventPtr NextEvent();
+    bool ReadEvents(bigtime_t deadline);
+    // Keeps a request for AnswerWaiting, or drops it.
+    void Wait(const xcb_selection_request_event_t& request);
+    bool AnswerWaiting(bigtime_t deadline);
     bool Synchronize(Time* now);
     void HandleEvent(const xcb_generic_event_t* event);
     void HandleRequest(const xcb_selection_request_event_t& request);
@@ -123,14 +137,16 @@ private:
     xcb_window_t fOwner = 0; // the selections' window
     size_t fChunkSize = 0;
     std::unique_ptr<char[]> fChunk; // fChunkSize bytes
-    xcb_generic_event_t* fHeld = nullptr; // read by a flush after the last pass ended
+    EventPtr fHeld; // read by a flush after the last pass ended
+    std::deque<xcb_selection_request_event_t> fWaiting; // requests read, to be answered
+    std::unordered_map<xcb_window_t, uint32_t> fWaitingFrom; // how many each requestor has there
     Time fPrimaryTime = CurrentTime;
     Time fClipboardTime = CurrentTime;
     kit::TextRange fClipboard;
     TransferMap fTransfers;
     ErrorLedger fLedger;
     bigtime_t fLastStallCheck = 0;
-    int fAnswersLeft = 0; // in this pass
+    bool fManagerAnswered = false;
 };
 
 // UTF-8 as Latin-1 for the STRING target, in place: characters beyond it become '?'. Text comes in chunks:

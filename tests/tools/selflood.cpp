@@ -3,7 +3,7 @@
 //
 //   selflood targets SELECTION SECONDS  asks SELECTION's owner for its TARGETS over and over for SECONDS, as
 //       fast as the server takes the requests, never waiting for an answer; what comes back is read and
-//       dropped. Prints "asked=N answered=M".
+//       dropped. Prints "flooding" once the first answer has come, and "asked=N answered=M" at the end.
 //   selflood read SELECTION COUNT       COUNT readers paste SELECTION as UTF8_STRING at once, each on a
 //       window of its own, following INCR to the end. Prints what each got, one a line: its byte count, or
 //       "refused". Exits 1 when a reader got nothing within two minutes.
@@ -70,8 +70,12 @@ int Targets(Atom selection, double seconds)
         while (XEventsQueued(display, QueuedAfterReading) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == SelectionNotify && event.xselection.property != None)
-                answered++;
+            if (event.type != SelectionNotify || event.xselection.property == None)
+                continue;
+            if (answered++ == 0) {
+                printf("flooding\n");
+                fflush(stdout);
+            }
         }
     }
     printf("asked=%ld answered=%ld\n", asked, answered);
