@@ -48,21 +48,23 @@ watch_frames 5
 "$SELFLOOD" targets PRIMARY 5 >"$WORK/flood.out" &
 flooder=$!
 PIDS+=($flooder)
-while kill -0 $flooder 2>/dev/null; do
+until grep -q '^asked=' "$WORK/flood.out"; do
+    kill -0 $flooder 2>/dev/null || fail "the flood did not run: $(cat "$WORK/flood.out")"
     kill -0 "$KELVANE_PID" 2>/dev/null || fail "the program died under a flood of requests"
     [ $(($(rss_mb) - before)) -le $MOST_GROWTH_MB ] \
         || fail "a flood of requests took the program from $before MB to $(rss_mb) MB"
     sleep 0.1
 done
-wait $flooder || fail "the flood did not run: $(cat "$WORK/flood.out")"
 wait_for_frames
 grown=$(($(peak_mb) - before))
 [ "$grown" -le $MOST_GROWTH_MB ] || fail "a flood of requests raised the peak memory by $grown MB"
 [ "$GAP" -le $LONGEST_GAP_MS ] || fail "under a flood of requests the log went $GAP ms without a frame"
 echo "requests: a flood of $(sed -n 's/^asked=\([0-9]*\).*/\1/p' "$WORK/flood.out") TARGETS requests: peak" \
     "memory up by $grown MB, longest wait for a frame $GAP ms"
-pasted=$(timeout 20 xclip -o -selection primary | wc -c) || true
+# The flooder stays, reading, while what it asked is still being answered.
+pasted=$(timeout 60 xclip -o -selection primary | wc -c) || true
 [ "$pasted" -eq "$size" ] || fail "after the flood a paste got $pasted bytes of the $size selected"
+kill $flooder
 
 watch_frames 3
 started=$(date +%s%N)
@@ -83,5 +85,6 @@ wait_for_exit 3 || fail "the program did not end within 3 s of its window's clos
 ended=$((($(date +%s%N) - closed) / 1000000))
 [ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS after a close under a flood of requests, not 1"
 echo "requests: closed under a flood of requests, the program ended $ended ms later"
+if grep -qiE 'sanitizer|runtime error|terminate|abort' "$WORK/kelvane.err"; then fail "it went wrong on the way"; fi
 
 echo "requests: ok"

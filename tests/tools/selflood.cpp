@@ -3,7 +3,9 @@
 //
 //   selflood targets SELECTION SECONDS  asks SELECTION's owner for its TARGETS over and over for SECONDS, as
 //       fast as the server takes the requests, never waiting for an answer; what comes back is read and
-//       dropped. Prints "flooding" once the first answer has come, and "asked=N answered=M" at the end.
+//       dropped. Prints "flooding" once the first answer has come, and "asked=N answered=M" once the
+//       SECONDS are over; then stays, reading what still comes, until killed. (Were it to go, the answers
+//       the owner still owes it would go to whichever client next has its window's id.)
 //   selflood read SELECTION COUNT       COUNT readers paste SELECTION as UTF8_STRING at once, each on a
 //       window of its own, following INCR to the end. Prints what each got, one a line: its byte count, or
 //       "refused". Exits 1 when a reader got nothing within two minutes.
@@ -15,6 +17,7 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +34,15 @@ double Now()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The display going away (the script that started it ends) is no error of the flooder's.
+int Gone(Display*)
+{
+    _exit(0);
+}
+
 Display* Open()
 {
+    XSetIOErrorHandler(Gone);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         fprintf(stderr, "selflood: cannot open display \"%s\"\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
@@ -79,8 +89,11 @@ int Targets(Atom selection, double seconds)
         }
     }
     printf("asked=%ld answered=%ld\n", asked, answered);
-    XCloseDisplay(display);
-    return 0;
+    fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
 }
 
 struct Reader {
