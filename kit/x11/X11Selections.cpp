@@ -45,7 +45,7 @@ size_t SafeChunkSize(xcb_connection_t* connection)
 {
     // In 4-byte units, BIG-REQUESTS counted in when the server has it.
     size_t bytes = size_t(xcb_get_maximum_request_length(connection)) * 4;
-    // Room for the ChangeProperty request's own header; 256 KiB is plenty per round trip.
+    // Room for the ChangeProperty request's own header; 256 KiB is plenty for one chunk.
     size_t room = bytes > 1024 ? bytes - 1024 : 4096;
     return std::min<size_t>(256 * 1024, room);
 }
@@ -107,6 +107,7 @@ bool X11Selections::Open(std::string* error)
     fConnection = OpenXcbConnection(error);
     if (fConnection == nullptr)
         return false;
+    // Asking the server its largest request is a round trip; nothing can have come yet for it to read in.
     fChunkSize = SafeChunkSize(fConnection);
     fChunk = std::make_unique_for_overwrite<char[]>(fChunkSize);
     fOwner = xcb_generate_id(fConnection);
@@ -115,8 +116,6 @@ bool X11Selections::Open(std::string* error)
     xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fOwner, xcb_window_t(DefaultRootWindow(fDisplay)),
         -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
         &overrideRedirect);
-    // Nothing can have come yet: a round trip reads no flood in.
-    free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
     if (xcb_connection_has_error(fConnection)) {
         if (error)
             *error = "the connection to the X display \"" + EscapeControls(DisplayName()) + "\" broke";
@@ -135,6 +134,11 @@ int X11Selections::ConnectionFd() const
 // the selections' would read in all that a flood has left waiting in the server first.
 bool X11Selections::Claim(Atom selection, Time time)
 {
+    // The server ignores a claim older than the selection's last change, which may be our own last claim,
+    // made at the server's time of now.
+    Time last = selection == XA_PRIMARY ? fPrimaryTime : selection == fAtoms.clipboard ? fClipboardTime : 0;
+    if (last != CurrentTime && int32_t(uint32_t(time) - uint32_t(last)) < 0)
+        time = last;
     Time now = CurrentTime;
     for (int attempt = 0; attempt < 2; attempt++) {
         xcb_set_selection_owner(fConnection, fOwner, xcb_atom_t(selection), xcb_timestamp_t(time));
@@ -238,11 +242,13 @@ bool X11Selections::ReadEvents(bigtime_t deadline)
 
 void X11Selections::Wait(const xcb_selection_request_event_t& request)
 {
-    auto [from, added] = fWaitingFrom.try_emplace(request.requestor, 0);
-    if (fWaiting.size() >= kMostWaiting || from->second >= kMostWaitingFromOne)
+    if (fWaiting.size() >= kMostWaiting)
         return; // dropped
+    uint32_t& waiting = fWaitingFrom[request.requestor];
+    if (waiting >= kMostWaitingFromOne)
+        return;
     fWaiting.push_back(request);
-    from->second++;
+    waiting++;
 }
 
 // True when none are left waiting.

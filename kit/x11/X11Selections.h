@@ -16,19 +16,20 @@
 // of it is copied whole, and a client that reads slowly holds nothing but its place.
 //
 // Other clients cannot make the window do more than it can afford, however many requests they send and
-// however fast. The selections are owned by a window of their own, never shown, on a connection of their
-// own: nothing of their traffic comes between the window and its input, its paints or its close. That
-// connection is driven by XCB, which reads one buffer's worth when its queue runs dry, so that a flood waits
-// in the server, not in this process's memory; Xlib reads whatever the server has whenever it reads. No
-// answer waits for the server: errors are told apart by sequence number (X11ErrorLedger.h), and the few
-// waits there are (whether a claim held, a MULTIPLE's list) go over the window's own connection, which no
-// flood reaches. A pass of ProcessEvents is bounded in time, and answers so many requests at most. Requests
-// waiting for an answer are bounded, in all and per requestor, and the rest of a flood dropped unanswered,
-// so that one client's flood leaves the others their turn; what requests may start is
-// bounded, and the excess refused (the requestor may ask again): so many transfers under way at once, so
-// many pairs of a MULTIPLE. Transfers are found by requestor and property in logarithmic time.
+// however fast. The selections belong to a window of their own, never shown, on a connection of their own:
+// nothing of their traffic comes between the window and its input, its paints or its close. XCB drives that
+// connection; it reads a buffer's worth only when its queue runs dry, so that a flood waits in the server,
+// not in this process (Xlib, whatever it is asked, reads all the server has). No answer waits for the server:
+// errors are told apart by sequence number (X11ErrorLedger.h), and the few waits there are (whether a claim
+// held, a MULTIPLE's list) go over the window's own connection, which no flood reaches. A pass of
+// ProcessEvents is bounded in time and in answers. Requests waiting for an answer are bounded, in all and per
+// requestor, and the rest of a flood is dropped unanswered: one client's flood leaves the others their turn.
+// What a request may start is bounded too, and the excess refused (the requestor may ask again): so many
+// transfers at once, so many pairs of a MULTIPLE. Transfers are found by requestor and property in
+// logarithmic time.
 //
-// Made on the thread that makes the window; used from then on by the thread that owns its connections.
+// Made when the window first offers a selection; used, like the window's backend, only with the window
+// locked.
 
 #include "X11Atoms.h"
 #include "X11ErrorLedger.h"
