@@ -78,7 +78,6 @@ private:
     X11Selections* Selections();
     bool ProcessWindowEvents(bigtime_t budget);
     void HandleEvent(XEvent& event);
-    void RefuseRequest(const XSelectionRequestEvent& request);
     void HandleConfigure(const XConfigureEvent& event);
     void HandleClientMessage(const XClientMessageEvent& event);
     void HandleMotion(XEvent& event);

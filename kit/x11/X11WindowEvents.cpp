@@ -52,12 +52,11 @@ bool X11Window::ProcessWindowEvents(bigtime_t budget)
 
 void X11Window::HandleEvent(XEvent& event)
 {
-    if (fPaste->HandleEvent(event))
+    // The window itself owns only the launch selection, whose owner is all there is to know of it:
+    // requests for it go unanswered, and cost nothing but their reading however many come. PRIMARY and
+    // CLIPBOARD are the selections' window's.
+    if (fPaste->HandleEvent(event) || event.type == SelectionRequest)
         return;
-    if (event.type == SelectionRequest) {
-        RefuseRequest(event.xselectionrequest);
-        return;
-    }
     if (event.xany.window != fWindow && event.type != MappingNotify)
         return;
     BMessage message;
@@ -100,22 +99,6 @@ void X11Window::HandleEvent(XEvent& event)
     default:
         break;
     }
-}
-
-// The window itself owns only the launch selection, which hands out nothing; PRIMARY and CLIPBOARD are the
-// selections' window's. A requestor gone meanwhile is no one's error.
-void X11Window::RefuseRequest(const XSelectionRequestEvent& request)
-{
-    XSelectionEvent reply = {};
-    reply.type = SelectionNotify;
-    reply.display = fDisplay;
-    reply.requestor = request.requestor;
-    reply.selection = request.selection;
-    reply.target = request.target;
-    reply.property = None;
-    reply.time = request.time;
-    ErrorTrap trap(fDisplay);
-    XSendEvent(fDisplay, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
 }
 
 void X11Window::HandleMotion(XEvent& event)
