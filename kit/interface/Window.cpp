@@ -546,11 +546,16 @@ bigtime_t BWindow::QueueDrained()
     fLastEventCheck = system_time();
     fBackend->ProcessEvents();
     fWaitingForFrame = false;
+    // Events a pass had to leave wake nothing: the thread comes back for them at once, painting in between
+    // when a frame is due.
+    const bool eventsLeft = fBackend->HasEventsLeft();
     if (fEventsPosted)
         return 0;
     if (!fInvalid.IsValid())
-        return B_INFINITE_TIMEOUT;
+        return eventsLeft ? 0 : B_INFINITE_TIMEOUT;
     bigtime_t wait = kit::FrameDelay(system_time() - fLastPaint, fMessagesSincePaint);
+    if (wait > 0 && eventsLeft)
+        return 0;
     if (wait > 0) {
         fWaitingForFrame = true;
         return wait;

@@ -119,10 +119,13 @@ public:
     // maximum width, minimum height, maximum height.
     virtual void SetSizeLimits(float, float, float, float) { }
 
-    // The descriptor the window's thread waits on, and its handling: reads every pending event, including
+    // The descriptor the window's thread waits on, and its handling: reads the pending events, including
     // those already buffered by the client library, and posts them to the host; answers selection requests.
+    // A pass may stop short, so that a flood cannot hold the window's thread; HasEventsLeft then says so, and
+    // the thread must not sleep on the descriptor before another pass, which the events may never wake.
     virtual int ConnectionFd() const = 0;
     virtual void ProcessEvents() = 0;
+    virtual bool HasEventsLeft() const { return false; }
     virtual void Flush() = 0;
 
     // Painting: draw into the returned target, then copy `area` of the back buffer to the screen.

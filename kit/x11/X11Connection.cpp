@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,13 +51,7 @@ int RecordError(Display* display, XErrorEvent* event)
 
 int ConnectionLost(Display* display)
 {
-    // Xlib cannot go on once this returns; other threads may still run, so leave without running
-    // destructors under their feet.
-    fprintf(stderr, "%s: lost the connection to the X display \"%s\"\n",
-        EscapeControls(program_invocation_short_name).c_str(),
-        EscapeControls(DisplayString(display)).c_str());
-    fflush(stderr);
-    _exit(kExitDisplayLost);
+    EndForLostDisplay(DisplayString(display));
 }
 
 void InstallHandlersOnce()
@@ -123,6 +118,17 @@ std::string DisplayNumber(const std::string& name)
 // The cookie the authority file holds for the server `display` is connected to, as Xlib itself would pick
 // it, handed to Xlib for the connections to come; nothing when the file has none (the server then lets the
 // program in by other means, which later connections will meet the same way).
+struct Authority {
+    std::string protocol; // empty: none was found
+    std::string data;
+};
+
+Authority& KeptAuthority()
+{
+    static Authority authority;
+    return authority;
+}
+
 void KeepAuthority(Display* display, const std::string& name)
 {
     ServerAddress server = AddressOf(ConnectionNumber(display));
@@ -135,12 +141,12 @@ void KeepAuthority(Display* display, const std::string& name)
     if (entry == nullptr)
         return;
     // Kept for the process's life: Xlib reads it at every later XOpenDisplay.
-    static std::string protocol;
-    static std::string data;
-    protocol.assign(entry->name, entry->name_length);
-    data.assign(entry->data, entry->data_length);
+    Authority& kept = KeptAuthority();
+    kept.protocol.assign(entry->name, entry->name_length);
+    kept.data.assign(entry->data, entry->data_length);
     XauDisposeAuth(entry);
-    XSetAuthorization(protocol.data(), int(protocol.size()), data.data(), int(data.size()));
+    XSetAuthorization(
+        kept.protocol.data(), int(kept.protocol.size()), kept.data.data(), int(kept.data.size()));
 }
 
 void KeepAuthorityOnce(Display* display, const std::string& name)
@@ -201,6 +207,53 @@ Display* OpenConnection(std::string* error)
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
     KeepAuthorityOnce(display, name);
     return display;
+}
+
+xcb_connection_t* OpenXcbConnection(std::string* error)
+{
+    std::string name = DisplayName();
+    if (name.empty()) {
+        if (error)
+            *error = "cannot open display (DISPLAY is not set)";
+        return nullptr;
+    }
+    // Only once the first Xlib connection has kept the authority is it there to hand over.
+    const Authority& kept = KeptAuthority();
+    xcb_auth_info_t authority = { int(kept.protocol.size()), const_cast<char*>(kept.protocol.data()),
+        int(kept.data.size()), const_cast<char*>(kept.data.data()) };
+    xcb_connection_t* connection = xcb_connect_to_display_with_auth_info(
+        name.c_str(), kept.protocol.empty() ? nullptr : &authority, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        if (error)
+            *error = "cannot open display \"" + EscapeControls(name) + "\"";
+        return nullptr;
+    }
+    fcntl(xcb_get_file_descriptor(connection), F_SETFD, FD_CLOEXEC);
+    return connection;
+}
+
+void EndForLostDisplay(const std::string& display)
+{
+    // Every connection breaks when the server goes, each window's on its own thread: the others wait for
+    // the first to end the process.
+    static std::atomic<bool> reported { false };
+    if (reported.exchange(true)) {
+        for (;;)
+            pause();
+    }
+    // Xlib cannot go on once its handler returns; other threads may still run, so leave without running
+    // destructors under their feet.
+    fprintf(stderr, "%s: lost the connection to the X display \"%s\"\n",
+        EscapeControls(program_invocation_short_name).c_str(), EscapeControls(display).c_str());
+    fflush(stderr);
+    _exit(kExitDisplayLost);
+}
+
+bool HasEvent(Display* display)
+{
+    // QLength reads Xlib's count without its lock, which only the thread that uses the connection may do.
+    return QLength(display) > 0 || XPending(display) > 0;
 }
 
 ErrorTrap::ErrorTrap(Display* display)

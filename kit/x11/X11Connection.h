@@ -5,10 +5,11 @@
 // Xlib's error handlers are process-wide. Protocol errors are recorded for the thread whose request caused
 // them (each connection is used by one thread at a time, and Xlib calls the handler on that thread), so code
 // can trap the errors of a request it expects may fail: a selection requestor that died, a window that went
-// away. A lost connection is fatal for a desktop program: one line on stderr and exit status 2, which a
-// script can tell from a normal end (1).
+// away. A lost connection is fatal for a desktop program: one line on stderr, however many connections
+// break at once, and exit status 2, which a script can tell from a normal end (1).
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <string>
 #include <string_view>
@@ -32,6 +33,18 @@ std::string DisplayName(const char* name = nullptr);
 // connection used is read from the authority file once, with it, and handed to Xlib for every later one; it
 // stays in memory only.
 Display* OpenConnection(std::string* error);
+// The same, for a connection driven by XCB alone (the selections', X11Selections.h): to the same display,
+// with the same authority. Null with `error` set as above.
+xcb_connection_t* OpenXcbConnection(std::string* error);
+
+// Says on stderr that the connection to `display` (its name) is lost, and ends the process with status 2.
+// The first thread to get here speaks for all.
+[[noreturn]] void EndForLostDisplay(const std::string& display);
+
+// True when an event waits to be handled: one that Xlib holds already, or else one the connection has now
+// (XPending, which sends what is buffered and reads). Xlib reads all the server has whenever it reads, so it
+// is asked only once the queue is empty.
+bool HasEvent(Display* display);
 
 // Collects the protocol errors of the requests made while it lives, on this thread. Traps nest: the errors
 // of an inner trap's requests are its own, and an outer one goes on with those of its own requests.

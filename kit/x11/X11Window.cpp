@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
 
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,14 +105,18 @@ X11Window::X11Window(
     MakeBuffer(fWidth, fHeight);
 
     SetProperties(setup);
-    fSelections = std::make_unique<X11Selections>(display, fWindow, fAtoms, host);
     fPaste = std::make_unique<X11Paste>(display, fWindow, fAtoms, host);
+    fWaitFd = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event watch = {};
+    watch.events = EPOLLIN;
+    if (fWaitFd >= 0)
+        epoll_ctl(fWaitFd, EPOLL_CTL_ADD, ConnectionNumber(display), &watch);
     XFlush(display);
 }
 
 X11Window::~X11Window()
 {
-    if (!fGone)
+    if (fSelections != nullptr)
         fSelections->HandClipboardToManager(kClipboardHandOffPatience);
     fInput.reset();
     fPaste.reset();
@@ -121,6 +127,8 @@ X11Window::~X11Window()
     XFreeGC(fDisplay, fCopyGC);
     if (!fGone)
         XDestroyWindow(fDisplay, fWindow);
+    if (fWaitFd >= 0)
+        close(fWaitFd);
     fFonts.reset();
     // Xft drops its state for the connection in a close hook.
     std::lock_guard<std::mutex> guard(XftLock());
@@ -429,7 +437,7 @@ void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, f
 
 int X11Window::ConnectionFd() const
 {
-    return ConnectionNumber(fDisplay);
+    return fWaitFd >= 0 ? fWaitFd : ConnectionNumber(fDisplay);
 }
 
 void X11Window::Flush()
@@ -477,24 +485,51 @@ void X11Window::CopyToWindow(int x, int y, int width, int height)
     XCopyArea(fDisplay, fBuffer, fWindow, fCopyGC, x, y, unsigned(width), unsigned(height), x, y);
 }
 
+X11Selections* X11Window::Selections()
+{
+    if (fSelections != nullptr || fSelectionsFailed)
+        return fSelections.get();
+    auto selections = std::make_unique<X11Selections>(fDisplay, fWindow, fAtoms, fHost);
+    std::string error;
+    epoll_event watch = {};
+    watch.events = EPOLLIN;
+    if (fWaitFd < 0)
+        error = std::string("cannot watch a second connection: ") + strerror(errno);
+    else if (selections->Open(&error)
+        && epoll_ctl(fWaitFd, EPOLL_CTL_ADD, selections->ConnectionFd(), &watch) != 0)
+        error = std::string("cannot watch a second connection: ") + strerror(errno);
+    if (!error.empty()) {
+        fSelectionsFailed = true;
+        fprintf(stderr, "%s: cannot offer what is selected or copied to other programs: %s\n",
+            EscapeControls(program_invocation_short_name).c_str(), error.c_str());
+        return nullptr;
+    }
+    fSelections = std::move(selections);
+    return fSelections.get();
+}
+
+// A window another client destroyed can claim nothing: its claims could not be told to have held.
 void X11Window::SetClipboard(kit::TextRange text)
 {
-    if (!fSelections->SetClipboard(text, ClaimTime()))
-        fSelections->SetClipboard(std::move(text), ServerTime());
+    if (fGone)
+        return;
+    if (X11Selections* selections = Selections())
+        selections->SetClipboard(std::move(text), ClaimTime());
     XFlush(fDisplay);
 }
 
 void X11Window::ClaimPrimary()
 {
-    if (!fSelections->Claim(XA_PRIMARY, ClaimTime()))
-        fSelections->Claim(XA_PRIMARY, ServerTime());
+    if (fGone)
+        return;
+    if (X11Selections* selections = Selections())
+        selections->Claim(XA_PRIMARY, ClaimTime());
     XFlush(fDisplay);
 }
 
 bool X11Window::ClaimLaunch(const std::string& signature)
 {
     Atom launch = XInternAtom(fDisplay, LaunchSelectionName(signature).c_str(), False);
-    fSelections->SetSilent(launch);
     return x11::ClaimLaunch(fDisplay, fWindow, launch, fAtoms);
 }
 
@@ -502,29 +537,6 @@ Time X11Window::ClaimTime() const
 {
     // ICCCM asks for the time of the event that caused the claim; the last input event is that.
     return fLastEventTime;
-}
-
-// A claim caused by input to another window (a find that selects a match in the log) may come with a last
-// event older than the selection's current owner's claim, which the server then ignores. ICCCM's way to a
-// time of now: change a property of one's own and take the time of the PropertyNotify. The property is one
-// no peer writes (a paste's answer could make the append fail, and no notification would come); a window
-// already destroyed gets no notification either, and keeps the time it had.
-Time X11Window::ServerTime()
-{
-    if (fGone)
-        return fLastEventTime;
-    XChangeProperty(fDisplay, fWindow, fAtoms.kitTimestamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XEvent event;
-    XIfEvent(
-        fDisplay, &event,
-        [](Display*, XEvent* candidate, XPointer argument) -> Bool {
-            auto* self = reinterpret_cast<X11Window*>(argument);
-            return candidate->type == PropertyNotify && candidate->xproperty.window == self->fWindow
-                && candidate->xproperty.atom == self->fAtoms.kitTimestamp;
-        },
-        reinterpret_cast<XPointer>(this));
-    fLastEventTime = event.xproperty.time;
-    return event.xproperty.time;
 }
 
 } // namespace kit::x11

@@ -6,9 +6,11 @@
 // areas and drawing go down scaled, pointer positions, moves and sizes come up scaled back.
 //
 // Created on the thread that creates the BWindow, used from then on only by the window's thread.
-// ProcessEvents reads everything pending, including events Xlib has already buffered (the descriptor may
-// be quiet while some wait there), turns input and window changes into messages for the host, and
-// answers exposes (from the back buffer) and selection requests itself.
+// ProcessEvents reads what is pending, including events Xlib has already buffered (the descriptor may be
+// quiet while some wait there), for a few milliseconds at most, turns input and window changes into
+// messages for the host, and answers exposes (from the back buffer) itself. The selections, once the window
+// first offers one, have a connection of their own (X11Selections.h); the descriptor the thread waits on
+// stands for both.
 //
 // The keyboard is the window manager's to give. Where none gives it (X11Display.h: ManagerActivates), the
 // window takes it when shown or activated and when a button is pressed in it, and a floating window that
@@ -49,6 +51,7 @@ public:
 
     int ConnectionFd() const override;
     void ProcessEvents() override;
+    bool HasEventsLeft() const override { return fEventsLeft; }
     void Flush() override;
 
     DrawTarget* BeginPaint() override;
@@ -78,12 +81,14 @@ private:
     void FocusOnClick(const XButtonEvent& event);
     void MakeBuffer(int width, int height);
     void CopyToWindow(int x, int y, int width, int height);
+    // The selections, opened on first use; null when they cannot be had (said once on stderr).
+    X11Selections* Selections();
+    bool ProcessWindowEvents(bigtime_t budget);
     void HandleEvent(XEvent& event);
     void HandleConfigure(const XConfigureEvent& event);
     void HandleClientMessage(const XClientMessageEvent& event);
     void HandleMotion(XEvent& event);
     Time ClaimTime() const;
-    Time ServerTime();
 
     Display* fDisplay;
     int fScreen;
@@ -110,9 +115,12 @@ private:
     GC fCopyGC = nullptr;
     std::unique_ptr<X11DrawTarget> fTarget;
     std::unique_ptr<X11Selections> fSelections;
+    bool fSelectionsFailed = false;
+    int fWaitFd = -1; // epoll: the window's connection, and the selections' once open
     std::unique_ptr<X11Paste> fPaste;
     std::unique_ptr<X11InputMethod> fInput;
     Time fLastEventTime = CurrentTime;
+    bool fEventsLeft = false; // the last ProcessEvents stopped before the queue was empty
     bool fGone = false; // destroyed by another client
     bool fFixedSize = false; // B_NOT_RESIZABLE
     bool fPopUp = false; // kPopUpWindowFlag

@@ -3,6 +3,7 @@
 
 #include "X11Window.h"
 
+#include "X11Connection.h"
 #include "X11Input.h"
 
 #include <AppDefs.h>
@@ -10,26 +11,51 @@
 
 namespace kit::x11 {
 
+namespace {
+
+// Each connection's part of a pass takes this long at most, so that another client's flood (of selection
+// requests, of readers asking for chunk after chunk) leaves the window's messages and paints their turn;
+// the rest waits for the next pass, which comes at once (HasEventsLeft).
+const bigtime_t kPassBudget = 4'000;
+
+} // namespace
+
 void X11Window::ProcessEvents()
 {
-    // Dropping a transfer makes requests and round trips of its own, which may read events: done first,
-    // so that the loop below handles them.
-    fSelections->DropStalled(system_time());
+    // The selections' round trips go over this window's connection and may read its events: they come
+    // first, so that the loop after them handles those.
+    bool selectionsLeft = fSelections != nullptr && fSelections->ProcessEvents(kPassBudget);
+    fEventsLeft = ProcessWindowEvents(kPassBudget) || selectionsLeft;
+}
+
+// True when some were left for another pass.
+bool X11Window::ProcessWindowEvents(bigtime_t budget)
+{
     // XPending sends what is buffered, reads what the descriptor has and counts what Xlib already holds;
     // the thread may sleep on the descriptor only once it has said 0 and nothing has touched the
     // connection since. Even XFlush reads: an event that arrived meanwhile would wait in Xlib's queue,
     // the descriptor quiet, until something else woke the thread.
-    while (XPending(fDisplay) > 0) {
+    const int kEventsPerClockReading = 8;
+    bigtime_t start = system_time();
+    for (int handled = 1; HasEvent(fDisplay); handled++) {
+        if (handled % kEventsPerClockReading == 0 && system_time() - start >= budget) {
+            XFlush(fDisplay);
+            return true;
+        }
         XEvent event;
         XNextEvent(fDisplay, &event);
         if (!fInput->Filter(event))
             HandleEvent(event);
     }
+    return false;
 }
 
 void X11Window::HandleEvent(XEvent& event)
 {
-    if (fSelections->HandleEvent(event) || fPaste->HandleEvent(event))
+    // The window itself owns only the launch selection, whose owner is all there is to know of it:
+    // requests for it go unanswered, and cost nothing but their reading however many come. PRIMARY and
+    // CLIPBOARD are the selections' window's.
+    if (fPaste->HandleEvent(event) || event.type == SelectionRequest)
         return;
     if (event.xany.window != fWindow && event.type != MappingNotify)
         return;

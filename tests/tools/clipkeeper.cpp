@@ -4,6 +4,8 @@
 //
 //   clipkeeper          keep what is handed over
 //   clipkeeper --mute   own the manager selection and answer nothing, as a manager that hangs would
+//   clipkeeper --flood  asked to SAVE_TARGETS, never answer, and ask for CLIPBOARD's TARGETS over and over,
+//                       as fast as the server takes the requests, as a manager gone wrong might
 //
 // Runs until killed. Text larger than one property (INCR) is not taken: the tests copy a line or two.
 
@@ -92,11 +94,26 @@ void Serve(const XSelectionRequestEvent& request)
     Reply(request, request.property);
 }
 
+// Never returns: the requests go out in batches, and what comes back is read and dropped.
+void Flood(const XSelectionRequestEvent& request)
+{
+    for (;;) {
+        for (int i = 0; i < 256; i++)
+            XConvertSelection(gDisplay, gClipboard, gTargets, gKept, gWindow, request.time);
+        XFlush(gDisplay);
+        while (XEventsQueued(gDisplay, QueuedAfterReading) > 0) {
+            XEvent event;
+            XNextEvent(gDisplay, &event);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool mute = argc > 1 && strcmp(argv[1], "--mute") == 0;
+    bool flood = argc > 1 && strcmp(argv[1], "--flood") == 0;
     gDisplay = XOpenDisplay(nullptr);
     if (gDisplay == nullptr) {
         fprintf(
@@ -125,7 +142,9 @@ int main(int argc, char** argv)
         if (event.type != SelectionRequest || mute)
             continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
-        if (request.selection == gManager && request.target == gSaveTargets)
+        if (request.selection == gManager && request.target == gSaveTargets && flood)
+            Flood(request);
+        else if (request.selection == gManager && request.target == gSaveTargets)
             Save(request);
         else if (request.selection == gClipboard && gHolding)
             Serve(request);

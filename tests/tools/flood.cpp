@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -100,6 +101,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Paced a millisecond's worth at a time: a slow stream arrives line by line, as a quiet device's does.
+    const long batch = std::clamp(rate / 1000, 1l, 100l);
     auto start = std::chrono::steady_clock::now();
     for (long n = first; n < first + count; n++) {
         std::string line = Line(tag, n, length, random);
@@ -110,7 +113,7 @@ int main(int argc, char** argv)
         }
         // A full socket buffer (no one reading fast enough) is the receiver's loss to count, not ours.
         sendto(fd, line.data(), line.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        if (rate > 0 && (n - first) % 100 == 99)
+        if (rate > 0 && (n - first) % batch == batch - 1)
             std::this_thread::sleep_until(
                 start + std::chrono::microseconds((n - first + 1) * 1000000 / rate));
     }

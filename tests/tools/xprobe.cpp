@@ -12,6 +12,11 @@
 //                             print "X Y W H", the smallest rectangle of the window (or of that part of it)
 //                             holding every pixel of COLOUR (RRGGBB, or "dark": each component below 0x80);
 //                             exit 1 when there is none
+//   xprobe frames WID SECONDS X Y W H
+//                             watch that part of the window for SECONDS, reading its pixels every 2 ms,
+//                             and print "frames=N longest_gap_ms=G": how often they changed, and the
+//                             longest they stayed unchanged (the longest wait for a frame, while lines
+//                             keep arriving)
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 static Display* Open()
@@ -126,11 +132,17 @@ static XImage* Grab(Display* display, Window window, int x, int y, int width, in
     return image;
 }
 
-static int Area(Window window, int x, int y, int width, int height)
+static double Now()
 {
-    Display* display = Open();
-    XImage* image = Grab(display, window, x, y, width, height);
-    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels' values
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Checksums the pixels, FNV-1a over their values.
+static uint64_t Hash(XImage* image, int width, int height)
+{
+    uint64_t hash = 1469598103934665603ull;
     for (int row = 0; row < height; row++) {
         for (int column = 0; column < width; column++) {
             unsigned long pixel = XGetPixel(image, column, row);
@@ -140,6 +152,14 @@ static int Area(Window window, int x, int y, int width, int height)
             }
         }
     }
+    return hash;
+}
+
+static int Area(Window window, int x, int y, int width, int height)
+{
+    Display* display = Open();
+    XImage* image = Grab(display, window, x, y, width, height);
+    uint64_t hash = Hash(image, width, height);
     printf("%016llx\n", static_cast<unsigned long long>(hash));
     XDestroyImage(image);
     XCloseDisplay(display);
@@ -208,6 +228,35 @@ static int Box(Window window, const char* colour, int x, int y, int width, int h
     return 0;
 }
 
+static int Frames(Window window, double seconds, int x, int y, int width, int height)
+{
+    Display* display = Open();
+    double start = Now();
+    double end = start + seconds;
+    double last = start;
+    double longest = 0;
+    long frames = 0;
+    uint64_t shown = 0;
+    for (double now = start; now < end; now = Now()) {
+        XImage* image = Grab(display, window, x, y, width, height);
+        uint64_t hash = Hash(image, width, height);
+        XDestroyImage(image);
+        now = Now();
+        if (hash != shown) {
+            if (frames > 0)
+                longest = std::max(longest, now - last);
+            shown = hash;
+            last = now;
+            frames++;
+        }
+        usleep(2000);
+    }
+    longest = std::max(longest, end - last);
+    printf("frames=%ld longest_gap_ms=%.0f\n", frames, longest * 1000);
+    XCloseDisplay(display);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
@@ -229,8 +278,11 @@ int main(int argc, char** argv)
     if (command == "box" && (argc == 4 || argc == 8))
         return Box(Window(strtoul(argv[2], nullptr, 0)), argv[3], argc == 8 ? atoi(argv[4]) : 0,
             argc == 8 ? atoi(argv[5]) : 0, argc == 8 ? atoi(argv[6]) : 0, argc == 8 ? atoi(argv[7]) : 0);
+    if (command == "frames" && argc == 8)
+        return Frames(Window(strtoul(argv[2], nullptr, 0)), atof(argv[3]), atoi(argv[4]), atoi(argv[5]),
+            atoi(argv[6]), atoi(argv[7]));
     fprintf(stderr,
         "usage: xprobe close WID | cover X Y W H | top WID | icon WID | area WID X Y W H | column WID X Y "
-        "H | row WID X Y W | box WID COLOUR [X Y W H]\n");
+        "H | row WID X Y W | box WID COLOUR [X Y W H] | frames WID SECONDS X Y W H\n");
     return 2;
 }

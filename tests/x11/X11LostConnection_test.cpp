@@ -1,5 +1,6 @@
-// A program whose display connection dies (the server goes away, or xkill) says so and ends with status 2,
-// instead of hanging or spinning. The program is this test binary again, in a child process.
+// A program whose display connection dies (the server goes away, or xkill) says so, once however many windows
+// it has, and ends with status 2, instead of hanging or spinning. The program is this test binary again, in
+// a child process.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -22,16 +24,27 @@ using xprobe::XProbe;
 namespace {
 
 const char* const kChildVariable = "KIT_X11_LOST_CONNECTION_CHILD";
+// Each on a thread and a connection of its own, all cut off at once: they race to say so.
+const int kWindows = 8;
+
+std::string ProbeTitle(int window)
+{
+    return "Lost probe " + std::to_string(window);
+}
 
 } // namespace
 
-// Only as the child: shows a window and waits to be cut off.
-TEST(X11LostConnectionChild, ShowsAWindowUntilCutOff)
+// Only as the child: shows the windows and waits to be cut off.
+TEST(X11LostConnectionChild, ShowsWindowsUntilCutOff)
 {
     if (getenv(kChildVariable) == nullptr)
         GTEST_SKIP() << "run by X11LostConnection only";
-    BWindow* window = new BWindow(BRect(20, 20, 119, 79), "Lost probe", B_DOCUMENT_WINDOW, 0);
-    window->Show();
+    for (int i = 0; i < kWindows; i++) {
+        float left = 20 + 110 * float(i);
+        BWindow* window
+            = new BWindow(BRect(left, 20, left + 99, 79), ProbeTitle(i).c_str(), B_DOCUMENT_WINDOW, 0);
+        window->Show();
+    }
     // The connection's end ends the process; getting here means it never did.
     poll(nullptr, 0, 30'000);
     FAIL() << "still running";
@@ -60,10 +73,15 @@ TEST(X11LostConnection, EndsTheProgramWithAMessage)
     close(output[1]);
 
     XProbe probe;
-    Window window = probe.WaitForWindow("Lost probe");
-    ASSERT_NE(window, Window(None));
-    // What xkill does: the server closes the connection that made the window.
-    XKillClient(probe.display(), window);
+    std::vector<Window> windows;
+    for (int i = 0; i < kWindows; i++) {
+        windows.push_back(probe.WaitForWindow(ProbeTitle(i)));
+        ASSERT_NE(windows.back(), Window(None)) << ProbeTitle(i);
+    }
+    // What xkill does, for all of them in one go: the server closes the connections that made the windows,
+    // as it does every connection when it goes away.
+    for (Window window : windows)
+        XKillClient(probe.display(), window);
     XSync(probe.display(), False);
 
     std::string messages;
@@ -87,8 +105,9 @@ TEST(X11LostConnection, EndsTheProgramWithAMessage)
     ASSERT_TRUE(ended) << "the program hung";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << messages;
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(
-        messages.find("lost the connection to the X display \"" + std::string(getenv("DISPLAY")) + "\""),
-        std::string::npos)
-        << messages;
+    const std::string message
+        = "lost the connection to the X display \"" + std::string(getenv("DISPLAY")) + "\"";
+    size_t first = messages.find(message);
+    EXPECT_NE(first, std::string::npos) << messages;
+    EXPECT_EQ(messages.find(message, first + 1), std::string::npos) << "said more than once: " << messages;
 }

@@ -466,6 +466,81 @@ TEST_F(X11Window, MultipleAnswersEachPairAndMarksTheRefusedOnes)
     XDestroyWindow(display, window);
 }
 
+// What requests may start is bounded, however many requestors ask at once and however much each asks for:
+// past the bound they are refused (property None), never left unanswered, and a requestor that goes makes
+// room for the next.
+TEST_F(X11Window, WhatRequestsMayStartIsBoundedAndTheExcessRefused)
+{
+    const std::string text = BigText(600 * 1024);
+    WithWindow([&] { fWindow->SetClipboard(text); });
+    Display* display = fProbe.display();
+    const Atom clipboard = fProbe.Intern("CLIPBOARD");
+    const Atom utf8 = fProbe.Intern("UTF8_STRING");
+    const Atom property = fProbe.Intern("XPROBE_HELD");
+    auto answerTo = [&](Window window, XEvent* event) {
+        return fProbe.WaitForEvent(event,
+            [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window; });
+    };
+
+    // Each starts a transfer (INCR) and never reads it.
+    const int kRequestors = 300;
+    std::vector<Window> windows;
+    for (int i = 0; i < kRequestors; i++) {
+        windows.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
+        XConvertSelection(display, clipboard, utf8, property, windows.back(), CurrentTime);
+    }
+    XFlush(display);
+    int started = 0;
+    int refused = 0;
+    for (Window window : windows) {
+        XEvent event;
+        ASSERT_TRUE(answerTo(window, &event)) << "no answer, after " << started + refused;
+        (event.xselection.property == None ? refused : started)++;
+    }
+    EXPECT_GE(started, 10);
+    EXPECT_GT(refused, 0) << "all of " << kRequestors << " held a transfer";
+
+    // One that held a transfer goes: the next requestor may start one.
+    Window held = None;
+    for (Window window : windows) {
+        if (held == None && fProbe.Property32(window, property).size() == 1)
+            held = window;
+    }
+    ASSERT_NE(held, Window(None));
+    XDestroyWindow(display, held);
+    Window next = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XEvent event;
+    ASSERT_TRUE(fProbe.WaitFor([&] {
+        XConvertSelection(display, clipboard, utf8, property, next, CurrentTime);
+        return answerTo(next, &event) && event.xselection.property == property;
+    })) << "refused still, its room never freed";
+    for (Window window : windows) {
+        if (window != held)
+            XDestroyWindow(display, window);
+    }
+    XDestroyWindow(display, next);
+
+    // A MULTIPLE of many small pairs: the later ones are refused.
+    WithWindow([&] { fWindow->SetClipboard("small"); });
+    const int kPairs = 100;
+    std::vector<Atom> pairs;
+    for (int i = 0; i < kPairs; i++) {
+        pairs.push_back(utf8);
+        pairs.push_back(fProbe.Intern(("XPROBE_PAIR_" + std::to_string(i)).c_str()));
+    }
+    Window multiple = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom list = fProbe.Intern("XPROBE_MULTIPLE");
+    XChangeProperty(display, multiple, list, fProbe.Intern("ATOM_PAIR"), 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(pairs.data()), int(pairs.size()));
+    XConvertSelection(display, clipboard, fProbe.Intern("MULTIPLE"), list, multiple, CurrentTime);
+    ASSERT_TRUE(answerTo(multiple, &event));
+    std::vector<long> answered = fProbe.Property32(multiple, list);
+    ASSERT_EQ(answered.size(), pairs.size());
+    EXPECT_EQ(answered[1], long(pairs[1]));
+    EXPECT_EQ(answered.back(), long(None)) << "all of " << kPairs << " pairs were answered";
+    XDestroyWindow(display, multiple);
+}
+
 TEST_F(X11Window, PrimaryIsAskedOfTheOwningViewWhenPasted)
 {
     const std::string text = BigText(3 * 1024 * 1024);
