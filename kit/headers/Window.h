@@ -64,6 +64,7 @@ class BButton;
 class BView;
 
 namespace kit {
+class FramePacer;
 class WindowBackend;
 class WindowHost;
 class WindowHostAdapter;
@@ -230,12 +231,8 @@ private:
     };
     std::vector<Shortcut> fShortcuts;
     BRect fInvalid; // merged invalid area in window coordinates
-    bigtime_t fLastPaint = 0;
-    int32 fMessagesSincePaint = 0;
-    bool fWaitingForFrame = false; // the last QueueDrained asked to sleep until the next frame
     std::vector<BView*> fUnsettled; // views with work put off, in the order they asked
     uint32 fUnsettledWhat = 0; // the kind of message that began the run they put it off in
-    bigtime_t fLastEventCheck = 0;
     // Click counting: the last press, for double and triple clicks.
     BPoint fLastClickWhere;
     bigtime_t fLastClickWhen = 0;
@@ -249,22 +246,5 @@ private:
     bool fMapPending = false;
     std::unique_ptr<kit::WindowHost> fHost;
     std::unique_ptr<kit::WindowBackend> fBackend;
+    std::unique_ptr<kit::FramePacer> fPacer; // when to paint, read the connection, wake for a post
 };
-
-namespace kit {
-
-// When a window paints what has become invalid. A line arriving in a quiet log is shown at once: the window
-// paints as soon as its queue has drained. Only while messages keep coming does it coalesce, painting at most
-// once per display refresh, so that a flood costs one paint a frame rather than one a line. A trickle (a
-// message or two since the last frame) may be painted sooner than a frame after the last, but no more than a
-// few times a frame.
-inline constexpr bigtime_t kFrameInterval = 16'667; // about 60 frames a second
-
-// How long to wait before painting, the queue having just drained: 0 for now.
-bigtime_t FrameDelay(bigtime_t sinceLastFrame, int32 messagesSinceLastFrame);
-
-// The window whose thread is calling, or null on a thread that is no window's (a pop-up menu opened from a
-// window's hook takes the pointer from it).
-BWindow* WindowOfCallingThread();
-
-} // namespace kit

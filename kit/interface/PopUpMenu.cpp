@@ -4,6 +4,7 @@
 #include <Window.h>
 
 #include "MenuWindow.h"
+#include "WindowOfThread.h"
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool)
     : BMenu(name)

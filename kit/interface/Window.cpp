@@ -7,9 +7,11 @@
 #include <View.h>
 
 #include "ApplicationDisplay.h"
+#include "FramePacer.h"
 #include "UnshownWindow.h"
 #include "WindowBackend.h"
 #include "WindowIdentity.h"
+#include "WindowOfThread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-using kit::kFrameInterval;
 
 // Private orders for the window's own thread, for calls made before or outside it.
 enum : uint32 {
@@ -85,6 +85,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     , fWorkspaces(workspaces)
     , fApplication(be_app)
     , fHost(std::make_unique<kit::WindowHostAdapter>(this))
+    , fPacer(std::make_unique<kit::FramePacer>())
 {
     kit::WindowSpec setup;
     setup.frame = frame;
@@ -514,8 +515,7 @@ void BWindow::Paint()
     SettleViews();
     BRect area = fInvalid & Bounds();
     fInvalid = BRect();
-    fLastPaint = system_time();
-    fMessagesSincePaint = 0;
+    fPacer->Painted(system_time());
     if (!area.IsValid() || fTopView == nullptr)
         return;
     kit::DrawTarget* target = fBackend->BeginPaint();
@@ -533,7 +533,7 @@ void BWindow::DescriptorReady()
 {
     tWindowOfThread = this;
     MapIfPending();
-    fLastEventCheck = system_time();
+    fPacer->EventsRead(system_time());
     fBackend->ProcessEvents();
 }
 
@@ -543,9 +543,9 @@ bigtime_t BWindow::QueueDrained()
     MapIfPending();
     // Events Xlib has buffered leave the descriptor quiet: read them before the thread sleeps on it.
     fEventsPosted = false;
-    fLastEventCheck = system_time();
+    fPacer->EventsRead(system_time());
     fBackend->ProcessEvents();
-    fWaitingForFrame = false;
+    fPacer->SleepsUntilFrame(false);
     // Events a pass had to leave wake nothing: the thread comes back for them at once, painting in between
     // when a frame is due.
     const bool eventsLeft = fBackend->HasEventsLeft();
@@ -553,11 +553,11 @@ bigtime_t BWindow::QueueDrained()
         return 0;
     if (!fInvalid.IsValid())
         return eventsLeft ? 0 : B_INFINITE_TIMEOUT;
-    bigtime_t wait = kit::FrameDelay(system_time() - fLastPaint, fMessagesSincePaint);
+    bigtime_t wait = fPacer->DelayWhenDrained(system_time());
     if (wait > 0 && eventsLeft)
         return 0;
     if (wait > 0) {
-        fWaitingForFrame = true;
+        fPacer->SleepsUntilFrame(true);
         return wait;
     }
     Paint();
@@ -565,31 +565,23 @@ bigtime_t BWindow::QueueDrained()
     return 0;
 }
 
-// Only a flood (many messages in the frame so far) is gathered: a stream the window keeps up with easily
-// goes on waking it for each message, and the window settles right after its last one. When gathering,
-// enough that a flood wakes the window a few hundred times a second rather than for each line, few enough
-// that it never fills the queue's ring.
 int32 BWindow::PostsBeforeWake() const
 {
-    const int32 kFloodMessagesPerFrame = 256;
-    const int32 kPostsPerWakeWhileWaiting = 1024;
-    return fWaitingForFrame && fMessagesSincePaint >= kFloodMessagesPerFrame ? kPostsPerWakeWhileWaiting : 1;
+    return fPacer->PostsBeforeWake();
 }
 
 // While messages keep coming without the queue ever running dry, the window still reads its connection and
-// shows the newest state once a frame. The clock is read every few messages: a message is far shorter
-// than a frame, and reading it costs about as much as appending a line.
+// shows the newest state once a frame.
 void BWindow::KeepUpUnderLoad()
 {
-    const int32 kMessagesPerClockReading = 8;
-    fMessagesSincePaint++;
-    if (IsQuitting() || fMessagesSincePaint % kMessagesPerClockReading != 0)
+    fPacer->MessageHandled();
+    if (IsQuitting() || !fPacer->ClockDue())
         return;
     bigtime_t now = system_time();
-    if (now - fLastEventCheck >= kFrameInterval) {
-        fLastEventCheck = now;
+    if (fPacer->EventsDueUnderLoad(now)) {
+        fPacer->EventsRead(now);
         fBackend->ProcessEvents();
     }
-    if ((fInvalid.IsValid() || !fUnsettled.empty()) && now - fLastPaint >= kFrameInterval)
+    if ((fInvalid.IsValid() || !fUnsettled.empty()) && fPacer->FrameDueUnderLoad(now))
         Paint();
 }

@@ -6,6 +6,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "FramePacer.h"
 #include "HeadlessDisplay.h"
 #include "HeadlessWindow.h"
 #include "Patience.h"
@@ -592,6 +593,43 @@ TEST(Window, PaintsAQuietLogAtOnceAndAStreamOnceAFrame)
         { "a stream, soon after the last", 1'000, 40, 15'667 },
         { "a stream, long after the last", 50'000, 3, 0 },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(kit::FrameDelay(c.sinceLastFrame, c.messages), c.delay) << c.why;
+    for (const Case& c : cases) {
+        EXPECT_EQ(kit::FramePacer::FrameDelay(c.sinceLastFrame, c.messages), c.delay) << c.why;
+        kit::FramePacer pacer;
+        pacer.Painted(1'000'000);
+        for (int32 i = 0; i < c.messages; i++)
+            pacer.MessageHandled();
+        EXPECT_EQ(pacer.DelayWhenDrained(1'000'000 + c.sinceLastFrame), c.delay) << c.why;
+    }
+}
+
+// A flood is gathered only while the window sleeps until its frame: then a post wakes it once many have
+// come. Under load the connection is read, and a frame painted, once a frame; the clock is read every few
+// messages.
+TEST(Window, UnderAFloodPostsAreGatheredAndFramesComeOnTime)
+{
+    kit::FramePacer pacer;
+    pacer.Painted(0);
+    pacer.EventsRead(0);
+    EXPECT_EQ(pacer.PostsBeforeWake(), 1) << "a quiet window wakes for each post";
+    for (int32 i = 0; i < 300; i++)
+        pacer.MessageHandled();
+    EXPECT_EQ(pacer.PostsBeforeWake(), 1) << "not asleep until a frame";
+    pacer.SleepsUntilFrame(true);
+    EXPECT_GT(pacer.PostsBeforeWake(), 256) << "asleep until the frame, in a flood";
+    pacer.SleepsUntilFrame(false);
+    EXPECT_EQ(pacer.PostsBeforeWake(), 1);
+
+    EXPECT_FALSE(pacer.FrameDueUnderLoad(16'000));
+    EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667));
+    EXPECT_FALSE(pacer.EventsDueUnderLoad(10'000));
+    EXPECT_TRUE(pacer.EventsDueUnderLoad(20'000));
+    pacer.Painted(16'667);
+    EXPECT_FALSE(pacer.FrameDueUnderLoad(20'000));
+    int32 readings = 0;
+    for (int32 i = 0; i < 64; i++) {
+        pacer.MessageHandled();
+        readings += pacer.ClockDue() ? 1 : 0;
+    }
+    EXPECT_EQ(readings, 8);
 }
