@@ -4,19 +4,19 @@
 
 // Message codes the kits send and understand.
 enum : uint32 {
-    B_QUIT_REQUESTED = 0x5F515251, // '_QRQ'
-    B_MOUSE_DOWN = 0x5F4D444E, // '_MDN'
-    B_MOUSE_UP = 0x5F4D5550, // '_MUP'
-    B_MOUSE_MOVED = 0x5F4D4D56, // '_MMV'
-    B_MOUSE_WHEEL_CHANGED = 0x5F4D5743, // '_MWC'
-    B_KEY_DOWN = 0x5F4B5944, // '_KYD'
-    B_WINDOW_RESIZED = 0x5F575253, // '_WRS'
-    B_WINDOW_ACTIVATED = 0x5F574143, // '_WAC'
-    B_COPY = 0x434F5059, // 'COPY'
-    B_CUT = 0x43435554, // 'CCUT'
-    B_PASTE = 0x50535445, // 'PSTE'
-    B_SELECT_ALL = 0x53414C4C, // 'SALL'
-    B_PULSE = 0x5F50554C, // '_PUL'
+    B_QUIT_REQUESTED = FourCC("_QRQ"),
+    B_MOUSE_DOWN = FourCC("_MDN"),
+    B_MOUSE_UP = FourCC("_MUP"),
+    B_MOUSE_MOVED = FourCC("_MMV"),
+    B_MOUSE_WHEEL_CHANGED = FourCC("_MWC"),
+    B_KEY_DOWN = FourCC("_KYD"),
+    B_WINDOW_RESIZED = FourCC("_WRS"),
+    B_WINDOW_ACTIVATED = FourCC("_WAC"),
+    B_COPY = FourCC("COPY"),
+    B_CUT = FourCC("CCUT"),
+    B_PASTE = FourCC("PSTE"),
+    B_SELECT_ALL = FourCC("SALL"),
+    B_PULSE = FourCC("_PUL"),
 };
 
 // Message fields of the input messages above:

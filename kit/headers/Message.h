@@ -13,12 +13,12 @@
 #include <vector>
 
 enum type_code : uint32 {
-    B_STRING_TYPE = 0x43535452, // 'CSTR'
-    B_INT32_TYPE = 0x4C4F4E47, // 'LONG'
-    B_INT64_TYPE = 0x4C4C4E47, // 'LLNG'
-    B_FLOAT_TYPE = 0x464C4F54, // 'FLOT'
-    B_BOOL_TYPE = 0x424F4F4C, // 'BOOL'
-    B_POINT_TYPE = 0x42504E54, // 'BPNT'
+    B_STRING_TYPE = FourCC("CSTR"),
+    B_INT32_TYPE = FourCC("LONG"),
+    B_INT64_TYPE = FourCC("LLNG"),
+    B_FLOAT_TYPE = FourCC("FLOT"),
+    B_BOOL_TYPE = FourCC("BOOL"),
+    B_POINT_TYPE = FourCC("BPNT"),
 };
 
 class BMessage {

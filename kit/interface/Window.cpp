@@ -22,10 +22,10 @@ namespace {
 
 // Private orders for the window's own thread, for calls made before or outside it.
 enum : uint32 {
-    kMsgShow = 0x5F575348, // '_WSH'
-    kMsgHide = 0x5F574844, // '_WHD'
-    kMsgActivate = 0x5F574156, // '_WAV'
-    kMsgWakeUp = 0x5F57574B, // '_WWK': something changed under the lock while the thread slept
+    kMsgShow = FourCC("_WSH"),
+    kMsgHide = FourCC("_WHD"),
+    kMsgActivate = FourCC("_WAV"),
+    kMsgWakeUp = FourCC("_WWK"), // something changed under the lock while the thread slept
 };
 
 std::string ProgramName()

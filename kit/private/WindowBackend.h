@@ -72,7 +72,7 @@ enum class Selection { Primary, Clipboard };
 // Posted by a backend when the window moved on the screen: "where" (BPoint), the content area's new
 // left-top in screen coordinates. B_WINDOW_RESIZED carries "width" and "height" as a BRect measures them:
 // pixels - 1, so that the new frame is left-top plus (width, height).
-enum : uint32 { kMsgWindowMoved = 0x5F574D56 }; // '_WMV'
+enum : uint32 { kMsgWindowMoved = FourCC("_WMV") };
 
 // A window flag of the kit's own, beside the public ones (Window.h): a pop-up (a menu) that the window
 // manager never sees, with no frame; while shown it takes the pointer and the keyboard, so that every click

@@ -62,7 +62,7 @@ void operator delete(void* memory, const std::nothrow_t&) noexcept
 
 namespace {
 
-const uint32 kText = 0x74657874; // 'text'
+const uint32 kText = FourCC("text");
 const std::string kLong(4000, 'x'); // longer than any string a spent message holds yet
 
 // Records the "text" of each message; one whose "fail" is set runs out of memory while handled.

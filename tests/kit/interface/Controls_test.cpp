@@ -27,17 +27,17 @@ using kit::test::HeadlessWindow;
 
 namespace {
 
-const uint32 kMsgSync = 0x73796E63; // 'sync'
+const uint32 kMsgSync = FourCC("sync");
 
 enum : uint32 {
-    kMsgField = 0x6669656C, // 'fiel'
-    kMsgChanged = 0x6368616E, // 'chan'
-    kMsgBox = 0x626F7820, // 'box '
-    kMsgOk = 0x6F6B2020, // 'ok  '
-    kMsgOther = 0x6F746872, // 'othr'
-    kMsgNext = 0x6E657874, // 'next'
-    kMsgBack = 0x6261636B, // 'back'
-    kMsgEscape = 0x65736320, // 'esc '
+    kMsgField = FourCC("fiel"),
+    kMsgChanged = FourCC("chan"),
+    kMsgBox = FourCC("box "),
+    kMsgOk = FourCC("ok  "),
+    kMsgOther = FourCC("othr"),
+    kMsgNext = FourCC("next"),
+    kMsgBack = FourCC("back"),
+    kMsgEscape = FourCC("esc "),
 };
 
 // The text with marks put in at byte offsets, given in increasing order.
