@@ -409,8 +409,8 @@ void BWindow::InvalidateRect(BRect windowRect)
 }
 
 // From another thread holding the lock, the window's thread may be asleep with something to do now: an area
-// to paint, or events that a round trip made on that thread read into Xlib's buffer, where they leave the
-// connection quiet.
+// to paint, or events that a call into the backend from that thread has read off the connection, where they
+// wait in the backend with the connection's descriptor quiet.
 void BWindow::WakeIfCalledFromOutside()
 {
     if (fStarted && !IsLooperThread())
@@ -541,7 +541,8 @@ bigtime_t BWindow::QueueDrained()
 {
     tWindowOfThread = this;
     MapIfPending();
-    // Events Xlib has buffered leave the descriptor quiet: read them before the thread sleeps on it.
+    // Events the backend has already read leave the descriptor quiet: take them before the thread sleeps on
+    // it.
     fEventsPosted = false;
     fPacer->EventsRead(system_time());
     fBackend->ProcessEvents();
@@ -561,7 +562,7 @@ bigtime_t BWindow::QueueDrained()
         return wait;
     }
     Paint();
-    // Painting may have read events into Xlib's buffer too; look once more before sleeping.
+    // Painting may have read events off the connection too; look once more before sleeping.
     return 0;
 }
 

@@ -138,7 +138,7 @@ X11Window::~X11Window()
 // Xlib's UTF-8 helper sets the ICCCM properties in one go: the names as STRING, or as COMPOUND_TEXT where
 // Latin-1 cannot hold them; WM_CLIENT_MACHINE and WM_LOCALE_NAME; WM_COMMAND for the application's first
 // window, which stands for the program; the size, input and class hints. _NET_WM_NAME, which window managers
-// read first, is set beside them in UTF-8 (SetNames).
+// read first, is set beside them in UTF-8 (SetNetNames).
 void X11Window::SetProperties(const WindowSpec& setup)
 {
     std::string className = setup.appName.empty() ? std::string("Kit") : setup.appName;
