@@ -13,6 +13,8 @@
 
 #include "Finder.h"
 #include "MessageInbox.h"
+#include "ViewAccess.h"
+#include "WindowAccess.h"
 
 #include <Message.h>
 #include <TextView.h>
@@ -195,7 +197,7 @@ double FrameTime(BWindow* window, BTextView* view, TFinder& finder, bool busy)
     for (int i = 0; i < kFrames; i++) {
         window->Lock();
         double start = Now();
-        window->TopView()->DrawTree(&target, window->Bounds());
+        kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(window), &target, window->Bounds());
         times.push_back(Now() - start);
         window->Unlock();
     }

@@ -25,6 +25,8 @@
 #include <Window.h>
 
 #include "BlockPacker.h"
+#include "ViewAccess.h"
+#include "WindowAccess.h"
 
 #include <algorithm>
 #include <atomic>
@@ -136,7 +138,7 @@ double FrameTime(LogWindow& log, int64* bytesDrawn)
     BRect bounds = log.window->Bounds();
     for (int i = 0; i < kFrames; i++) {
         double start = Now();
-        log.window->TopView()->DrawTree(&target, bounds);
+        kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), &target, bounds);
         times.push_back(Now() - start);
     }
     *bytesDrawn = target.bytes / kFrames;
@@ -157,7 +159,7 @@ double WorstJump(LogWindow& log)
         int64 line = int64(random() % uint64(lines));
         double start = Now();
         log.text->ScrollToOffset(log.text->OffsetAt(line));
-        log.window->TopView()->DrawTree(&target, bounds);
+        kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), &target, bounds);
         worst = std::max(worst, Now() - start);
     }
     log.text->ScrollToOffset(log.text->TextLength());

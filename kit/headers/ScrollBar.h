@@ -24,6 +24,8 @@
 
 namespace kit {
 
+struct ViewAccess;
+
 // Marks along a scroll bar's trough, as editors and browsers mark where a search found something.
 class ScrollBarMarker {
 public:
@@ -68,15 +70,16 @@ public:
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void MessageReceived(BMessage* message) override;
 
-    // Kit internal: the target scrolled to `value`. The bar shows it and does not scroll the target back.
+private:
+    friend struct kit::ViewAccess;
+    // The kit's own (kit/private/ViewAccess.h): the target scrolled to `value`, which the bar shows without
+    // scrolling the target back; the target's extent or visible size changed, which sets the range (from 0),
+    // proportion and steps at once, painting the bar only if its thumb moved; the wheel turned over the bar
+    // or its target, by `steps` small steps.
     void TargetScrolled(double value);
-    // Kit internal: the target's extent or visible size changed. Sets the range (from 0), proportion and
-    // steps at once, painting the bar only if its thumb moved.
     void TargetChanged(double max, float proportion, float smallStep, float largeStep);
-    // Kit internal: the wheel turned over the bar or its target, by `steps` small steps.
     void ScrollBySteps(float steps);
 
-private:
     enum class Press { None, DecrementArrow, IncrementArrow, TroughBefore, TroughAfter, Thumb };
 
     double Clamped(double value) const;

@@ -156,7 +156,6 @@ public:
     float LineHeight(int32 line = 0) const;
 
     void ScrollTo(BPoint where) override;
-    void ScrollAlong(orientation direction, double value) override;
     bool AcceptsFocus() const override { return fSelectable; }
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
@@ -167,9 +166,11 @@ public:
     void KeyDown(const char* bytes, int32 numBytes) override;
     void FrameResized(float newWidth, float newHeight) override;
     void MessageReceived(BMessage* message) override;
-    void SettleDeferredChanges() override;
 
 private:
+    void ScrollAlong(orientation direction, double value) override;
+    void SettleDeferredChanges() override;
+
     enum class Granularity { Character, Word, Line };
     static constexpr int64 kComfortLines = 3; // how far inside the view a found range is brought
     enum class KeyMove { None, LineUp, LineDown, PageUp, PageDown, Top, End, ColumnLeft, ColumnRight };

@@ -33,6 +33,7 @@ class BWindow;
 
 namespace kit {
 class DrawTarget;
+struct ViewAccess;
 }
 
 class BView : public BHandler {
@@ -149,19 +150,6 @@ public:
     float LineHeight() const; // ascent + descent + leading, rounded up to whole units
     float CharWidth() const; // the advance of one character
 
-    // Kit internals, for the window and the scroll bars.
-    void AttachTo(BWindow* window);
-    void DetachFromWindow();
-    void ParentResized(float dx, float dy);
-    void SetScrollBar(BScrollBar* bar, orientation direction);
-    // A scroll bar of the view moved to `value` (exact) along its orientation; the base scrolls there by
-    // ScrollTo, views that keep exact positions take the value as it is.
-    virtual void ScrollAlong(orientation direction, double value);
-    // Does the work the view put off while the window handled a run of messages (BWindow::DeferViewChanges).
-    virtual void SettleDeferredChanges() { }
-    BView* FindViewAt(BPoint pointInParent);
-    void DrawTree(kit::DrawTarget* target, BRect updateInWindow);
-
 protected:
     // Exact positions, for views whose content outgrows a float's precision in their own coordinates. They
     // place what they show relative to the bounds' left-top (the visible part's own coordinates, 0 at its
@@ -185,6 +173,20 @@ protected:
     BRect DrawingArea() const { return fDrawingArea; }
 
 private:
+    friend struct kit::ViewAccess;
+    // The kit's own, for the window and the scroll bars (kit/private/ViewAccess.h).
+    void AttachTo(BWindow* window);
+    void DetachFromWindow();
+    void ParentResized(float dx, float dy);
+    void SetScrollBar(BScrollBar* bar, orientation direction);
+    // A scroll bar of the view moved to `value` (exact) along its orientation; the base scrolls there by
+    // ScrollTo, views that keep exact positions take the value as it is.
+    virtual void ScrollAlong(orientation direction, double value);
+    // Does the work the view put off while the window handled a run of messages (BWindow::DeferViewChanges).
+    virtual void SettleDeferredChanges() { }
+    BView* FindViewAt(BPoint pointInParent);
+    void DrawTree(kit::DrawTarget* target, BRect updateInWindow);
+
     BRect ClipToWindow(BRect rect) const;
 
     BRect fFrame;

@@ -65,6 +65,7 @@ class BView;
 
 namespace kit {
 class FramePacer;
+struct WindowAccess;
 class WindowBackend;
 class WindowHost;
 class WindowHostAdapter;
@@ -160,8 +161,19 @@ public:
     // True from the moment the window starts closing (it is asking QuitRequested on a close from the user, or
     // quitting); the application does not ask such a window again.
     bool IsClosing() const;
+    // Draws what is invalid now, whatever the frame pacing (tests and the backend's expose use it).
+    void UpdateIfNeeded();
 
-    // Kit internals, for views and the backend.
+protected:
+    int WaitDescriptor() const override;
+    void DescriptorReady() override;
+    bigtime_t QueueDrained() override;
+    int32 PostsBeforeWake() const override;
+    void PassEnded() override;
+
+private:
+    friend struct kit::WindowAccess;
+    // The kit's own, for views and the backend (kit/private/WindowAccess.h).
     void InvalidateRect(BRect windowRect);
     void SetFocus(BView* view);
     // Asks for the text of PRIMARY (true) or CLIPBOARD; it comes to `requester` as B_PASTE with "text".
@@ -175,21 +187,11 @@ public:
     void ViewDetached(BView* view);
     BView* TopView() const { return fTopView; }
     kit::WindowBackend* Backend() const { return fBackend.get(); }
-    // Draws what is invalid now, whatever the frame pacing (tests and the backend's expose use it).
-    void UpdateIfNeeded();
     // True while the window's thread handles a message, when a view may put off the work a change brings and
     // ask to settle it later with DeferViewChanges (see above).
     bool DefersViewChanges() const;
     void DeferViewChanges(BView* view);
 
-protected:
-    int WaitDescriptor() const override;
-    void DescriptorReady() override;
-    bigtime_t QueueDrained() override;
-    int32 PostsBeforeWake() const override;
-    void PassEnded() override;
-
-private:
     friend class kit::WindowHostAdapter;
     void MapIfPending();
     void HandleWindowMessage(BMessage* message);

@@ -1,4 +1,5 @@
 #include "MenuWindow.h"
+#include "WindowAccess.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -27,7 +28,7 @@ MenuWindow::MenuWindow(BPopUpMenu* menu, BPoint where, BWindow* opener)
     ResizeTo(width, height);
     Place(where);
     if (opener != nullptr && InitCheck() == B_OK)
-        opener->Backend()->ReleasePointer();
+        kit::WindowAccess::Backend(opener)->ReleasePointer();
 }
 
 MenuWindow::~MenuWindow()

@@ -2,10 +2,11 @@
 
 #include <Window.h>
 
+#include "WindowAccess.h"
 #include "WindowBackend.h"
 
 BScreen::BScreen(const BWindow* window)
 {
-    if (window != nullptr && window->Backend() != nullptr)
-        fFrame = window->Backend()->ScreenFrame();
+    if (window != nullptr && kit::WindowAccess::Backend(window) != nullptr)
+        fFrame = kit::WindowAccess::Backend(window)->ScreenFrame();
 }

@@ -5,6 +5,7 @@
 #include <Look.h>
 #include <Message.h>
 
+#include "ViewAccess.h"
 #include "Wheel.h"
 
 #include <algorithm>
@@ -41,11 +42,11 @@ BScrollBar::~BScrollBar()
 void BScrollBar::SetTarget(BView* target)
 {
     if (fTarget != nullptr && fTarget->ScrollBar(fOrientation) == this)
-        fTarget->SetScrollBar(nullptr, fOrientation);
+        kit::ViewAccess::SetScrollBar(fTarget, nullptr, fOrientation);
     fTarget = target;
     if (fTarget == nullptr)
         return;
-    fTarget->SetScrollBar(this, fOrientation);
+    kit::ViewAccess::SetScrollBar(fTarget, this, fOrientation);
     BPoint scroll = fTarget->Bounds().LeftTop();
     fValue = Clamped(fOrientation == B_VERTICAL ? scroll.y : scroll.x);
 }
@@ -74,7 +75,8 @@ void BScrollBar::MoveTo(double value)
 void BScrollBar::ValueChanged(float newValue)
 {
     if (fTarget != nullptr)
-        fTarget->ScrollAlong(fOrientation, newValue == float(fValue) ? fValue : double(newValue));
+        kit::ViewAccess::ScrollAlong(
+            fTarget, fOrientation, newValue == float(fValue) ? fValue : double(newValue));
 }
 
 void BScrollBar::TargetScrolled(double value)

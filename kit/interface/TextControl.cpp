@@ -6,6 +6,7 @@
 
 #include "LineEditor.h"
 #include "Modifiers.h"
+#include "WindowAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,7 +225,7 @@ void BTextControl::MouseUp(BPoint)
         return;
     fDragging = false;
     if (fEditor->HasSelection())
-        Window()->ClaimPrimary(this);
+        kit::WindowAccess::ClaimPrimary(Window(), this);
 }
 
 void BTextControl::KeyDown(const char* bytes, int32 numBytes)
@@ -319,7 +320,7 @@ void BTextControl::Edited(bool textChanged, bool offerSelection)
     KeepCaretVisible();
     Invalidate();
     if (offerSelection && fEditor->HasSelection() && Window() != nullptr)
-        Window()->ClaimPrimary(this);
+        kit::WindowAccess::ClaimPrimary(Window(), this);
     if (textChanged && fModificationMessage != nullptr)
         Invoke(fModificationMessage.get());
 }
@@ -327,13 +328,13 @@ void BTextControl::Edited(bool textChanged, bool offerSelection)
 void BTextControl::Copy()
 {
     if (fEditor->HasSelection() && Window() != nullptr)
-        Window()->SetClipboard(fEditor->SelectedText());
+        kit::WindowAccess::SetClipboard(Window(), fEditor->SelectedText());
 }
 
 void BTextControl::Paste(bool primary)
 {
     if (Window() != nullptr)
-        Window()->RequestPaste(this, primary);
+        kit::WindowAccess::RequestPaste(Window(), this, primary);
 }
 
 void BTextControl::MessageReceived(BMessage* message)

@@ -5,6 +5,7 @@
 
 #include "BufferDocument.h"
 #include "LineGeometry.h"
+#include "WindowAccess.h"
 
 #include <algorithm>
 #include <climits>
@@ -178,7 +179,7 @@ void BTextView::Changed(int64 firstLine)
 void BTextView::AppendedAt(int64 firstLine)
 {
     DropFlatCopy();
-    if (Window() == nullptr || !Window()->DefersViewChanges()) {
+    if (Window() == nullptr || !kit::WindowAccess::DefersViewChanges(Window())) {
         ApplyChange(firstLine);
         return;
     }
@@ -188,7 +189,7 @@ void BTextView::AppendedAt(int64 firstLine)
     }
     fChangePending = true;
     fPendingFirstLine = firstLine;
-    Window()->DeferViewChanges(this);
+    kit::WindowAccess::DeferViewChanges(Window(), this);
 }
 
 void BTextView::ApplyChange(int64 firstLine)
@@ -390,7 +391,7 @@ bool BTextView::SetSelection(int64 start, int64 end)
     fSelEnd = end;
     InvalidateRange(fSelStart, fSelEnd);
     if (start < end && Window() != nullptr)
-        Window()->ClaimPrimary(this);
+        kit::WindowAccess::ClaimPrimary(Window(), this);
     return true;
 }
 
@@ -413,5 +414,5 @@ kit::TextRange BTextView::SelectedRange() const
 void BTextView::Copy()
 {
     if (fSelStart < fSelEnd && Window() != nullptr)
-        Window()->SetClipboard(SelectedRange());
+        kit::WindowAccess::SetClipboard(Window(), SelectedRange());
 }

@@ -6,6 +6,7 @@
 #include <Window.h>
 
 #include "LineGeometry.h"
+#include "ViewAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,15 +137,17 @@ void BTextView::UpdateScrollBars()
     if (vertical != nullptr && verticalSource != fVerticalSource) {
         fVerticalSource = verticalSource;
         double extent = verticalSource.extent;
-        vertical->TargetChanged(MaxScrollY(), float(visibleHeight / std::max<double>(visibleHeight, extent)),
-            fLineHeight, std::max(fLineHeight, visibleHeight - fLineHeight));
+        kit::ViewAccess::TargetChanged(vertical, MaxScrollY(),
+            float(visibleHeight / std::max<double>(visibleHeight, extent)), fLineHeight,
+            std::max(fLineHeight, visibleHeight - fLineHeight));
     }
     BScrollBar* horizontal = ScrollBar(B_HORIZONTAL);
     BarSource horizontalSource { fTextRect.left + TextWidth(), visibleWidth, fTextRect.left, horizontal };
     if (horizontal != nullptr && horizontalSource != fHorizontalSource) {
         fHorizontalSource = horizontalSource;
         float extent = float(horizontalSource.extent);
-        horizontal->TargetChanged(MaxScrollX(), visibleWidth / std::max(visibleWidth, extent), fAdvance,
+        kit::ViewAccess::TargetChanged(horizontal, MaxScrollX(),
+            visibleWidth / std::max(visibleWidth, extent), fAdvance,
             std::max(fAdvance, visibleWidth - fAdvance));
     }
 }

@@ -5,7 +5,9 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "ViewAccess.h"
 #include "Wheel.h"
+#include "WindowAccess.h"
 #include "WindowBackend.h"
 
 #include <algorithm>
@@ -26,8 +28,8 @@ float EdgeShift(uint32 nibble, float delta, uint32 followsFar)
 
 kit::FontMetrics FontOf(const BWindow* window, float size)
 {
-    if (window != nullptr && window->Backend() != nullptr)
-        return window->Backend()->Font(size);
+    if (window != nullptr && kit::WindowAccess::Backend(window) != nullptr)
+        return kit::WindowAccess::Backend(window)->Font(size);
     return kit::FontMetrics();
 }
 
@@ -169,9 +171,9 @@ void BView::ScrollToExactly(double left, double top)
     fScrollY = top;
     Invalidate();
     if (fHorizontalBar != nullptr)
-        fHorizontalBar->TargetScrolled(left);
+        kit::ViewAccess::TargetScrolled(fHorizontalBar, left);
     if (fVerticalBar != nullptr)
-        fVerticalBar->TargetScrolled(top);
+        kit::ViewAccess::TargetScrolled(fVerticalBar, top);
 }
 
 void BView::ScrollBy(float dx, float dy)
@@ -274,7 +276,7 @@ void BView::InvalidateVisible(BRect rect)
         return;
     BRect area = rect.OffsetByCopy(VisibleOriginInWindow()) & VisibleInWindow();
     if (area.IsValid())
-        fWindow->InvalidateRect(area);
+        kit::WindowAccess::InvalidateRect(fWindow, area);
 }
 
 BPoint BView::VisiblePoint(BPoint where) const
@@ -294,7 +296,7 @@ void BView::Invalidate(BRect rect)
         return;
     BRect area = ClipToWindow(rect);
     if (area.IsValid())
-        fWindow->InvalidateRect(area);
+        kit::WindowAccess::InvalidateRect(fWindow, area);
 }
 
 // The whole visible part, exactly: the float bounds of a view scrolled far lose rows at its edges.
@@ -304,7 +306,7 @@ void BView::Invalidate()
         return;
     BRect area = VisibleInWindow();
     if (area.IsValid())
-        fWindow->InvalidateRect(area);
+        kit::WindowAccess::InvalidateRect(fWindow, area);
 }
 
 // The new focus is set before the old one hears of its loss, so that an override of the old one's
@@ -315,12 +317,12 @@ void BView::MakeFocus(bool focus)
         return;
     BView* old = fWindow->CurrentFocus();
     if (focus && old != this) {
-        fWindow->SetFocus(this);
+        kit::WindowAccess::SetFocus(fWindow, this);
         if (old != nullptr)
             old->MakeFocus(false);
         Invalidate();
     } else if (!focus && old == this) {
-        fWindow->SetFocus(nullptr);
+        kit::WindowAccess::SetFocus(fWindow, nullptr);
         Invalidate();
     } else if (!focus) {
         Invalidate();
@@ -340,8 +342,8 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool) const
 {
     BPoint inWindow;
     uint32 held = 0;
-    bool known = fWindow != nullptr && fWindow->Backend() != nullptr
-        && fWindow->Backend()->GetPointer(&inWindow, &held);
+    bool known = fWindow != nullptr && kit::WindowAccess::Backend(fWindow) != nullptr
+        && kit::WindowAccess::Backend(fWindow)->GetPointer(&inWindow, &held);
     if (location != nullptr)
         *location = known ? ConvertFromWindow(inWindow) : B_ORIGIN;
     if (buttons != nullptr)
@@ -391,11 +393,11 @@ void BView::MessageReceived(BMessage* message)
         BPoint steps = kit::WheelSteps(*message);
         bool handled = false;
         if (steps.x != 0 && fHorizontalBar != nullptr) {
-            fHorizontalBar->ScrollBySteps(steps.x);
+            kit::ViewAccess::ScrollBySteps(fHorizontalBar, steps.x);
             handled = true;
         }
         if (steps.y != 0 && fVerticalBar != nullptr) {
-            fVerticalBar->ScrollBySteps(steps.y);
+            kit::ViewAccess::ScrollBySteps(fVerticalBar, steps.y);
             handled = true;
         }
         if (handled)
@@ -503,7 +505,7 @@ void BView::DetachFromWindow()
         child->DetachFromWindow();
     DetachedFromWindow();
     if (fWindow != nullptr)
-        fWindow->ViewDetached(this);
+        kit::WindowAccess::ViewDetached(fWindow, this);
     fWindow = nullptr;
     SetLooper(nullptr);
 }

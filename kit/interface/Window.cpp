@@ -9,6 +9,7 @@
 #include "ApplicationDisplay.h"
 #include "FramePacer.h"
 #include "UnshownWindow.h"
+#include "ViewAccess.h"
 #include "WindowBackend.h"
 #include "WindowIdentity.h"
 #include "WindowOfThread.h"
@@ -121,7 +122,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     }
 
     fTopView = new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, 0);
-    fTopView->AttachTo(this);
+    kit::ViewAccess::AttachTo(fTopView, this);
     if (fApplication != nullptr)
         fApplication->RegisterWindow(this);
 }
@@ -501,7 +502,7 @@ void BWindow::SettleViews()
     while (!fUnsettled.empty()) {
         BView* view = fUnsettled.front();
         fUnsettled.erase(fUnsettled.begin());
-        view->SettleDeferredChanges();
+        kit::ViewAccess::SettleDeferredChanges(view);
     }
 }
 
@@ -519,7 +520,7 @@ void BWindow::Paint()
     if (!area.IsValid() || fTopView == nullptr)
         return;
     kit::DrawTarget* target = fBackend->BeginPaint();
-    fTopView->DrawTree(target, area);
+    kit::ViewAccess::DrawTree(fTopView, target, area);
     fBackend->EndPaint(area);
     fBackend->Flush();
 }

@@ -6,6 +6,8 @@
 #include <Message.h>
 #include <View.h>
 
+#include "ViewAccess.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -41,7 +43,7 @@ void BWindow::RouteMouse(BMessage* message)
         return;
     }
     int32 buttons = message->GetInt32("buttons", 0);
-    BView* target = fMouseView != nullptr ? fMouseView : fTopView->FindViewAt(where);
+    BView* target = fMouseView != nullptr ? fMouseView : kit::ViewAccess::FindViewAt(fTopView, where);
     if (message->what == B_MOUSE_UP) {
         if (buttons == 0)
             fMouseView = nullptr;
@@ -76,7 +78,7 @@ void BWindow::RouteMouseMoved(BMessage*, BPoint where)
         fMouseView->MouseMoved(local, transit, nullptr);
         return;
     }
-    BView* under = fTopView->FindViewAt(where);
+    BView* under = kit::ViewAccess::FindViewAt(fTopView, where);
     if (under != fHoverView) {
         BView* left = fHoverView;
         fHoverView = under;
@@ -96,7 +98,7 @@ void BWindow::RouteWheel(BMessage* message)
     BPoint where;
     if (message->FindPoint("where", &where) != B_OK || fTopView == nullptr)
         return;
-    if (BView* under = fTopView->FindViewAt(where))
+    if (BView* under = kit::ViewAccess::FindViewAt(fTopView, where))
         under->MessageReceived(message);
 }
 

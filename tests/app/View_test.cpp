@@ -1,6 +1,7 @@
 // The log view's layout: the three children, their rectangles and ranges, and how they follow the window.
 
 #include "View.h"
+#include "ViewAccess.h"
 
 #include <ScrollBar.h>
 #include <TextView.h>
@@ -64,7 +65,7 @@ TEST(SyslogView, ChildrenDontOverlapAndLeaveTheCornerFree)
     const BRect corner(317, 127, 330, 140);
     for (int32 i = 0; i < 3; i++)
         EXPECT_FALSE(view.ChildAt(i)->Frame().Intersects(corner)) << i;
-    EXPECT_EQ(view.FindViewAt(BPoint(323, 133)), &view);
+    EXPECT_EQ(kit::ViewAccess::FindViewAt(&view, BPoint(323, 133)), &view);
     // 14 pixels thick: 13 units between the inclusive edges.
     EXPECT_EQ(view.fVScrollBar->Frame().Width(), 13);
     EXPECT_EQ(view.fHScrollBar->Frame().Height(), 13);

@@ -1,6 +1,7 @@
 #include "HeadlessWindow.h"
 
 #include "HeadlessDisplay.h"
+#include "WindowAccess.h"
 
 #include <Window.h>
 
@@ -41,7 +42,7 @@ HeadlessWindow::HeadlessWindow(WindowHost* host, const WindowSpec& setup)
 
 HeadlessWindow* HeadlessWindow::Of(const BWindow* window)
 {
-    return window != nullptr ? dynamic_cast<HeadlessWindow*>(window->Backend()) : nullptr;
+    return window != nullptr ? dynamic_cast<HeadlessWindow*>(kit::WindowAccess::Backend(window)) : nullptr;
 }
 
 WindowSpec HeadlessWindow::Setup() const

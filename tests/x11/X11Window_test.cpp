@@ -3,6 +3,7 @@
 // GoogleTest before any X header: Xlib's macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
+#include "WindowAccess.h"
 #include "XProbe.h"
 
 #include <Application.h>
@@ -359,7 +360,7 @@ TEST_F(X11Window, CoveredPartsComeBackFromTheBackBuffer)
 TEST_F(X11Window, ClipboardOfSeveralMegabytesIsReadBackWhole)
 {
     const std::string text = BigText(5 * 1024 * 1024 + 123);
-    WithWindow([&] { fWindow->SetClipboard(text); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, text); });
     Atom clipboard = fProbe.Intern("CLIPBOARD");
     Atom utf8 = fProbe.Intern("UTF8_STRING");
 
@@ -387,7 +388,7 @@ TEST_F(X11Window, StringIsLatin1AcrossEveryChunkEdge)
         text += pad + "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82\n"; // an e acute, a euro, an emoji
         latin1 += pad + "caf\xE9 ? ?\n";
     }
-    WithWindow([&] { fWindow->SetClipboard(text); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, text); });
     std::string pasted;
     Atom type = None;
     ASSERT_TRUE(fProbe.ReadSelection(fProbe.Intern("CLIPBOARD"), XA_STRING, &pasted, &type));
@@ -398,7 +399,7 @@ TEST_F(X11Window, StringIsLatin1AcrossEveryChunkEdge)
 
 TEST_F(X11Window, ClipboardAnswersTargetsAndRefusesWhatItCannotGive)
 {
-    WithWindow([&] { fWindow->SetClipboard("small"); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, "small"); });
     Atom clipboard = fProbe.Intern("CLIPBOARD");
     std::string pasted;
     ASSERT_TRUE(fProbe.ReadSelection(clipboard, fProbe.Intern("UTF8_STRING"), &pasted));
@@ -423,7 +424,7 @@ TEST_F(X11Window, ClipboardAnswersTargetsAndRefusesWhatItCannotGive)
 TEST_F(X11Window, MultipleAnswersEachPairAndMarksTheRefusedOnes)
 {
     const std::string text = BigText(600 * 1024);
-    WithWindow([&] { fWindow->SetClipboard(text); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, text); });
     Display* display = fProbe.display();
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, window, PropertyChangeMask);
@@ -472,7 +473,7 @@ TEST_F(X11Window, MultipleAnswersEachPairAndMarksTheRefusedOnes)
 TEST_F(X11Window, WhatRequestsMayStartIsBoundedAndTheExcessRefused)
 {
     const std::string text = BigText(600 * 1024);
-    WithWindow([&] { fWindow->SetClipboard(text); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, text); });
     Display* display = fProbe.display();
     const Atom clipboard = fProbe.Intern("CLIPBOARD");
     const Atom utf8 = fProbe.Intern("UTF8_STRING");
@@ -521,7 +522,7 @@ TEST_F(X11Window, WhatRequestsMayStartIsBoundedAndTheExcessRefused)
     XDestroyWindow(display, next);
 
     // A MULTIPLE of many small pairs: the later ones are refused.
-    WithWindow([&] { fWindow->SetClipboard("small"); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, "small"); });
     const int kPairs = 100;
     std::vector<Atom> pairs;
     for (int i = 0; i < kPairs; i++) {
@@ -546,7 +547,7 @@ TEST_F(X11Window, PrimaryIsAskedOfTheOwningViewWhenPasted)
     const std::string text = BigText(3 * 1024 * 1024);
     WithWindow([&] {
         fWindow->fView->fSelection = "not yet";
-        fWindow->ClaimPrimary(fWindow->fView);
+        kit::WindowAccess::ClaimPrimary(fWindow, fWindow->fView);
         std::lock_guard guard(fWindow->fView->fLock);
         fWindow->fView->fSelection = text;
     });
@@ -558,7 +559,7 @@ TEST_F(X11Window, PrimaryIsAskedOfTheOwningViewWhenPasted)
 TEST_F(X11Window, SeveralLargeTransfersAtOnceAndARequestorThatDies)
 {
     const std::string text = BigText(2 * 1024 * 1024 + 7);
-    WithWindow([&] { fWindow->SetClipboard(text); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, text); });
     Atom clipboard = fProbe.Intern("CLIPBOARD");
     Atom utf8 = fProbe.Intern("UTF8_STRING");
 
@@ -597,7 +598,7 @@ TEST_F(X11Window, SeveralLargeTransfersAtOnceAndARequestorThatDies)
 TEST_F(X11Window, XclipReadsTheClipboard)
 {
     const std::string text = BigText(1024 * 1024 + 1);
-    WithWindow([&] { fWindow->SetClipboard(text); });
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, text); });
     FILE* pipe = popen("timeout 20 xclip -o -selection clipboard -t UTF8_STRING", "r");
     ASSERT_NE(pipe, nullptr);
     std::string pasted;
@@ -635,7 +636,7 @@ TEST_F(X11Window, ALargeClipboardIsPastedInPiecesAndTheNextPasteGetsOnlyItsOwnTe
     OwnClipboardWithXclip(large);
     WithWindow([&] {
         view->MakeFocus(true);
-        fWindow->RequestPaste(view, false);
+        kit::WindowAccess::RequestPaste(fWindow, view, false);
     });
     ASSERT_TRUE(pasted(1));
     {
@@ -646,7 +647,7 @@ TEST_F(X11Window, ALargeClipboardIsPastedInPiecesAndTheNextPasteGetsOnlyItsOwnTe
 
     // Had the large one's pieces not been read to the end, one would be waiting where this answer goes.
     OwnClipboardWithXclip("the next one");
-    WithWindow([&] { fWindow->RequestPaste(view, false); });
+    WithWindow([&] { kit::WindowAccess::RequestPaste(fWindow, view, false); });
     ASSERT_TRUE(pasted(2));
     std::lock_guard guard(view->fLock);
     EXPECT_EQ(view->fPastes[1], "the next one");
@@ -667,7 +668,7 @@ TEST_F(X11Window, APasteAskedForWhileAnOlderOneComesInPiecesGetsOnlyItsOwnText)
     XSync(display, False);
     WithWindow([&] {
         view->MakeFocus(true);
-        fWindow->RequestPaste(view, false);
+        kit::WindowAccess::RequestPaste(fWindow, view, false);
     });
 
     XEvent event;
@@ -698,7 +699,7 @@ TEST_F(X11Window, APasteAskedForWhileAnOlderOneComesInPiecesGetsOnlyItsOwnText)
     ASSERT_TRUE(deleted()) << "the first piece was not taken";
 
     OwnClipboardWithXclip("the next one");
-    WithWindow([&] { fWindow->RequestPaste(view, false); });
+    WithWindow([&] { kit::WindowAccess::RequestPaste(fWindow, view, false); });
     sendPiece("a piece of the old text that comes late");
     ASSERT_TRUE(deleted()) << "the old transfer was not read to its end";
     sendPiece("");

@@ -1,4 +1,5 @@
 #include "RecordingTarget.h"
+#include "ViewAccess.h"
 
 #include <Look.h>
 #include <ScrollBar.h>
@@ -153,7 +154,7 @@ TEST(ScrollBar, DrawsTroughThumbAndArrows)
     BScrollBar bar(BRect(0, 0, 13, 113), "v", &target, 0, 100, B_VERTICAL);
     bar.SetProportion(0.5f);
     RecordingTarget recording;
-    bar.DrawTree(&recording, bar.Frame());
+    kit::ViewAccess::DrawTree(&bar, &recording, bar.Frame());
     EXPECT_EQ(recording.triangles, 2);
     kit::ScrollBarParts parts = kit::LayoutScrollBar(bar.Bounds(), B_VERTICAL, 0, 100, 0, 0.5f);
     EXPECT_NE(std::find(recording.fills.begin(), recording.fills.end(), parts.thumb), recording.fills.end());
@@ -179,7 +180,7 @@ TEST(ScrollBar, DrawsTheMarksItIsGivenAlongTheTrough)
     Marker marker;
     bar.SetMarker(&marker);
     RecordingTarget recording;
-    bar.DrawTree(&recording, bar.Frame());
+    kit::ViewAccess::DrawTree(&bar, &recording, bar.Frame());
     kit::ScrollBarParts parts = kit::LayoutScrollBar(bar.Bounds(), B_VERTICAL, 0, 100, 0, 0.5f);
     EXPECT_EQ(marker.asked, int32(parts.trough.Height() + 1));
     std::vector<BRect> marks;
@@ -226,8 +227,8 @@ TEST(ScrollBar, ArrowsStillStepFarAlongAHugeRange)
     };
     Target target;
     BScrollBar bar(BRect(0, 0, 13, 113), "v", &target, 0, 0, B_VERTICAL);
-    bar.TargetChanged(400'000'007, 0.5f, 13, 100);
-    bar.TargetScrolled(300'000'000);
+    kit::ViewAccess::TargetChanged(&bar, 400'000'007, 0.5f, 13, 100);
+    kit::ViewAccess::TargetScrolled(&bar, 300'000'000);
     bar.MouseDown(BPoint(6, 105));
     bar.MouseUp(BPoint(6, 105));
     EXPECT_EQ(target.scrolled, 300'000'013);

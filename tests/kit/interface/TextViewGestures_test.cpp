@@ -9,6 +9,7 @@
 
 #include "HeadlessWindow.h"
 #include "Patience.h"
+#include "WindowAccess.h"
 #include "WordCases.h"
 
 #include <gtest/gtest.h>
@@ -950,7 +951,7 @@ TEST_F(TextViewGestures, LinesArrivingWhileHeldPaintNothingOfTheText)
     auto paintMarker = [&] {
         fWindow->Lock();
         int32 paints = Headless()->PaintCount();
-        fWindow->InvalidateRect(marker);
+        kit::WindowAccess::InvalidateRect(fWindow, marker);
         fWindow->Unlock();
         EXPECT_TRUE(Headless()->WaitForPaintCount(paints + 1, kPatience));
     };

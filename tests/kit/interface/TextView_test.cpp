@@ -1,4 +1,5 @@
 #include "RecordingTarget.h"
+#include "ViewAccess.h"
 
 #include <LineMap.h>
 #include <Look.h>
@@ -158,7 +159,7 @@ TEST(TextView, DrawsOnlyTheVisibleLinesOfALongLog)
     view->ScrollTo(BPoint(0, 100000 * kLineHeight));
 
     RecordingTarget target;
-    view->DrawTree(&target, view->Frame());
+    kit::ViewAccess::DrawTree(view.get(), &target, view->Frame());
     ASSERT_EQ(target.strings.size(), 10u); // 127 pixels: lines 100000 to 100009
     EXPECT_EQ(target.strings.front().text, "line 100000");
     EXPECT_EQ(target.strings.front().where, BPoint(0, 10)); // baseline at the ascent, window coordinates
@@ -172,7 +173,8 @@ TEST(TextView, DrawsOnlyTheColumnsInTheUpdate)
     line[50] = 'Z';
     view->Insert(line.c_str());
     RecordingTarget target;
-    view->DrawTree(&target, BRect(50 * kAdvance, 0, 50 * kAdvance + 2 * kAdvance - 1, 12));
+    kit::ViewAccess::DrawTree(
+        view.get(), &target, BRect(50 * kAdvance, 0, 50 * kAdvance + 2 * kAdvance - 1, 12));
     ASSERT_EQ(target.strings.size(), 1u);
     EXPECT_LE(target.strings[0].text.size(), 5u);
     EXPECT_EQ(target.strings[0].text[0], 'Z');
@@ -185,7 +187,7 @@ TEST(TextView, HighlightsTheSelection)
     view->SetText("abc\ndefgh\n");
     view->Select(int64(1), int64(6)); // "bc\nde"
     RecordingTarget target;
-    view->DrawTree(&target, view->Frame());
+    kit::ViewAccess::DrawTree(view.get(), &target, view->Frame());
     auto has = [&](BRect rect) {
         return std::find(target.fills.begin(), target.fills.end(), rect) != target.fills.end();
     };
@@ -238,7 +240,7 @@ TEST(TextView, FarDownALongLogLinesStayOnTheirRows)
     view->ScrollToSelection(); // to the end
 
     RecordingTarget target;
-    view->DrawTree(&target, view->Frame());
+    kit::ViewAccess::DrawTree(view.get(), &target, view->Frame());
     ASSERT_FALSE(target.clips.empty());
     EXPECT_EQ(target.clips.front(), view->Frame());
     ASSERT_GE(target.strings.size(), 9u);
@@ -329,7 +331,7 @@ TEST(TextView, ShowsALineMapOfAnotherText)
     EXPECT_EQ(matches->SelectedText().substr(0, 16), "line 7\nline 17\nl");
 
     RecordingTarget target;
-    matches->DrawTree(&target, matches->Frame());
+    kit::ViewAccess::DrawTree(matches.get(), &target, matches->Frame());
     ASSERT_FALSE(target.strings.empty());
     EXPECT_EQ(target.strings.front().text, "line 7");
 }
@@ -356,7 +358,7 @@ TEST(TextView, DecorationsArePaintedForTheLinesDrawnUnderTheSelection)
     view->Select(view->OffsetAt(int64(50005)), view->OffsetAt(int64(50006)));
 
     RecordingTarget target;
-    view->DrawTree(&target, view->Frame());
+    kit::ViewAccess::DrawTree(view.get(), &target, view->Frame());
     ASSERT_EQ(marker.asked.size(), 10u) << "the ten lines in view, no other";
     EXPECT_EQ(marker.asked.front(), 50000);
     // On line 50005 ("line 50005") the 5s: the decoration, then the selection over the whole line.

@@ -1,4 +1,5 @@
 #include "RecordingTarget.h"
+#include "ViewAccess.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -145,10 +146,10 @@ TEST(View, FindsTheTopmostViewUnderAPoint)
     auto* above = new BView(BRect(40, 40, 100, 100), "above", B_FOLLOW_NONE, 0);
     top.AddChild(below);
     top.AddChild(above);
-    EXPECT_EQ(top.FindViewAt(BPoint(10, 10)), below);
-    EXPECT_EQ(top.FindViewAt(BPoint(50, 50)), above);
-    EXPECT_EQ(top.FindViewAt(BPoint(80, 10)), &top);
-    EXPECT_EQ(top.FindViewAt(BPoint(101, 10)), nullptr);
+    EXPECT_EQ(kit::ViewAccess::FindViewAt(&top, BPoint(10, 10)), below);
+    EXPECT_EQ(kit::ViewAccess::FindViewAt(&top, BPoint(50, 50)), above);
+    EXPECT_EQ(kit::ViewAccess::FindViewAt(&top, BPoint(80, 10)), &top);
+    EXPECT_EQ(kit::ViewAccess::FindViewAt(&top, BPoint(101, 10)), nullptr);
 }
 
 TEST(View, DrawsItselfThenItsChildrenClippedToEach)
@@ -160,7 +161,7 @@ TEST(View, DrawsItselfThenItsChildrenClippedToEach)
     child->ScrollTo(BPoint(0, 1000));
 
     RecordingTarget target;
-    top.DrawTree(&target, BRect(0, 0, 100, 100));
+    kit::ViewAccess::DrawTree(&top, &target, BRect(0, 0, 100, 100));
     ASSERT_EQ(top.drawn.size(), 1u);
     ASSERT_EQ(child->drawn.size(), 1u);
     EXPECT_EQ(child->drawn[0], BRect(0, 1000, 50, 1050)); // own, scrolled coordinates
@@ -168,7 +169,7 @@ TEST(View, DrawsItselfThenItsChildrenClippedToEach)
 
     top.drawn.clear();
     child->drawn.clear();
-    top.DrawTree(&target, BRect(0, 0, 20, 20));
+    kit::ViewAccess::DrawTree(&top, &target, BRect(0, 0, 20, 20));
     EXPECT_EQ(top.drawn.size(), 1u);
     EXPECT_TRUE(child->drawn.empty()) << "the update misses the child";
 }
@@ -197,7 +198,7 @@ TEST(View, FarDownTheVisiblePartIsExact)
     for (double scroll : { 1'499'999'937.0, 1'500'000'063.0, 1'500'000'000.0 }) {
         far->ScrollToExactly(0, scroll);
         RecordingTarget target;
-        top.DrawTree(&target, top.Frame());
+        kit::ViewAccess::DrawTree(&top, &target, top.Frame());
         EXPECT_EQ(far->VisibleOriginInWindow(), BPoint(10, 20)) << scroll;
         EXPECT_EQ(far->VisibleInWindow(), BRect(10, 20, 326, 146)) << scroll;
         EXPECT_EQ(target.clips.back(), BRect(10, 20, 326, 146)) << scroll;

@@ -10,6 +10,7 @@
 #include "HeadlessDisplay.h"
 #include "HeadlessWindow.h"
 #include "Patience.h"
+#include "WindowAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ public:
         }
         if (message->what == kMsgInvalidateRow) {
             float row = float(message->GetInt32("row", 0) % 100);
-            TopView()->Invalidate(BRect(0, row, 100, row));
+            kit::WindowAccess::TopView(this)->Invalidate(BRect(0, row, 100, row));
             fRowsInvalidated++;
             return;
         }
@@ -187,8 +188,8 @@ TEST(Window, FrameIsTheContentAreaAndBoundsStartAtTheOrigin)
     EXPECT_EQ(window->Bounds(), BRect(0, 0, 330, 140));
     EXPECT_STREQ(window->Title(), "Test");
     EXPECT_EQ(window->Type(), B_DOCUMENT_WINDOW);
-    ASSERT_NE(window->TopView(), nullptr);
-    EXPECT_EQ(window->TopView()->Frame(), window->Bounds());
+    ASSERT_NE(kit::WindowAccess::TopView(window), nullptr);
+    EXPECT_EQ(kit::WindowAccess::TopView(window)->Frame(), window->Bounds());
     kit::WindowSpec setup = window->Headless()->Setup();
     EXPECT_EQ(setup.frame, BRect(10, 175, 340, 315));
     EXPECT_EQ(setup.title, "Test");
@@ -253,10 +254,10 @@ TEST(Window, FirstPaintCoversTheWholeWindowThenOnlyWhatWasInvalidated)
     // a rectangle already covered adds nothing.
     ASSERT_TRUE(window->Lock());
     int32 before = backend->PaintCount();
-    window->TopView()->Invalidate(BRect(10, 10, 20, 20));
-    window->TopView()->Invalidate(BRect(100, 50, 120, 60));
-    window->TopView()->Invalidate(BRect(12, 12, 18, 18));
-    window->TopView()->Invalidate(BRect(500, 500, 600, 600)); // outside the window
+    kit::WindowAccess::TopView(window)->Invalidate(BRect(10, 10, 20, 20));
+    kit::WindowAccess::TopView(window)->Invalidate(BRect(100, 50, 120, 60));
+    kit::WindowAccess::TopView(window)->Invalidate(BRect(12, 12, 18, 18));
+    kit::WindowAccess::TopView(window)->Invalidate(BRect(500, 500, 600, 600)); // outside the window
     window->Unlock();
     ASSERT_TRUE(backend->WaitForPaintCount(before + 1, kPatience));
     ASSERT_TRUE(window->Sync());
@@ -429,7 +430,7 @@ TEST(Window, ResizingLaysTheViewsOutAgain)
     ASSERT_TRUE(window->Sync());
     ASSERT_TRUE(window->Lock());
     EXPECT_EQ(window->Frame(), BRect(10, 175, 440, 375));
-    EXPECT_EQ(window->TopView()->Frame(), BRect(0, 0, 430, 200));
+    EXPECT_EQ(kit::WindowAccess::TopView(window)->Frame(), BRect(0, 0, 430, 200));
     EXPECT_EQ(all->Frame(), BRect(0, 0, 416, 186));
     EXPECT_EQ(bar->Frame(), BRect(417, 0, 430, 186));
     window->Unlock();
@@ -559,18 +560,18 @@ TEST(Window, PrimaryAsksTheOwningViewAndClipboardKeepsACopy)
 
     ASSERT_TRUE(window->Lock());
     view->fSelection = "first";
-    window->ClaimPrimary(view);
+    kit::WindowAccess::ClaimPrimary(window, view);
     EXPECT_TRUE(backend->OwnsPrimary());
     view->fSelection = "changed later";
     EXPECT_EQ(backend->PastePrimary(), "changed later") << "asked when pasted, not copied when claimed";
     std::string copied = "copied text";
-    window->SetClipboard(copied);
+    kit::WindowAccess::SetClipboard(window, copied);
     copied = "edited";
     EXPECT_EQ(backend->ClipboardText(), "copied text");
 
     backend->LoseSelection(kit::Selection::Primary);
     EXPECT_EQ(backend->PastePrimary(), "");
-    window->ClaimPrimary(view);
+    kit::WindowAccess::ClaimPrimary(window, view);
     window->RemoveChild(view);
     EXPECT_EQ(backend->PastePrimary(), "") << "a detached view is forgotten";
     delete view;
