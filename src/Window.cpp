@@ -136,7 +136,21 @@ void TSyslogWindow::ShowContextMenu(BPoint where)
     menu->AddItem(follow);
     menu->SetTargetForItems(this);
     menu->SetAsyncAutoDestruct(true);
-    menu->Go(Frame().LeftTop() + where, true, false, true);
+    status_t shown = menu->GoAsync(Frame().LeftTop() + where);
+    // A window the display would not make has been named on stderr already.
+    if (shown != B_OK && shown != B_ERROR)
+        ReportCannotOpen("the menu", shown);
+}
+
+// What the person asked for cannot be had: the log says why, where they are looking, and so does stderr. The
+// window goes on without it; asking again tries again.
+void TSyslogWindow::ReportCannotOpen(const char* what, status_t why)
+{
+    char report[160];
+    snprintf(report, sizeof report, "kelvane: cannot open %s: %s", what,
+        why == B_NO_MEMORY ? "not enough memory" : strstatus(why));
+    fprintf(stderr, "%s\n", report);
+    StoreLine(fView->fTextView, report);
 }
 
 void TSyslogWindow::MessageReceived(BMessage* message)
@@ -232,6 +246,12 @@ void TSyslogWindow::ShowFindWindow()
             return;
         }
         fFindWindow->Show();
+        status_t started = fFindWindow->InitCheck();
+        if (started != B_OK) {
+            CloseFindWindow();
+            ReportCannotOpen("the Find window", started);
+            return;
+        }
     } else if (fFindWindow->IsHidden()) {
         fFindWindow->Show();
     }

@@ -45,6 +45,7 @@ private:
     void AppendLine(const char* line);
     bool IsContextClick(BMessage* message, BPoint* where) const;
     void ShowContextMenu(BPoint where);
+    void ReportCannotOpen(const char* what, status_t why);
     bool StoreLine(BTextView* text, const char* line);
     bool ReportDroppedLines(BTextView* text);
     bool InsertAtEnd(BTextView* text, const char* line);

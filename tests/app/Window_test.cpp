@@ -13,10 +13,12 @@
 #include <Patience.h>
 #include <ScrollBar.h>
 #include <TextView.h>
+#include <Thread.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -84,12 +86,8 @@ protected:
         std::string marker = "<drained " + std::to_string(++fDrains) + ">\n";
         BMessage line = LogLine(marker.substr(0, marker.size() - 1).c_str());
         fWindow->PostMessage(&line);
-        ASSERT_TRUE(WaitUntil(fWindow,
-            [&] {
-                std::string text = fText->Text();
-                return text.size() >= marker.size()
-                    && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
-            }))
+        // Lines the window adds itself may follow it at once.
+        ASSERT_TRUE(WaitUntil(fWindow, [&] { return strstr(fText->Text(), marker.c_str()) != nullptr; }))
             << "the log holds: " << Text();
     }
 
@@ -302,25 +300,58 @@ TEST_F(SyslogWindowTest, CtrlPlusMinusAndZeroZoomTheText)
     }
 }
 
-// A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
-// Ctrl+F tries again.
-TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
+// A Find window or a menu that cannot be had is missed, not fatal: the log goes on taking lines, and the
+// next Ctrl+F tries again. A window the display would not make has said why on stderr; one whose thread the
+// system has no room for is said in the log as well, where the person is looking.
+TEST_F(SyslogWindowTest, AFindWindowOrMenuThatCannotOpenLeavesTheLogGoing)
 {
+    auto key = [](const char* bytes, int32 key, int32 modifiers) {
+        BMessage message(B_KEY_DOWN);
+        message.AddString("bytes", bytes);
+        message.AddInt32("key", key);
+        message.AddInt32("modifiers", modifiers);
+        return message;
+    };
+    const BMessage find = key("f", 'f', B_COMMAND_KEY | B_CONTROL_KEY);
+    const BMessage menu = key(std::string(1, B_FUNCTION_KEY).c_str(), B_F10_KEY, B_SHIFT_KEY);
+    struct Case {
+        const char* why;
+        const BMessage& key;
+        const char* display; // why the display refuses windows, or null
+        const char* thread; // the thread that cannot start, or null
+        const char* said; // on stderr
+        const char* logged; // in the log, or null
+    };
+    const Case cases[] = {
+        { "the display refuses the Find window", find, "cannot open display \":0\"", nullptr,
+            "cannot create the window \"Find\": cannot open display \":0\"", nullptr },
+        { "no room for the Find window's thread", find, nullptr, "Find",
+            "kelvane: cannot open the Find window: not enough memory\n",
+            "kelvane: cannot open the Find window: not enough memory\n" },
+        { "no room for the menu's thread", menu, nullptr, "Log menu",
+            "kelvane: cannot open the menu: not enough memory\n",
+            "kelvane: cannot open the menu: not enough memory\n" },
+    };
     fWindow->Show();
-    BMessage find(B_KEY_DOWN);
-    find.AddString("bytes", "f");
-    find.AddInt32("key", 'f');
-    find.AddInt32("modifiers", B_COMMAND_KEY | B_CONTROL_KEY);
-
-    kit::headless::FailWindowsWith("cannot open display \":0\"");
-    testing::internal::CaptureStderr();
-    fWindow->PostMessage(&find);
-    DrainKeys();
-    std::string said = testing::internal::GetCapturedStderr();
-    kit::headless::FailWindowsWith("");
-    EXPECT_NE(said.find("cannot create the window \"Find\": cannot open display \":0\""), std::string::npos)
-        << said;
-    EXPECT_EQ(fApplication->CountWindows(), 1);
+    for (const Case& c : cases) {
+        if (c.display != nullptr)
+            kit::headless::FailWindowsWith(c.display);
+        if (c.thread != nullptr)
+            kit::FailThreadStarts(B_NO_MEMORY, c.thread);
+        testing::internal::CaptureStderr();
+        fWindow->PostMessage(&c.key);
+        DrainKeys();
+        std::string said = testing::internal::GetCapturedStderr();
+        kit::headless::FailWindowsWith("");
+        kit::FailThreadStarts(B_OK);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.why << ": " << said;
+        std::string text = Text();
+        if (c.logged != nullptr)
+            EXPECT_NE(text.find(c.logged), std::string::npos) << c.why << ": " << text;
+        else
+            EXPECT_EQ(text.find("cannot"), std::string::npos) << c.why << ": " << text;
+        EXPECT_EQ(fApplication->CountWindows(), 1) << c.why;
+    }
 
     fWindow->PostMessage(&find);
     DrainKeys();
