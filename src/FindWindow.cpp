@@ -1,5 +1,7 @@
 #include "FindWindow.h"
 
+#include "FindMessages.h"
+
 #include <Button.h>
 #include <CheckBox.h>
 #include <Message.h>
@@ -40,6 +42,12 @@ std::string TFindStatus::Text() const
         if (total > 0)
             return "Not found; " + std::to_string(total) + " arrived since";
         return "Not found";
+    }
+    // A match the person has since deselected is no longer on screen: only the count is.
+    if (!selected) {
+        if (!complete)
+            return "Counting";
+        return std::to_string(total) + (total == 1 ? " match" : " matches");
     }
     std::string text = wrapped ? (forward ? "Wrapped to the top: " : "Wrapped to the bottom: ") : "";
     if (index > 0 && complete)
@@ -145,12 +153,7 @@ TFindQuery TFindWindow::Query() const
 
 void TFindWindow::SendFind(int32 direction)
 {
-    TFindQuery query = Query();
-    BMessage find(MSG_FIND);
-    find.AddString("text", query.text);
-    find.AddBool("match case", query.matchCase);
-    find.AddBool("regex", query.regex);
-    find.AddInt32("direction", direction);
+    BMessage find = TFindCommand { Query(), direction }.ToMessage();
     fOwner->PostMessage(&find);
 }
 

@@ -29,19 +29,23 @@ struct TFindQuery {
 // FindFirst from a match's end gives the next of them, and FindLast and Count see the same ones, however
 // the text is cut at line breaks.
 //
-// Threads: a matcher may be used from any number of threads at once; Clone gives each its own copy where
-// they would otherwise contend for the expression's shared cache.
+// An expression gets a bounded amount of memory (RE2's max_mem), for its compiled form and the caches it
+// matches with. One too large to compile within it, or one whose compiling runs out of memory, is not
+// valid, and says so (OutOfMemory). Matching past the cache's room goes on, slower.
+//
+// Threads: a matcher may be used from any number of threads at once: the expression is compiled once and
+// its matching is safe so. Matching may throw std::bad_alloc where the system has no memory at all.
 class TMatcher {
 public:
     explicit TMatcher(const TFindQuery& query);
     ~TMatcher();
 
     const TFindQuery& Query() const { return fQuery; }
-    // False for an empty query, plain text with a line break (found nowhere) or an invalid expression;
-    // Error() says why for the last.
+    // False for an empty query, plain text with a line break (found nowhere), an invalid expression (Error
+    // says why), or one that cannot have the memory it needs (OutOfMemory).
     bool IsValid() const { return fValid; }
     const std::string& Error() const { return fError; }
-    std::unique_ptr<TMatcher> Clone() const;
+    bool OutOfMemory() const { return fOutOfMemory; }
 
     // The first match that starts at or after `from`; its [start, end) offsets into `text`.
     bool FindFirst(std::string_view text, size_t from, size_t* start, size_t* end) const;
@@ -54,10 +58,12 @@ private:
     bool Next(std::string_view text, size_t from, size_t* start, size_t* end) const;
     size_t FindPlain(std::string_view text, size_t from) const;
     bool EqualsAt(const char* at) const;
+    void Compile(const std::string& expression);
 
     TFindQuery fQuery;
     bool fValid = false;
     std::string fError;
+    bool fOutOfMemory = false;
     std::string fNeedle; // plain: the text, folded to lower case unless the case must match
     std::string fNeedleUpper; // plain: the same in upper case (equal to fNeedle when the case must match)
     std::unique_ptr<re2::RE2> fExpression;

@@ -145,14 +145,12 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     BMessage count = WaitForCount(*fInbox, generation, 40);
     EXPECT_EQ(count.GetInt64("index", -1), 3);
 
-    // Lines arrive; the window hands the finder a snapshot whenever it asks for one.
+    // Lines arrive; the window hands the finder a snapshot when it asks for one.
     for (int32 i = 0; i < 5; i++)
         Append("ge-0/0/9 down");
-    bool asked = false;
-    for (auto deadline = std::chrono::steady_clock::now() + kPatienceDuration;
-         !asked && std::chrono::steady_clock::now() < deadline;)
-        asked = fFinder->WantsText();
-    ASSERT_TRUE(asked);
+    BMessage asked;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_TEXT_WANTED, -1, [](const BMessage&) { return true; }, kPatienceDuration, &asked));
     fFinder->TextGrew(fText->Snapshot());
     count = WaitForCount(*fInbox, generation, 45);
     EXPECT_EQ(count.GetInt64("total", -1), 45);

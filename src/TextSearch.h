@@ -1,0 +1,56 @@
+#pragma once
+
+// TTextSearch: one query over one snapshot of the log, on a pool of workers: the first match in a range, the
+// last one, or how many there are.
+//
+// The range is cut at line breaks into chunks, which the workers take one at a time from the near end. Each
+// chunk goes to the matcher in pieces of whole lines, as many as take about a millisecond to search, learned
+// as the search goes: a plain word gets a good part of a block at a time, a costly expression one line.
+// Between two pieces a worker asks whether the search is still wanted, so that an abandoned one ends within
+// a piece however costly the expression, and a search that is no longer wanted says so (nullopt).
+//
+// Threads: the calls run on the caller's thread and the pool's, and return once every worker has; the
+// matcher, the snapshot and `abandoned` are used from all of them at once. What the matcher or the snapshot
+// throws is thrown again on the caller's thread.
+
+#include "Matcher.h"
+#include "WorkerPool.h"
+
+#include <SupportDefs.h>
+#include <TextSnapshot.h>
+
+#include <functional>
+#include <optional>
+
+class TTextSearch {
+public:
+    struct Match {
+        int64 start;
+        int64 end;
+    };
+
+    TTextSearch(TWorkerPool& workers, const TMatcher& matcher, const kit::TextSnapshot& text,
+        std::function<bool()> abandoned);
+
+    // In [start, end), where `start` is a line start: the first match that starts at or after `from`, the
+    // last that starts before `before`, and the number that start before `before`.
+    std::optional<Match> First(int64 start, int64 end, int64 from) const;
+    std::optional<Match> Last(int64 start, int64 end, int64 before) const;
+    std::optional<int64> Count(int64 start, int64 end, int64 before) const;
+
+private:
+    std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
+
+    TWorkerPool& fWorkers;
+    const TMatcher& fMatcher;
+    const kit::TextSnapshot& fText;
+    std::function<bool()> fAbandoned;
+};
+
+// A line boundary at or after `at`, at most `end`: where the first run from `at` ends. Deterministic, so that
+// neighbouring chunks agree on their common edge.
+int64 LineEndAfter(const kit::TextSnapshot& text, int64 at, int64 end);
+// A line start at or before `at`.
+int64 LineStartBefore(const kit::TextSnapshot& text, int64 at);
+// The end of the last whole line, at least `from`: a line still being written is searched once it is whole.
+int64 WholeLinesEnd(const kit::TextSnapshot& text, int64 from);
