@@ -91,7 +91,7 @@ private:
     std::atomic<int64> fGeneration { 0 };
 
     // The finder thread's own.
-    std::unique_ptr<TMatcher> fMatcher; // for the latest query
+    std::unique_ptr<TMatchers> fMatchers; // for the latest query
     bool fCounting = false;
     int64 fCountGeneration = 0;
     int64 fCounted = 0; // everything before this has been counted
@@ -154,7 +154,7 @@ bool TFinder::Core::Abandoned(int64 generation) const
 
 TTextSearch TFinder::Core::SearchFor(const kit::TextSnapshot& text, int64 generation) const
 {
-    return TTextSearch(*fWorkers, *fMatcher, text, [this, generation] { return Abandoned(generation); });
+    return TTextSearch(*fWorkers, *fMatchers, text, [this, generation] { return Abandoned(generation); });
 }
 
 // A post never blocks: the lock only keeps a stopping finder from posting to a window that is gone.
@@ -239,10 +239,10 @@ void TFinder::Core::AskForText(std::unique_lock<std::mutex>& guard)
 
 void TFinder::Core::ResetCount(const TFindQuery& query)
 {
-    fMatcher.reset(); // the last expression's memory goes before the next one's is asked for
+    fMatchers.reset(); // the last expression's memory goes before the next one's is asked for
     fCounting = false;
-    fMatcher = std::make_unique<TMatcher>(query);
-    fCounting = fMatcher->IsValid();
+    fMatchers = std::make_unique<TMatchers>(query, fWorkers->Count());
+    fCounting = fMatchers->First().IsValid();
     fCounted = 0;
     fTotal = 0;
     fCheckpoints.assign(1, Checkpoint { 0, 0 });
@@ -257,12 +257,13 @@ void TFinder::Core::RunFind(const Job& job)
     TFindResult result;
     result.generation = job.generation;
     try {
-        if (fMatcher == nullptr || fMatcher->Query() != job.request.query || fMatcher->OutOfMemory())
+        if (fMatchers == nullptr || fMatchers->First().Query() != job.request.query
+            || fMatchers->First().OutOfMemory())
             ResetCount(job.request.query);
         fMatchStart = -1;
         if (!fCounting) {
-            result.error = fMatcher->Error();
-            result.outOfMemory = fMatcher->OutOfMemory();
+            result.error = fMatchers->First().Error();
+            result.outOfMemory = fMatchers->First().OutOfMemory();
             Post(result.ToMessage());
             return;
         }
@@ -345,7 +346,7 @@ void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
 void TFinder::Core::StopCounting()
 {
     fCounting = false;
-    fMatcher.reset();
+    fMatchers.reset();
 }
 
 // The found match's place: the matches before the checkpoint below it, and those between.

@@ -190,3 +190,22 @@ int64 TMatcher::Count(std::string_view text, size_t before) const
         count++;
     return count;
 }
+
+TMatchers::TMatchers(const TFindQuery& query, int32 workers)
+    : fMatchers(size_t(std::max<int32>(workers, 1)))
+{
+    fMatchers.front() = std::make_unique<TMatcher>(query);
+}
+
+const TMatcher& TMatchers::ForWorker(int32 worker)
+{
+    std::unique_ptr<TMatcher>& mine = fMatchers[size_t(worker)];
+    if (mine == nullptr) {
+        auto copy = std::make_unique<TMatcher>(First().Query());
+        // The same query compiled as well the first time: only memory can be missing now.
+        if (copy->IsValid() != First().IsValid())
+            throw std::bad_alloc();
+        mine = std::move(copy);
+    }
+    return *mine;
+}

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace re2 {
 class RE2;
@@ -33,8 +34,9 @@ struct TFindQuery {
 // matches with. One too large to compile within it, or one whose compiling runs out of memory, is not
 // valid, and says so (OutOfMemory). Matching past the cache's room goes on, slower.
 //
-// Threads: a matcher may be used from any number of threads at once: the expression is compiled once and
-// its matching is safe so. Matching may throw std::bad_alloc where the system has no memory at all.
+// Threads: a matcher may be used from any number of threads at once, though they then share the
+// expression's matching caches (TMatchers gives each thread its own). Matching may throw std::bad_alloc
+// where the system has no memory at all.
 class TMatcher {
 public:
     explicit TMatcher(const TFindQuery& query);
@@ -67,4 +69,24 @@ private:
     std::string fNeedle; // plain: the text, folded to lower case unless the case must match
     std::string fNeedleUpper; // plain: the same in upper case (equal to fNeedle when the case must match)
     std::unique_ptr<re2::RE2> fExpression;
+};
+
+// One query made ready for threads that search side by side: compiled once to check it, then once more for
+// each further thread, by that thread the first time it searches, so that the copies compile side by side.
+// RE2 shares an expression's matching caches among the threads that use it, under a lock, and an expression
+// that keeps outgrowing them (a costly one over long lines) would have every thread wait for all the others
+// at each of its many resets: each thread has its own.
+//
+// Threads: made on one thread, which may use First; ForWorker(i) from worker i only.
+class TMatchers {
+public:
+    TMatchers(const TFindQuery& query, int32 workers);
+
+    const TMatcher& First() const { return *fMatchers.front(); }
+    // Worker 0 searches with the first; the others with a copy of their own. Throws std::bad_alloc when the
+    // copy cannot have its memory.
+    const TMatcher& ForWorker(int32 worker);
+
+private:
+    std::vector<std::unique_ptr<TMatcher>> fMatchers;
 };

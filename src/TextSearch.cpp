@@ -119,10 +119,10 @@ void VisitPieces(
 
 } // namespace
 
-TTextSearch::TTextSearch(TWorkerPool& workers, const TMatcher& matcher, const kit::TextSnapshot& text,
-    std::function<bool()> abandoned)
+TTextSearch::TTextSearch(
+    TWorkerPool& workers, TMatchers& matchers, const kit::TextSnapshot& text, std::function<bool()> abandoned)
     : fWorkers(workers)
-    , fMatcher(matcher)
+    , fMatchers(matchers)
     , fText(text)
     , fAbandoned(std::move(abandoned))
 {
@@ -153,24 +153,26 @@ std::optional<TTextSearch::Match> TTextSearch::Find(int64 start, int64 end, int6
         while ((forward ? k < seen : k > seen) && !best.compare_exchange_weak(seen, k)) { }
     };
     // The match in a piece at `offset`, if any, that starts at or after `limit` (forward) or before it.
-    auto inPiece = [&](std::string_view piece, int64 offset) -> std::optional<Match> {
+    auto inPiece
+        = [&](const TMatcher& matcher, std::string_view piece, int64 offset) -> std::optional<Match> {
         size_t matchStart = 0;
         size_t matchEnd = 0;
         bool hit;
         if (forward) {
             hit = limit - offset <= int64(piece.size())
-                && fMatcher.FindFirst(
+                && matcher.FindFirst(
                     piece, size_t(std::max<int64>(limit - offset, 0)), &matchStart, &matchEnd);
         } else {
             hit = limit > offset
-                && fMatcher.FindLast(piece, size_t(std::min<int64>(limit - offset, int64(piece.size()))),
+                && matcher.FindLast(piece, size_t(std::min<int64>(limit - offset, int64(piece.size()))),
                     &matchStart, &matchEnd);
         }
         if (!hit)
             return std::nullopt;
         return Match { offset + int64(matchStart), offset + int64(matchEnd) };
     };
-    fWorkers.RunOnAll([&](int32) {
+    fWorkers.RunOnAll([&](int32 worker) {
+        const TMatcher& matcher = fMatchers.ForWorker(worker);
         PieceSize size;
         for (;;) {
             int64 taken = next.fetch_add(1);
@@ -181,7 +183,7 @@ std::optional<TTextSearch::Match> TTextSearch::Find(int64 start, int64 end, int6
                 [&](std::string_view piece, int64 offset) {
                     if (beaten(k) || fAbandoned())
                         return false;
-                    std::optional<Match> match = inPiece(piece, offset);
+                    std::optional<Match> match = inPiece(matcher, piece, offset);
                     if (!match.has_value())
                         return true;
                     found[size_t(k)] = match;
@@ -201,7 +203,8 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
     Chunks chunks(fText, start, end);
     std::atomic<int64> next { 0 };
     std::atomic<int64> total { 0 };
-    fWorkers.RunOnAll([&](int32) {
+    fWorkers.RunOnAll([&](int32 worker) {
+        const TMatcher& matcher = fMatchers.ForWorker(worker);
         PieceSize size;
         int64 counted = 0;
         for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
@@ -209,7 +212,7 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
                 [&](std::string_view piece, int64 offset) {
                     if (fAbandoned() || before <= offset)
                         return false;
-                    counted += fMatcher.Count(
+                    counted += matcher.Count(
                         piece, size_t(std::min<int64>(before - offset, int64(piece.size()))));
                     return true;
                 });

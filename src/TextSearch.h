@@ -9,9 +9,9 @@
 // Between two pieces a worker asks whether the search is still wanted, so that an abandoned one ends within
 // a piece however costly the expression, and a search that is no longer wanted says so (nullopt).
 //
-// Threads: the calls run on the caller's thread and the pool's, and return once every worker has; the
-// matcher, the snapshot and `abandoned` are used from all of them at once. What the matcher or the snapshot
-// throws is thrown again on the caller's thread.
+// Threads: the calls run on the caller's thread and the pool's, and return once every worker has; each
+// worker searches with its own matcher, and the snapshot and `abandoned` are used from all of them at once.
+// What a matcher or the snapshot throws is thrown again on the caller's thread.
 
 #include "Matcher.h"
 #include "WorkerPool.h"
@@ -29,7 +29,7 @@ public:
         int64 end;
     };
 
-    TTextSearch(TWorkerPool& workers, const TMatcher& matcher, const kit::TextSnapshot& text,
+    TTextSearch(TWorkerPool& workers, TMatchers& matchers, const kit::TextSnapshot& text,
         std::function<bool()> abandoned);
 
     // In [start, end), where `start` is a line start: the first match that starts at or after `from`, the
@@ -42,7 +42,7 @@ private:
     std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
 
     TWorkerPool& fWorkers;
-    const TMatcher& fMatcher;
+    TMatchers& fMatchers;
     const kit::TextSnapshot& fText;
     std::function<bool()> fAbandoned;
 };

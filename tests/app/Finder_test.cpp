@@ -11,6 +11,7 @@
 #include <TextView.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 
 namespace {
@@ -121,18 +122,39 @@ TEST_F(FinderTest, FindsForwardAndBackwardAndWraps)
     }
 }
 
-TEST_F(FinderTest, AnEmptyLogAndAnInvalidExpression)
+// Nothing found, and why: an empty log, an invalid expression, or one too large for the memory it may have.
+// The search after those finds again.
+TEST_F(FinderTest, SaysWhyASearchFindsNothing)
 {
     fFinder = std::make_unique<TFinder>(fInbox, 2);
-    BMessage empty = WaitForResult(*fInbox, Find("x", 0, true));
-    EXPECT_FALSE(empty.GetBool("found", true));
-    EXPECT_EQ(empty.FindString("error"), nullptr);
+    TFindResult empty = TFindResult::FromMessage(WaitForResult(*fInbox, Find("x", 0, true)));
+    EXPECT_EQ(empty.generation, 1);
+    EXPECT_FALSE(empty.found);
+    EXPECT_EQ(empty.error, "");
+    EXPECT_FALSE(empty.outOfMemory);
 
     Append("a line");
-    BMessage invalid = WaitForResult(*fInbox, Find("(a", 0, true, true));
-    EXPECT_FALSE(invalid.GetBool("found", true));
-    ASSERT_NE(invalid.FindString("error"), nullptr);
-    EXPECT_STREQ(invalid.FindString("error"), "missing ): (a");
+    struct Case {
+        const char* why;
+        const char* text;
+        bool regex;
+        bool found;
+        const char* error;
+        bool outOfMemory;
+    };
+    const Case cases[] = {
+        { "an invalid expression", "(a", true, false, "missing ): (a", false },
+        { "too large for its memory", "\\pL{1000}", true, false, "", true },
+        { "the next search", "a line", false, true, "", false },
+    };
+    for (const Case& c : cases) {
+        int64 generation = Find(c.text, 0, true, c.regex);
+        TFindResult result = TFindResult::FromMessage(WaitForResult(*fInbox, generation));
+        EXPECT_EQ(result.generation, generation) << c.why;
+        EXPECT_EQ(result.found, c.found) << c.why;
+        EXPECT_EQ(result.error, c.error) << c.why;
+        EXPECT_EQ(result.outOfMemory, c.outOfMemory) << c.why;
+    }
 }
 
 TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
@@ -176,4 +198,38 @@ TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
     BMessage result = WaitForResult(*fInbox, newest);
     EXPECT_TRUE(result.GetBool("found", false));
     EXPECT_EQ(result.GetInt64("start", -1), fText->OffsetAt(int64(199'999)) + 7);
+}
+
+// A sender controls how long its lines are. An expression that takes milliseconds a line over long random
+// ones still gives way at once to the next search, even in text that comes as one run (nothing in its layout
+// cuts it up), and letting the finder go does not wait for it.
+TEST_F(FinderTest, ACostlySearchGivesWayAtOnce)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> printable(' ', '~');
+    std::string lines;
+    for (int32 i = 0; i < 3000; i++) {
+        for (int32 j = 0; j < 1400; j++)
+            lines += char(printable(random));
+        lines += '\n';
+    }
+    std::shared_ptr<const kit::TextSnapshot> log = kit::TextSnapshot::Of(lines);
+    std::shared_ptr<const kit::TextSnapshot> other = kit::TextSnapshot::Of("another log\n");
+    fFinder = std::make_unique<TFinder>(fInbox, 4);
+    TFindRequest costly;
+    costly.query = TFindQuery { "(?:.{0,100}){10}Q", true, true };
+    int64 generation = fFinder->Find(log, costly);
+    ASSERT_TRUE(TFindResult::FromMessage(WaitForResult(*fInbox, generation)).found);
+    BMessage counting;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_COUNT, generation, [](const BMessage&) { return true; }, kPatienceDuration, &counting));
+
+    TFindRequest next;
+    next.query = TFindQuery { "log", false, false };
+    int64 nextGeneration = fFinder->Find(other, next);
+    BMessage result = WaitForResult(*fInbox, nextGeneration);
+    EXPECT_TRUE(TFindResult::FromMessage(result).found) << "the next search waited for the costly one";
+
+    fFinder->Find(log, costly);
+    fFinder.reset();
 }
