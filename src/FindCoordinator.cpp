@@ -217,18 +217,25 @@ void TFindCoordinator::HandOverText()
     fFinder->TextGrew(std::move(snapshot));
 }
 
-bool TFindCoordinator::MatchIsSelected() const
+// Selected, and its line at least partly in view. Asked once a pass, which is cheap enough.
+bool TFindCoordinator::MatchIsOnScreen() const
 {
     int64 start = 0;
     int64 end = 0;
     fText->GetSelection(&start, &end);
-    return start == fMatchStart && end == fMatchEnd;
+    if (start != fMatchStart || end != fMatchEnd)
+        return false;
+    BRect visible = fText->Bounds();
+    int64 line = fText->LineAt(fMatchStart);
+    return line >= fText->LineAt(fText->OffsetAt(visible.LeftTop()))
+        && line <= fText->LineAt(fText->OffsetAt(BPoint(visible.left, visible.bottom)));
 }
 
-// Cheap enough for every message: it looks further only while the status line names a match.
-void TFindCoordinator::SelectionMayHaveChanged()
+// A click, a key, the wheel or a menu's Select All may have taken the person off the match the status line
+// names, or back to it.
+void TFindCoordinator::PassEnded()
 {
-    if (fFindWindow == nullptr || !fStatus.found || MatchIsSelected() == fShownSelected)
+    if (fFindWindow == nullptr || !fStatus.found || MatchIsOnScreen() == fShownOnScreen)
         return;
     ShowStatus();
 }
@@ -236,7 +243,7 @@ void TFindCoordinator::SelectionMayHaveChanged()
 TFindStatus TFindCoordinator::Status() const
 {
     TFindStatus status = fStatus;
-    status.selected = status.found && MatchIsSelected();
+    status.onScreen = status.found && MatchIsOnScreen();
     return status;
 }
 
@@ -245,7 +252,7 @@ void TFindCoordinator::ShowStatus()
     if (fFindWindow == nullptr)
         return;
     TFindStatus status = Status();
-    fShownSelected = status.selected;
+    fShownOnScreen = status.onScreen;
     BMessage message(MSG_FIND_STATUS);
     message.AddString("status", status.Text());
     fFindWindow->PostMessage(&message);

@@ -16,9 +16,10 @@ class TFinder;
 // what the status line says.
 //
 // The window hands it the messages of searching (FindMessages.h) and tells it when a line has gone into the
-// log and when the person may have moved the selection. A match becomes the selection and is scrolled into
-// view, and the log holds there. The status line describes what is on screen: the match's place among all
-// while it is selected, only the count once it is not.
+// log and when a pass of messages has ended, after which the person may have moved. A match becomes the
+// selection and is scrolled into view, and the log holds there. The status line describes what is on
+// screen: the match's place among all while it is selected and in view, only the count once the person has
+// moved off it.
 //
 // With no search standing, the finder goes with its threads (the next search starts them again): otherwise
 // it would go on counting the last query in every line that arrives, for a status nobody is shown. Letting
@@ -44,7 +45,7 @@ public:
     // MSG_FIND, MSG_FIND_RESULT, MSG_FIND_COUNT and MSG_FIND_TEXT_WANTED; false for any other message.
     bool MessageReceived(BMessage* message);
     void LineAdded();
-    void SelectionMayHaveChanged();
+    void PassEnded();
     // The log window closes: the Find window goes, and the search with it.
     void Close();
 
@@ -60,7 +61,7 @@ private:
     void ScrollToMatch(int64 start, int64 end);
     void CountedMatches(const BMessage* message);
     void HandOverText();
-    bool MatchIsSelected() const;
+    bool MatchIsOnScreen() const;
     void ShowStatus();
 
     BWindow* fWindow;
@@ -73,7 +74,7 @@ private:
     TFindStatus fStatus;
     int64 fMatchStart = 0; // the match found last, while fStatus.found
     int64 fMatchEnd = 0;
-    bool fShownSelected = false; // whether the status line last shown took the match as selected
+    bool fShownOnScreen = false; // whether the status line last shown took the match to be on screen
     // The finder has asked for newer text and has not had it: the next line goes to it at once.
     bool fTextWanted = false;
     int64 fHandedLength = 0; // the length of the text the finder has

@@ -43,8 +43,9 @@ std::string TFindStatus::Text() const
             return "Not found; " + std::to_string(total) + " arrived since";
         return "Not found";
     }
-    // A match the person has since deselected is no longer on screen: only the count is.
-    if (!selected) {
+    // Once the person has moved off the match (deselected it, or scrolled it out of view), only the count
+    // is still true of what they see.
+    if (!onScreen) {
         if (!complete)
             return "Counting";
         return std::to_string(total) + (total == 1 ? " match" : " matches");

@@ -24,7 +24,7 @@ struct TFindStatus {
     std::string error; // an invalid expression: why
     bool outOfMemory = false; // the log could not be looked at for lack of memory
     bool found = false;
-    bool selected = true; // the match found is still the selection
+    bool onScreen = true; // the match found is still the selection, and in view
     bool wrapped = false;
     bool forward = true;
     int64 total = 0;

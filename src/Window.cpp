@@ -94,8 +94,13 @@ void TSyslogWindow::DispatchMessage(BMessage* message)
         return;
     }
     BWindow::DispatchMessage(message);
-    // A click, a key or a menu's Select All may have taken the selection off the match the status names.
-    fFind->SelectionMayHaveChanged();
+}
+
+// The views have settled: the status line follows where the person has gone.
+void TSyslogWindow::PassEnded()
+{
+    BWindow::PassEnded();
+    fFind->PassEnded();
 }
 
 bool TSyslogWindow::IsContextClick(BMessage* message, BPoint* where) const

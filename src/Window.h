@@ -41,6 +41,9 @@ public:
     // Searching the log.
     std::unique_ptr<TFindCoordinator> fFind;
 
+protected:
+    void PassEnded() override;
+
 private:
     void AppendLine(const char* line);
     bool IsContextClick(BMessage* message, BPoint* where) const;

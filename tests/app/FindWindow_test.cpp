@@ -125,11 +125,11 @@ TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
         const char* text;
     };
     auto found
-        = [](int64 index, int64 total, bool wrapped, bool forward, bool complete, bool selected = true) {
+        = [](int64 index, int64 total, bool wrapped, bool forward, bool complete, bool onScreen = true) {
               TFindStatus status;
               status.searched = true;
               status.found = true;
-              status.selected = selected;
+              status.onScreen = onScreen;
               status.index = index;
               status.total = total;
               status.wrapped = wrapped;
@@ -153,9 +153,9 @@ TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
         { "wrapped forward", found(1, 17, true, true, true), "Wrapped to the top: 1 of 17" },
         { "wrapped backward", found(17, 17, true, false, true), "Wrapped to the bottom: 17 of 17" },
         { "still counting", found(3, 5, false, true, false), "Found, counting" },
-        { "the match deselected since", found(3, 17, true, true, true, false), "17 matches" },
-        { "the only match deselected since", found(1, 1, false, true, true, false), "1 match" },
-        { "deselected while still counting", found(3, 5, false, true, false, false), "Counting" },
+        { "the match moved off since", found(3, 17, true, true, true, false), "17 matches" },
+        { "the only match moved off since", found(1, 1, false, true, true, false), "1 match" },
+        { "moved off while still counting", found(3, 5, false, true, false, false), "Counting" },
         { "not found", notFound, "Not found" },
         { "not found, then some arrived", arrivedSince, "Not found; 2 arrived since" },
         { "an invalid expression", invalid, "Invalid expression: missing ): (ge" },

@@ -2,6 +2,8 @@
 // window is shown, lines the receiver lost, where lines go once a person has clicked or selected, following
 // and holding, and closing.
 
+#include "FindCoordinator.h"
+#include "FindMessages.h"
 #include "Syslog.h"
 #include "View.h"
 #include "Window.h"
@@ -97,6 +99,34 @@ protected:
     {
         Drain();
         Drain();
+    }
+
+    void Find(const char* text)
+    {
+        BMessage find = TFindCommand { TFindQuery { text, false, false }, 0 }.ToMessage();
+        fWindow->PostMessage(&find);
+    }
+
+    void Click(BPoint where)
+    {
+        for (uint32 what : { B_MOUSE_DOWN, B_MOUSE_UP }) {
+            BMessage message(what);
+            message.AddPoint("where", where);
+            message.AddInt32("buttons", what == B_MOUSE_DOWN ? B_PRIMARY_MOUSE_BUTTON : 0);
+            message.AddInt32("clicks", 1);
+            message.AddInt32("modifiers", 0);
+            fWindow->PostMessage(&message);
+        }
+    }
+
+    std::string StatusText()
+    {
+        std::string text;
+        if (fWindow->Lock()) {
+            text = fWindow->fFind->Status().Text();
+            fWindow->Unlock();
+        }
+        return text;
     }
 
     int fDrains = 0;
@@ -356,6 +386,63 @@ TEST_F(SyslogWindowTest, AFindWindowOrMenuThatCannotOpenLeavesTheLogGoing)
     fWindow->PostMessage(&find);
     DrainKeys();
     EXPECT_EQ(fApplication->CountWindows(), 2) << "tried again";
+}
+
+// A burst of lines into a standing search is counted whole once it is over, with nothing more arriving
+// after it to hand the finder the last of them.
+TEST_F(SyslogWindowTest, TheCountTakesInABurstWithNothingAfterIt)
+{
+    fWindow->Show();
+    Find("seq=");
+    ASSERT_TRUE(WaitUntil(fWindow, [&] { return fWindow->fFind->Status().searched; }));
+    for (int32 i = 0; i < 20'000; i++) {
+        BMessage line = LogLine(("<13>Dec 22 10:00:00 r1 app: a burst seq=" + std::to_string(i)).c_str());
+        fWindow->PostMessage(&line);
+    }
+    EXPECT_TRUE(WaitUntil(fWindow, [&] {
+        TFindStatus status = fWindow->fFind->Status();
+        return status.complete && status.total == 20'000;
+    })) << StatusText();
+}
+
+// The status line describes what is on screen: the match's place among all while it is selected and in
+// view, only the count once the person has moved off it, by a click or by scrolling it away.
+TEST_F(SyslogWindowTest, TheStatusLineFollowsThePersonOffTheMatch)
+{
+    fWindow->Show();
+    for (int32 i = 0; i < 300; i++) {
+        std::string text = i % 100 == 50 ? "<13> r1 kernel: ge-0/0/7 down" : "<13> r1 kernel: eth0 up";
+        BMessage line = LogLine(text.c_str());
+        fWindow->PostMessage(&line);
+    }
+    Drain();
+    auto key = [&](int32 code, const char* bytes) {
+        BMessage message(B_KEY_DOWN);
+        message.AddString("bytes", bytes);
+        message.AddInt32("key", code);
+        message.AddInt32("modifiers", 0);
+        fWindow->PostMessage(&message);
+    };
+    const std::string function(1, B_FUNCTION_KEY);
+    const std::string home(1, B_HOME);
+    struct Case {
+        const char* why;
+        std::function<void()> act;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "found from the end of the log", [&] { Find("ge-0/0/7"); }, "Wrapped to the top: 1 of 3" },
+        { "a click beside it", [&] { Click(BPoint(5, 5)); }, "3 matches" },
+        { "F3 from the click", [&] { key(B_F3_KEY, function.c_str()); }, "1 of 3" },
+        { "F3 again", [&] { key(B_F3_KEY, function.c_str()); }, "2 of 3" },
+        { "Home scrolls it out of view", [&] { key(B_HOME, home.c_str()); }, "3 matches" },
+    };
+    for (const Case& c : cases) {
+        c.act();
+        DrainKeys();
+        EXPECT_TRUE(WaitUntil(fWindow, [&] { return fWindow->fFind->Status().Text() == c.status; }))
+            << c.why << ": " << StatusText();
+    }
 }
 
 TEST_F(SyslogWindowTest, ClosingStopsTheReceiverAndAsksTheApplicationToQuit)
