@@ -86,6 +86,11 @@ void TMatcher::Compile(const std::string& expression)
 
 TMatcher::~TMatcher() = default;
 
+int64 TMatcher::WorstStepsPerByte() const
+{
+    return fExpression != nullptr && fValid ? std::max(fExpression->ProgramSize(), 1) : 1;
+}
+
 bool TMatcher::EqualsAt(const char* at) const
 {
     size_t length = fNeedle.size();

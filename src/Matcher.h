@@ -48,6 +48,9 @@ public:
     bool IsValid() const { return fValid; }
     const std::string& Error() const { return fError; }
     bool OutOfMemory() const { return fOutOfMemory; }
+    // The most a byte of text can cost to search, in steps of RE2's slowest matching, which takes each
+    // instruction of the compiled expression at most once a byte; 1 for plain text.
+    int64 WorstStepsPerByte() const;
 
     // The first match that starts at or after `from`; its [start, end) offsets into `text`.
     bool FindFirst(std::string_view text, size_t from, size_t* start, size_t* end) const;

@@ -10,10 +10,11 @@ namespace {
 
 // The log is searched in chunks of about this much, side by side.
 const int64 kChunkSize = 4 << 20;
-// How long one call of the matcher should take: short enough that a search given up ends at once, long
-// enough that the calls cost nothing against the matching.
-const bigtime_t kPieceTime = 1000;
-const size_t kLargestPiece = 256 << 10;
+// How much matching one call of the matcher may cost at worst, in RE2's steps (TMatcher::WorstStepsPerByte),
+// at a few nanoseconds a step: short enough that a search given up ends within milliseconds, long enough
+// that the calls cost nothing against the matching. A piece never has less than one line, whatever it costs.
+const int64 kPieceSteps = 1 << 22;
+const int64 kLargestPiece = 256 << 10;
 
 // [Edge(k), Edge(k + 1)) is chunk k of [start, end).
 class Chunks {
@@ -34,24 +35,6 @@ private:
     int64 fStart;
     int64 fEnd;
     int64 fCount;
-};
-
-// How many bytes the next piece may have, judged from how fast the last one went. The first is one line:
-// nothing is known of the expression yet, and it may be a costly one. Growing at most fourfold at a time, so
-// that one quick piece cannot make the next far too large.
-class PieceSize {
-public:
-    size_t Bytes() const { return fBytes; }
-
-    void Took(size_t bytes, bigtime_t elapsed)
-    {
-        size_t atThatRate
-            = elapsed > 0 ? size_t(double(bytes) * double(kPieceTime) / double(elapsed)) : SIZE_MAX;
-        fBytes = std::clamp<size_t>(atThatRate, 1, std::min(4 * std::max(fBytes, bytes), kLargestPiece));
-    }
-
-private:
-    size_t fBytes = 1;
 };
 
 // The end of the piece of `run` (whole lines) that starts at `at`: after the last line break within `bytes`
@@ -83,29 +66,23 @@ size_t PieceStart(std::string_view run, size_t end, size_t bytes)
     return before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : 0;
 }
 
-// Hands [start, end) to `visit` a piece at a time, first to last or last to first, and times each call for
-// the next piece's size. Stops when `visit` returns false.
+// Hands [start, end) to `visit` a piece of at most `bytes` (whole lines) at a time, first to last or last to
+// first. Stops when `visit` returns false.
 template <typename Visit>
 void VisitPieces(
-    const kit::TextSnapshot& text, int64 start, int64 end, bool forward, PieceSize& size, const Visit& visit)
+    const kit::TextSnapshot& text, int64 start, int64 end, bool forward, size_t bytes, const Visit& visit)
 {
-    auto timed = [&](std::string_view piece, int64 offset) {
-        bigtime_t before = system_time();
-        bool more = visit(piece, offset);
-        size.Took(piece.size(), system_time() - before);
-        return more;
-    };
     auto pieces = [&](std::string_view run, int64 offset) {
         if (forward) {
             for (size_t at = 0, pieceEnd; at < run.size(); at = pieceEnd) {
-                pieceEnd = PieceEnd(run, at, size.Bytes());
-                if (!timed(run.substr(at, pieceEnd - at), offset + int64(at)))
+                pieceEnd = PieceEnd(run, at, bytes);
+                if (!visit(run.substr(at, pieceEnd - at), offset + int64(at)))
                     return false;
             }
         } else {
             for (size_t pieceEnd = run.size(), at; pieceEnd > 0; pieceEnd = at) {
-                at = PieceStart(run, pieceEnd, size.Bytes());
-                if (!timed(run.substr(at, pieceEnd - at), offset + int64(at)))
+                at = PieceStart(run, pieceEnd, bytes);
+                if (!visit(run.substr(at, pieceEnd - at), offset + int64(at)))
                     return false;
             }
         }
@@ -115,6 +92,11 @@ void VisitPieces(
         text.VisitRuns(start, end, pieces);
     else
         text.VisitRunsBackward(start, end, pieces);
+}
+
+size_t PieceBytes(const TMatcher& matcher)
+{
+    return size_t(std::clamp<int64>(kPieceSteps / matcher.WorstStepsPerByte(), 1, kLargestPiece));
 }
 
 } // namespace
@@ -173,13 +155,13 @@ std::optional<TTextSearch::Match> TTextSearch::Find(int64 start, int64 end, int6
     };
     fWorkers.RunOnAll([&](int32 worker) {
         const TMatcher& matcher = fMatchers.ForWorker(worker);
-        PieceSize size;
+        const size_t bytes = PieceBytes(matcher);
         for (;;) {
             int64 taken = next.fetch_add(1);
             int64 k = forward ? taken : count - 1 - taken;
             if (taken >= count || beaten(k) || fAbandoned())
                 return;
-            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), forward, size,
+            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), forward, bytes,
                 [&](std::string_view piece, int64 offset) {
                     if (beaten(k) || fAbandoned())
                         return false;
@@ -205,10 +187,10 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
     std::atomic<int64> total { 0 };
     fWorkers.RunOnAll([&](int32 worker) {
         const TMatcher& matcher = fMatchers.ForWorker(worker);
-        PieceSize size;
+        const size_t bytes = PieceBytes(matcher);
         int64 counted = 0;
         for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
-            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, size,
+            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
                 [&](std::string_view piece, int64 offset) {
                     if (fAbandoned() || before <= offset)
                         return false;

@@ -4,10 +4,12 @@
 // last one, or how many there are.
 //
 // The range is cut at line breaks into chunks, which the workers take one at a time from the near end. Each
-// chunk goes to the matcher in pieces of whole lines, as many as take about a millisecond to search, learned
-// as the search goes: a plain word gets a good part of a block at a time, a costly expression one line.
-// Between two pieces a worker asks whether the search is still wanted, so that an abandoned one ends within
-// a piece however costly the expression, and a search that is no longer wanted says so (nullopt).
+// chunk goes to the matcher in pieces of whole lines, as many as cost some milliseconds at worst (RE2's
+// bound: its slowest matching takes each instruction of the expression once a byte): a plain word or a
+// short expression gets tens or hundreds of KiB at a time, an expression of thousands of instructions one
+// line. Between two pieces a worker asks whether the search is still wanted, so that an abandoned one ends
+// within a piece, and a search that is no longer wanted says so (nullopt). A line is never cut: a match may
+// take it whole, so an expression costly enough over one long line holds a worker that long.
 //
 // Threads: the calls run on the caller's thread and the pool's, and return once every worker has; each
 // worker searches with its own matcher, and the snapshot and `abandoned` are used from all of them at once.
