@@ -70,6 +70,7 @@ private:
     void UpdateIndex(const kit::TextSnapshot& text);
     void PostCount(bool always);
     void StopCounting();
+    void ReleaseMatchers();
     bool Abandoned(int64 generation) const;
     TTextSearch SearchFor(const kit::TextSnapshot& text, int64 generation) const;
     void Post(const BMessage& message);
@@ -239,7 +240,7 @@ void TFinder::Core::AskForText(std::unique_lock<std::mutex>& guard)
 
 void TFinder::Core::ResetCount(const TFindQuery& query)
 {
-    fMatchers.reset(); // the last expression's memory goes before the next one's is asked for
+    ReleaseMatchers(); // the last expression's memory goes before the next one's is asked for
     fCounting = false;
     fMatchers = std::make_unique<TMatchers>(query, fWorkers->Count());
     fCounting = fMatchers->First().IsValid();
@@ -346,6 +347,15 @@ void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
 void TFinder::Core::StopCounting()
 {
     fCounting = false;
+    ReleaseMatchers();
+}
+
+// Each worker frees the copy it compiled, side by side and into the memory pools it took it from: a costly
+// expression's caches are many small blocks, and freeing all of them here would hold up the next search.
+void TFinder::Core::ReleaseMatchers()
+{
+    if (fMatchers != nullptr)
+        fWorkers->RunOnAll([&](int32 worker) { fMatchers->Release(worker); });
     fMatchers.reset();
 }
 

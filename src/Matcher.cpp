@@ -214,3 +214,9 @@ const TMatcher& TMatchers::ForWorker(int32 worker)
     }
     return *mine;
 }
+
+void TMatchers::Release(int32 worker)
+{
+    if (worker > 0)
+        fMatchers[size_t(worker)].reset();
+}

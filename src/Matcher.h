@@ -80,7 +80,7 @@ private:
 // that keeps outgrowing them (a costly one over long lines) would have every thread wait for all the others
 // at each of its many resets: each thread has its own.
 //
-// Threads: made on one thread, which may use First; ForWorker(i) from worker i only.
+// Threads: made on one thread, which may use First; ForWorker(i) and Release(i) from worker i only.
 class TMatchers {
 public:
     TMatchers(const TFindQuery& query, int32 workers);
@@ -89,6 +89,8 @@ public:
     // Worker 0 searches with the first; the others with a copy of their own. Throws std::bad_alloc when the
     // copy cannot have its memory.
     const TMatcher& ForWorker(int32 worker);
+    // Frees worker `worker`'s copy, if it has one; from that worker only.
+    void Release(int32 worker);
 
 private:
     std::vector<std::unique_ptr<TMatcher>> fMatchers;
