@@ -22,7 +22,7 @@ enum : uint32 {
 struct TFindStatus {
     bool searched = false;
     std::string error; // an invalid expression: why
-    bool outOfMemory = false; // the log could not be looked at for lack of memory
+    bool outOfMemory = false; // the search could not have the memory (or the threads) it needed
     bool found = false;
     bool onScreen = true; // the match found is still the selection, and in view
     bool wrapped = false;

@@ -228,14 +228,17 @@ void TFinder::Core::AskForText(std::unique_lock<std::mutex>& guard)
     }
     fWantsText = true;
     guard.unlock();
+    bool asked = true;
     try {
         Post(BMessage(MSG_FIND_TEXT_WANTED));
     } catch (const std::bad_alloc&) {
-        std::lock_guard retry(fLock);
+        asked = false;
+    }
+    guard.lock();
+    if (!asked) {
         fWantsText = false; // asked again after another interval
         fLastText = system_time();
     }
-    guard.lock();
 }
 
 void TFinder::Core::ResetCount(const TFindQuery& query)

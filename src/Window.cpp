@@ -1,7 +1,6 @@
 #include "Window.h"
 
 #include "FindCoordinator.h"
-#include "FindWindow.h"
 #include "Syslog.h"
 #include "View.h"
 
@@ -80,8 +79,8 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
 }
 
-// Also when the application quits the window without asking: the Find window posts to this one and must not
-// outlive it.
+// The coordinator quits the Find window as it goes, also when the application quits this window without
+// asking: the Find window posts to this one and must not outlive it.
 TSyslogWindow::~TSyslogWindow() = default;
 
 // A right click in the text opens the context menu instead of reaching the text view, which leaves its

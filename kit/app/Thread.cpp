@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -40,7 +41,7 @@ status_t InjectedFault(const char* name)
     if (!sFailing.load(std::memory_order_relaxed))
         return B_OK;
     std::lock_guard guard(sFaultMutex);
-    if (sFaultAnyName || sFaultName == (name != nullptr ? name : ""))
+    if (sFaultAnyName || std::string_view(name != nullptr ? name : "").starts_with(sFaultName))
         return sFaultStatus;
     return B_OK;
 }

@@ -51,8 +51,9 @@ private:
     std::shared_ptr<std::atomic<bool>> fEnded;
 };
 
-// For tests: from now on every start of a thread named `name` (of every thread, when null) fails with
-// `status`, as it would where the system has no room for another. B_OK lets every thread start again.
+// For tests: from now on every start of a thread whose name begins with `name` (of every thread, when null)
+// fails with `status`, as it would where the system has no room for another. B_OK lets every thread start
+// again.
 void FailThreadStarts(status_t status, const char* name = nullptr);
 
 } // namespace kit

@@ -9,6 +9,7 @@
 
 #include <Message.h>
 #include <TextView.h>
+#include <Thread.h>
 
 #include <chrono>
 #include <random>
@@ -155,6 +156,21 @@ TEST_F(FinderTest, SaysWhyASearchFindsNothing)
         EXPECT_EQ(result.error, c.error) << c.why;
         EXPECT_EQ(result.outOfMemory, c.outOfMemory) << c.why;
     }
+}
+
+// Threads the system has no room for: a finder without its own says so, and one without its workers
+// searches on its own thread.
+TEST_F(FinderTest, GoesWithoutTheThreadsItCannotHave)
+{
+    Append("a line");
+    kit::FailThreadStarts(B_NO_MEMORY, "finder");
+    EXPECT_EQ(TFinder(fInbox, 2).InitCheck(), B_NO_MEMORY);
+    kit::FailThreadStarts(B_NO_MEMORY, "find worker");
+    fFinder = std::make_unique<TFinder>(fInbox, 2);
+    kit::FailThreadStarts(B_OK);
+    ASSERT_EQ(fFinder->InitCheck(), B_OK);
+    EXPECT_EQ(fFinder->CountThreads(), 1);
+    EXPECT_TRUE(TFindResult::FromMessage(WaitForResult(*fInbox, Find("line", 0, true))).found);
 }
 
 TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
