@@ -1,5 +1,6 @@
 #include "FindWindow.h"
 
+#include "FindMessages.h"
 #include "FindPlacement.h"
 #include "View.h"
 
@@ -42,6 +43,13 @@ std::string TFindStatus::Text() const
         if (total > 0)
             return "Not found; " + std::to_string(total) + " arrived since";
         return "Not found";
+    }
+    // Once the person has moved off the match (deselected it, or scrolled it out of view), only the count
+    // is still true of what they see.
+    if (!onScreen) {
+        if (!complete)
+            return "Counting";
+        return std::to_string(total) + (total == 1 ? " match" : " matches");
     }
     std::string text = wrapped ? (forward ? "Wrapped to the top: " : "Wrapped to the bottom: ") : "";
     if (index > 0 && complete)
@@ -144,12 +152,7 @@ TFindQuery TFindWindow::Query() const
 
 void TFindWindow::SendFind(int32 direction)
 {
-    TFindQuery query = Query();
-    BMessage find(MSG_FIND);
-    find.AddString("text", query.text);
-    find.AddBool("match case", query.matchCase);
-    find.AddBool("regex", query.regex);
-    find.AddInt32("direction", direction);
+    BMessage find = TFindCommand { Query(), direction }.ToMessage();
     fOwner->PostMessage(&find);
 }
 

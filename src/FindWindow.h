@@ -12,9 +12,6 @@ class BStringView;
 class BTextControl;
 
 enum : uint32 {
-    // To the log window. MSG_FIND carries "text" string, "match case" bool, "regex" bool and "direction"
-    // int32: 1 next, -1 previous, 0 the text or an option changed (search on from the current match).
-    MSG_FIND = 0x66696E64, // 'find'
     // To the find window: "status" string, the status line.
     MSG_FIND_STATUS = 0x66737461, // 'fsta'
     // To the find window: take the keyboard and select the text, as Ctrl+F does.
@@ -25,8 +22,9 @@ enum : uint32 {
 struct TFindStatus {
     bool searched = false;
     std::string error; // an invalid expression: why
-    bool outOfMemory = false; // the log could not be looked at for lack of memory
+    bool outOfMemory = false; // the search could not have the memory (or the threads) it needed
     bool found = false;
+    bool onScreen = true; // the match found is still the selection, and in view
     bool wrapped = false;
     bool forward = true;
     int64 total = 0;
@@ -38,7 +36,7 @@ struct TFindStatus {
 
 // The Find window: a field for the text, "Match case" and "Regular expression", Previous and Next, and a
 // status line. It floats above the log window that opens it and sends it what the person asks for
-// (MSG_FIND); the log window does the searching and answers with the status.
+// (MSG_FIND, FindMessages.h); the log window does the searching and answers with the status.
 //
 // Return is Next and Shift+Return Previous; Escape and the window manager's close button hide the window,
 // which keeps what was typed for the next time it is shown. The log window quits it when it closes itself.

@@ -1,21 +1,25 @@
 #include "Finder.h"
 
+#include "TextSearch.h"
+#include "WorkerPool.h"
+
 #include <Looper.h>
 #include <Message.h>
 
-#include <pthread.h>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <functional>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// The log is searched in chunks of about this much, side by side.
-const int64 kChunkSize = 4 << 20;
-// Counting goes in slices of this much (enough chunks for every thread), so that a newer find waits for one
-// slice at most, a few milliseconds; each slice's end is kept as a checkpoint for placing a match among the
-// others.
+// Counting goes in slices of this much; each slice's end is kept as a checkpoint for placing a match among
+// the others, and each slice's count is posted as the log is counted.
 const int64 kSliceSize = 64 << 20;
 // Newer text is asked for at most this often while counting keeps up with the log.
 const bigtime_t kTextInterval = 100'000;
@@ -27,143 +31,86 @@ int32 DefaultThreads()
     return std::clamp(cores / 2, 2, kMaxThreads);
 }
 
-// A line boundary at or after `at`, at most `end`: where the first run from `at` ends. Deterministic, so
-// that neighbouring chunks agree on their common edge.
-int64 Boundary(const kit::TextSnapshot& text, int64 at, int64 end)
-{
-    if (at >= end)
-        return end;
-    int64 boundary = end;
-    text.VisitRuns(at, end, [&](std::string_view run, int64 offset) {
-        boundary = offset + int64(run.size());
-        return false;
-    });
-    return boundary;
-}
-
-// A line start at or before `at`.
-int64 LineStartBefore(const kit::TextSnapshot& text, int64 at)
-{
-    if (at <= 0)
-        return 0;
-    int64 start = 0;
-    text.VisitRunsBackward(0, at, [&](std::string_view, int64 offset) {
-        start = offset;
-        return false;
-    });
-    return start;
-}
-
-// The end of the last whole line, at least `from`: a line still being written is counted once it is whole.
-int64 WholeLinesEnd(const kit::TextSnapshot& text, int64 from)
-{
-    int64 end = text.Length();
-    char piece[4096];
-    while (end > from) {
-        int64 length = std::min<int64>(end - from, int64(sizeof piece));
-        text.Copy(end - length, length, piece);
-        for (int64 i = length - 1; i >= 0; i--) {
-            if (piece[i] == '\n')
-                return end - length + i + 1;
-        }
-        end -= length;
-    }
-    return from;
-}
-
 } // namespace
 
-// Threads that run one task at a time, all of them on it at once.
-class TFinder::Workers {
+// Everything the finder's thread works with, shared with the TFinder that hands it work so that the thread
+// may go on a moment after the TFinder is gone, until it sees it should stop.
+class TFinder::Core {
 public:
-    explicit Workers(int32 count)
-    {
-        for (int32 i = 0; i < count; i++)
-            fThreads.emplace_back([this, i] { Loop(i); });
-    }
+    Core(BLooper* target, int32 threads);
 
-    ~Workers()
-    {
-        {
-            std::lock_guard guard(fLock);
-            fStopping = true;
-        }
-        fStart.notify_all();
-        for (std::thread& thread : fThreads)
-            thread.join();
-    }
-
-    int32 Count() const { return int32(fThreads.size()); }
-
-    // Runs task(worker) on every worker and returns once all have returned.
-    void RunOnAll(const std::function<void(int32)>& task)
-    {
-        std::unique_lock guard(fLock);
-        fTask = &task;
-        fRound++;
-        fBusy = Count();
-        fStart.notify_all();
-        fDone.wait(guard, [&] { return fBusy == 0; });
-        fTask = nullptr;
-    }
+    // The finder's thread: finds go first; counting fills the time between them.
+    void Run();
+    // The rest may be called from any thread.
+    int64 Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRequest& request);
+    void TextGrew(std::shared_ptr<const kit::TextSnapshot> text);
+    // Abandons what runs; nothing is posted once it returns, and Run returns soon after.
+    void Stop();
+    int32 CountThreads() const { return fWorkers->Count(); }
 
 private:
-    void Loop(int32 index)
-    {
-        pthread_setname_np(pthread_self(), "finder");
-        uint64 seen = 0;
-        std::unique_lock guard(fLock);
-        for (;;) {
-            fStart.wait(guard, [&] { return fStopping || fRound != seen; });
-            if (fStopping)
-                return;
-            seen = fRound;
-            const std::function<void(int32)>* task = fTask;
-            guard.unlock();
-            (*task)(index);
-            guard.lock();
-            if (--fBusy == 0)
-                fDone.notify_all();
-        }
-    }
+    struct Job {
+        int64 generation;
+        TFindRequest request;
+        std::shared_ptr<const kit::TextSnapshot> text;
+    };
+    // Cumulative counts at line boundaries: `count` matches start before `offset`.
+    struct Checkpoint {
+        int64 offset;
+        int64 count;
+    };
 
-    std::mutex fLock;
-    std::condition_variable fStart;
-    std::condition_variable fDone;
-    const std::function<void(int32)>* fTask = nullptr;
-    uint64 fRound = 0;
-    int32 fBusy = 0;
+    bool HasWork() const;
+    void AskForText(std::unique_lock<std::mutex>& guard);
+    void RunFind(const Job& job);
+    std::optional<TTextSearch::Match> Search(
+        const kit::TextSnapshot& text, int64 generation, const TFindRequest& request, bool* wrapped) const;
+    void ResetCount(const TFindQuery& query);
+    void CountMore(std::shared_ptr<const kit::TextSnapshot> text);
+    void UpdateIndex(const kit::TextSnapshot& text);
+    void PostCount(bool always);
+    void StopCounting();
+    void ReleaseMatchers();
+    bool Abandoned(int64 generation) const;
+    TTextSearch SearchFor(const kit::TextSnapshot& text, int64 generation) const;
+    void Post(const BMessage& message);
+    template <typename Outcome> void PostOutOfMemory(int64 generation);
+
+    std::unique_ptr<TWorkerPool> fWorkers;
+
+    std::mutex fPostLock;
+    BLooper* fTarget; // null once stopped (fPostLock)
+
+    mutable std::mutex fLock;
+    std::condition_variable fWake;
+    std::optional<Job> fPending;
+    std::shared_ptr<const kit::TextSnapshot> fLatestText;
     bool fStopping = false;
-    std::vector<std::thread> fThreads;
+    bool fWantsText = false;
+    bigtime_t fLastText = 0;
+    int64 fCountedLength = -1; // the length of the text last counted
+    std::atomic<int64> fGeneration { 0 };
+
+    // The finder thread's own.
+    std::unique_ptr<TMatchers> fMatchers; // for the latest query
+    bool fCounting = false;
+    int64 fCountGeneration = 0;
+    int64 fCounted = 0; // everything before this has been counted
+    int64 fTotal = 0;
+    std::vector<Checkpoint> fCheckpoints;
+    int64 fMatchStart = -1; // the latest find's match
+    int64 fIndex = 0;
+    TFindCount fPosted; // the count last posted
+    bool fPostedOnce = false;
 };
 
-TFinder::TFinder(BLooper* target, int32 threads)
-    : fTarget(target)
-    , fWorkers(std::make_unique<Workers>(threads > 0 ? threads : DefaultThreads()))
+TFinder::Core::Core(BLooper* target, int32 threads)
+    : fWorkers(std::make_unique<TWorkerPool>(threads, "find worker"))
+    , fTarget(target)
 {
-    fThread = std::thread([this] {
-        pthread_setname_np(pthread_self(), "finder");
-        Run();
-    });
 }
 
-TFinder::~TFinder()
-{
-    {
-        std::lock_guard guard(fLock);
-        fStopping = true;
-        fGeneration++; // abandons what runs
-    }
-    fWake.notify_all();
-    fThread.join();
-}
-
-int32 TFinder::CountThreads() const
-{
-    return fWorkers->Count();
-}
-
-int64 TFinder::Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRequest& request)
+int64 TFinder::Core::Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRequest& request)
 {
     int64 generation;
     {
@@ -175,7 +122,7 @@ int64 TFinder::Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRe
     return generation;
 }
 
-void TFinder::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
+void TFinder::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
 {
     {
         std::lock_guard guard(fLock);
@@ -187,13 +134,52 @@ void TFinder::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
     fWake.notify_all();
 }
 
-bool TFinder::Abandoned(int64 generation) const
+void TFinder::Core::Stop()
+{
+    {
+        std::lock_guard guard(fPostLock);
+        fTarget = nullptr;
+    }
+    {
+        std::lock_guard guard(fLock);
+        fStopping = true;
+        fGeneration++; // abandons what runs
+    }
+    fWake.notify_all();
+}
+
+bool TFinder::Core::Abandoned(int64 generation) const
 {
     return fGeneration.load(std::memory_order_relaxed) != generation;
 }
 
-// Runs on the finder's thread. Finds go first; counting fills the time between them.
-void TFinder::Run()
+TTextSearch TFinder::Core::SearchFor(const kit::TextSnapshot& text, int64 generation) const
+{
+    return TTextSearch(*fWorkers, *fMatchers, text, [this, generation] { return Abandoned(generation); });
+}
+
+// A post never blocks: the lock only keeps a stopping finder from posting to a window that is gone.
+void TFinder::Core::Post(const BMessage& message)
+{
+    std::lock_guard guard(fPostLock);
+    if (fTarget != nullptr)
+        fTarget->PostMessage(&message);
+}
+
+// Built with what little memory is left, if any; without it the window is not told, and its status line
+// stays as it was until the next search.
+template <typename Outcome> void TFinder::Core::PostOutOfMemory(int64 generation)
+{
+    try {
+        Outcome failed;
+        failed.generation = generation;
+        failed.outOfMemory = true;
+        Post(failed.ToMessage());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void TFinder::Core::Run()
 {
     std::unique_lock guard(fLock);
     while (!fStopping) {
@@ -215,239 +201,225 @@ void TFinder::Run()
             continue;
         }
         if (fCounting && !fWantsText) {
-            bigtime_t wait = fLastText + kTextInterval - system_time();
-            if (wait <= 0)
-                fWantsText = true;
-            else
-                fWake.wait_for(guard, std::chrono::microseconds(wait));
+            AskForText(guard);
             continue;
         }
         fWake.wait(guard, [&] { return fStopping || fPending.has_value() || HasWork(); });
     }
+    guard.unlock();
+    // Here, not on whichever thread lets go of the finder last: the workers may be finishing a piece.
+    fWorkers.reset();
 }
 
 // Called with fLock held.
-bool TFinder::HasWork() const
+bool TFinder::Core::HasWork() const
 {
     return fCounting && fLatestText != nullptr && fLatestText->Length() > fCounted
         && fCountedLength != fLatestText->Length();
 }
 
-void TFinder::ResetCount(const TFindQuery& query)
+// Once a while after the last text came: a log that goes quiet then still hands over its last lines.
+void TFinder::Core::AskForText(std::unique_lock<std::mutex>& guard)
 {
-    fMatchers.clear();
-    TMatcher first(query);
-    fCounting = first.IsValid();
-    if (fCounting) {
-        for (int32 i = 0; i < fWorkers->Count(); i++)
-            fMatchers.push_back(first.Clone());
+    bigtime_t wait = fLastText + kTextInterval - system_time();
+    if (wait > 0) {
+        fWake.wait_for(guard, std::chrono::microseconds(wait));
+        return;
     }
+    fWantsText = true;
+    guard.unlock();
+    bool asked = true;
+    try {
+        Post(BMessage(MSG_FIND_TEXT_WANTED));
+    } catch (const std::bad_alloc&) {
+        asked = false;
+    }
+    guard.lock();
+    if (!asked) {
+        fWantsText = false; // asked again after another interval
+        fLastText = system_time();
+    }
+}
+
+void TFinder::Core::ResetCount(const TFindQuery& query)
+{
+    ReleaseMatchers(); // the last expression's memory goes before the next one's is asked for
+    fCounting = false;
+    fMatchers = std::make_unique<TMatchers>(query, fWorkers->Count());
+    fCounting = fMatchers->First().IsValid();
     fCounted = 0;
     fTotal = 0;
     fCheckpoints.assign(1, Checkpoint { 0, 0 });
-    fPostedTotal = -1;
+    fPostedOnce = false;
     std::lock_guard guard(fLock);
     fCountedLength = -1;
 }
 
-void TFinder::RunFind(const Job& job)
+// A search that runs out of memory says so; the next Find tries again, compiling its query afresh.
+void TFinder::Core::RunFind(const Job& job)
 {
-    const TFindRequest& request = job.request;
-    if (fMatchers.empty() || fMatchers.front()->Query() != request.query)
-        ResetCount(request.query);
-    BMessage result(MSG_FIND_RESULT);
-    result.AddInt64("generation", job.generation);
-    if (!fCounting) {
-        TMatcher invalid(request.query);
+    TFindResult result;
+    result.generation = job.generation;
+    try {
+        if (fMatchers == nullptr || fMatchers->First().Query() != job.request.query
+            || fMatchers->First().OutOfMemory())
+            ResetCount(job.request.query);
         fMatchStart = -1;
-        result.AddBool("found", false);
-        if (!invalid.Error().empty())
-            result.AddString("error", invalid.Error());
-        fTarget->PostMessage(&result);
-        return;
-    }
-    const kit::TextSnapshot& text = *job.text;
-    int64 length = text.Length();
-    int64 from = std::clamp<int64>(request.from, 0, length);
-    std::optional<Match> match;
-    bool wrapped = false;
-    if (request.forward) {
-        match = Search(text, LineStartBefore(text, from), length, from, true, job.generation);
-        if (!match.has_value() && !Abandoned(job.generation)) {
-            match = Search(text, 0, Boundary(text, from, length), 0, true, job.generation);
-            wrapped = match.has_value();
+        if (!fCounting) {
+            result.error = fMatchers->First().Error();
+            result.outOfMemory = fMatchers->First().OutOfMemory();
+            Post(result.ToMessage());
+            return;
         }
-    } else {
-        match = Search(text, 0, Boundary(text, from, length), from, false, job.generation);
-        if (!match.has_value() && !Abandoned(job.generation)) {
-            match = Search(text, LineStartBefore(text, from), length, INT64_MAX, false, job.generation);
-            wrapped = match.has_value();
+        const kit::TextSnapshot& text = *job.text;
+        std::optional<TTextSearch::Match> match = Search(text, job.generation, job.request, &result.wrapped);
+        if (Abandoned(job.generation))
+            return;
+        result.found = match.has_value();
+        if (match.has_value()) {
+            result.start = match->start;
+            result.end = match->end;
         }
+        Post(result.ToMessage());
+        fCountGeneration = job.generation;
+        fMatchStart = match.has_value() ? match->start : -1;
+        fIndex = 0;
+        UpdateIndex(text);
+        PostCount(true);
+    } catch (const std::bad_alloc&) {
+        StopCounting();
+        PostOutOfMemory<TFindResult>(job.generation);
     }
-    if (Abandoned(job.generation))
-        return;
-    result.AddBool("found", match.has_value());
-    if (match.has_value()) {
-        result.AddInt64("start", match->start);
-        result.AddInt64("end", match->end);
-        result.AddBool("wrapped", wrapped);
-    }
-    fTarget->PostMessage(&result);
-
-    fCountGeneration = job.generation;
-    fMatchStart = match.has_value() ? match->start : -1;
-    fIndex = 0;
-    UpdateIndex(text);
-    PostCount(true);
 }
 
-// Counts what has arrived since the last count, a slice at a time; false when a newer find came first.
-bool TFinder::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
+// From `from` to the end of the log (backward: to its start), and on from the other end when nothing is
+// there.
+std::optional<TTextSearch::Match> TFinder::Core::Search(
+    const kit::TextSnapshot& text, int64 generation, const TFindRequest& request, bool* wrapped) const
 {
-    int64 generation = fGeneration.load();
-    int64 end = WholeLinesEnd(*text, fCounted);
-    while (fCounted < end) {
-        int64 sliceEnd = Boundary(*text, std::min(end, fCounted + kSliceSize), end);
-        int64 counted = CountRange(*text, fCounted, sliceEnd, INT64_MAX, generation);
-        if (counted < 0)
-            return false;
-        fTotal += counted;
-        fCounted = sliceEnd;
-        if (fCounted - fCheckpoints.back().offset >= kSliceSize)
-            fCheckpoints.push_back(Checkpoint { fCounted, fTotal });
+    TTextSearch search = SearchFor(text, generation);
+    int64 length = text.Length();
+    int64 from = std::clamp<int64>(request.from, 0, length);
+    std::optional<TTextSearch::Match> match;
+    if (request.forward) {
+        match = search.First(LineStartBefore(text, from), length, from);
+        if (!match.has_value() && !Abandoned(generation)) {
+            match = search.First(0, LineEndAfter(text, from, length), 0);
+            *wrapped = match.has_value();
+        }
+    } else {
+        match = search.Last(0, LineEndAfter(text, from, length), from);
+        if (!match.has_value() && !Abandoned(generation)) {
+            match = search.Last(LineStartBefore(text, from), length, INT64_MAX);
+            *wrapped = match.has_value();
+        }
     }
-    {
-        std::lock_guard guard(fLock);
-        fCountedLength = text->Length();
+    return match;
+}
+
+// Counts what has arrived since the last count, a slice at a time, until a newer find comes.
+void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
+{
+    try {
+        int64 generation = fGeneration.load();
+        TTextSearch search = SearchFor(*text, generation);
+        int64 end = WholeLinesEnd(*text, fCounted);
+        while (fCounted < end) {
+            int64 sliceEnd = LineEndAfter(*text, std::min(end, fCounted + kSliceSize), end);
+            std::optional<int64> counted = search.Count(fCounted, sliceEnd, INT64_MAX);
+            if (!counted.has_value())
+                return;
+            fTotal += *counted;
+            fCounted = sliceEnd;
+            if (fCounted - fCheckpoints.back().offset >= kSliceSize)
+                fCheckpoints.push_back(Checkpoint { fCounted, fTotal });
+        }
+        {
+            std::lock_guard guard(fLock);
+            fCountedLength = text->Length();
+        }
+        UpdateIndex(*text);
+        PostCount(false);
+    } catch (const std::bad_alloc&) {
+        StopCounting();
+        PostOutOfMemory<TFindCount>(fCountGeneration);
     }
-    UpdateIndex(*text);
-    PostCount(false);
-    return true;
+}
+
+// Counting stops for lack of memory; the next Find compiles its query afresh and counts again.
+void TFinder::Core::StopCounting()
+{
+    fCounting = false;
+    ReleaseMatchers();
+}
+
+// Each worker frees the copy it compiled, side by side and into the memory pools it took it from: a costly
+// expression's caches are many small blocks, and freeing all of them here would hold up the next search.
+void TFinder::Core::ReleaseMatchers()
+{
+    if (fMatchers != nullptr)
+        fWorkers->RunOnAll([&](int32 worker) { fMatchers->Release(worker); });
+    fMatchers.reset();
 }
 
 // The found match's place: the matches before the checkpoint below it, and those between.
-void TFinder::UpdateIndex(const kit::TextSnapshot& text)
+void TFinder::Core::UpdateIndex(const kit::TextSnapshot& text)
 {
     if (fMatchStart < 0 || fIndex > 0 || fCounted <= fMatchStart)
         return;
     auto after = std::upper_bound(fCheckpoints.begin(), fCheckpoints.end(), fMatchStart,
         [](int64 offset, const Checkpoint& checkpoint) { return offset < checkpoint.offset; });
     const Checkpoint& below = *(after - 1);
-    int64 between = CountRange(
-        text, below.offset, Boundary(text, fMatchStart + 1, fCounted), fMatchStart, fCountGeneration);
-    if (between >= 0)
-        fIndex = below.count + between + 1;
+    std::optional<int64> between
+        = SearchFor(text, fCountGeneration)
+              .Count(below.offset, LineEndAfter(text, fMatchStart + 1, fCounted), fMatchStart);
+    if (between.has_value())
+        fIndex = below.count + *between + 1;
 }
 
-void TFinder::PostCount(bool always)
+void TFinder::Core::PostCount(bool always)
 {
     if (!fCounting)
         return;
-    bool complete;
+    TFindCount count;
+    count.generation = fCountGeneration;
+    count.total = fTotal;
+    count.index = fIndex;
     {
         std::lock_guard guard(fLock);
-        complete = !HasWork();
+        count.complete = !HasWork();
     }
-    if (!always && fTotal == fPostedTotal && fIndex == fPostedIndex && fCountGeneration == fPostedGeneration
-        && complete == fPostedComplete)
+    if (!always && fPostedOnce && count.total == fPosted.total && count.index == fPosted.index
+        && count.generation == fPosted.generation && count.complete == fPosted.complete)
         return;
-    fPostedComplete = complete;
-    fPostedTotal = fTotal;
-    fPostedIndex = fIndex;
-    fPostedGeneration = fCountGeneration;
-    BMessage count(MSG_FIND_COUNT);
-    count.AddInt64("generation", fCountGeneration);
-    count.AddInt64("total", fTotal);
-    count.AddInt64("index", fIndex);
-    count.AddBool("complete", complete);
-    fTarget->PostMessage(&count);
+    fPosted = count;
+    fPostedOnce = true;
+    Post(count.ToMessage());
 }
 
-// The first (forward) or last match in [start, end) that starts at or after `limit` (forward) or before it.
-// `start` is a line start. Chunks are taken in order from the near end; a chunk past one that has a match
-// is not searched, so every chunk before the best one is searched in full.
-std::optional<TFinder::Match> TFinder::Search(
-    const kit::TextSnapshot& text, int64 start, int64 end, int64 limit, bool forward, int64 generation)
+TFinder::TFinder(BLooper* target, int32 threads)
+    : fCore(std::make_shared<Core>(target, threads > 0 ? threads : DefaultThreads()))
 {
-    if (start >= end)
-        return std::nullopt;
-    int64 chunks = (end - start + kChunkSize - 1) / kChunkSize;
-    auto edge = [&](int64 k) { return k <= 0 ? start : Boundary(text, start + k * kChunkSize, end); };
-    std::vector<std::optional<Match>> found(static_cast<size_t>(chunks));
-    std::atomic<int64> next { 0 };
-    std::atomic<int64> best { forward ? INT64_MAX : -1 };
-    auto beaten = [&](int64 k) { return forward ? k > best.load() : k < best.load(); };
-    auto settle = [&](int64 k) {
-        int64 seen = best.load();
-        while ((forward ? k < seen : k > seen) && !best.compare_exchange_weak(seen, k)) { }
-    };
-    fWorkers->RunOnAll([&](int32 worker) {
-        const TMatcher& matcher = *fMatchers[size_t(worker)];
-        for (;;) {
-            int64 taken = next.fetch_add(1);
-            int64 k = forward ? taken : chunks - 1 - taken;
-            if (taken >= chunks || beaten(k) || Abandoned(generation))
-                return;
-            int64 chunkStart = edge(k);
-            int64 chunkEnd = edge(k + 1);
-            auto visit = [&](std::string_view run, int64 offset) {
-                if (beaten(k) || Abandoned(generation))
-                    return false;
-                size_t matchStart = 0;
-                size_t matchEnd = 0;
-                bool hit;
-                if (forward) {
-                    size_t from = size_t(std::clamp<int64>(limit - offset, 0, int64(run.size())));
-                    hit = limit - offset <= int64(run.size())
-                        && matcher.FindFirst(run, from, &matchStart, &matchEnd);
-                } else {
-                    if (limit <= offset)
-                        return true;
-                    size_t before = size_t(std::min<int64>(limit - offset, int64(run.size())));
-                    hit = matcher.FindLast(run, before, &matchStart, &matchEnd);
-                }
-                if (!hit)
-                    return true;
-                found[size_t(k)] = Match { offset + int64(matchStart), offset + int64(matchEnd) };
-                settle(k);
-                return false;
-            };
-            if (forward)
-                text.VisitRuns(chunkStart, chunkEnd, visit);
-            else
-                text.VisitRunsBackward(chunkStart, chunkEnd, visit);
-        }
-    });
-    int64 winner = best.load();
-    if (Abandoned(generation) || winner < 0 || winner >= chunks)
-        return std::nullopt;
-    return found[size_t(winner)];
+    fStatus = fThread.Start("finder", [core = fCore] { core->Run(); });
 }
 
-// The matches in [start, end) (whole lines) that start before `limit`; -1 when a newer find came first.
-int64 TFinder::CountRange(
-    const kit::TextSnapshot& text, int64 start, int64 end, int64 limit, int64 generation)
+TFinder::~TFinder()
 {
-    if (start >= end)
-        return 0;
-    int64 chunks = (end - start + kChunkSize - 1) / kChunkSize;
-    auto edge = [&](int64 k) { return k <= 0 ? start : Boundary(text, start + k * kChunkSize, end); };
-    std::atomic<int64> next { 0 };
-    std::atomic<int64> total { 0 };
-    fWorkers->RunOnAll([&](int32 worker) {
-        const TMatcher& matcher = *fMatchers[size_t(worker)];
-        int64 counted = 0;
-        for (int64 k = next.fetch_add(1); k < chunks && !Abandoned(generation); k = next.fetch_add(1)) {
-            text.VisitRuns(edge(k), edge(k + 1), [&](std::string_view run, int64 offset) {
-                if (Abandoned(generation))
-                    return false;
-                if (limit <= offset)
-                    return false;
-                counted += matcher.Count(run, size_t(std::min<int64>(limit - offset, int64(run.size()))));
-                return true;
-            });
-        }
-        total += counted;
-    });
-    return Abandoned(generation) ? -1 : total.load();
+    fCore->Stop();
+    fThread.Retire();
+}
+
+int64 TFinder::Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRequest& request)
+{
+    return fCore->Find(std::move(text), request);
+}
+
+void TFinder::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
+{
+    fCore->TextGrew(std::move(text));
+}
+
+int32 TFinder::CountThreads() const
+{
+    return fCore->CountThreads();
 }

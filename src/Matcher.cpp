@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,8 +12,11 @@
 
 namespace {
 
-// Enough for any expression a person types; RE2 falls back to slower matching when its cache runs out.
-const int64 kExpressionMemory = 64 << 20;
+// The compiled expression and its caches, shared by every thread that searches with it. Enough for any
+// expression a person types to search a log with; one that needs more (a thousand repeats of a Unicode
+// class) is refused as too large instead of taking seconds to compile, and matching falls back to slower
+// ways when the cache runs out of room.
+const int64 kExpressionMemory = 16 << 20;
 
 char Lower(char c)
 {
@@ -44,13 +48,27 @@ TMatcher::TMatcher(const TFindQuery& query)
         fValid = true;
         return;
     }
+    try {
+        Compile(query.text);
+    } catch (const std::bad_alloc&) {
+        fExpression.reset();
+        fOutOfMemory = true;
+    }
+}
+
+void TMatcher::Compile(const std::string& expression)
+{
     RE2::Options options;
     options.set_never_nl(true);
-    options.set_case_sensitive(query.matchCase);
+    options.set_case_sensitive(fQuery.matchCase);
     options.set_log_errors(false);
     options.set_max_mem(kExpressionMemory);
     // (?m) makes ^ and $ match at line breaks; it is a prefix only, so it cannot pair with the person's text.
-    fExpression = std::make_unique<RE2>("(?m)" + query.text, options);
+    fExpression = std::make_unique<RE2>("(?m)" + expression, options);
+    if (fExpression->error_code() == RE2::ErrorPatternTooLarge) {
+        fOutOfMemory = true;
+        return;
+    }
     if (!fExpression->ok()) {
         // The error quotes the part of the expression at fault, which may begin with the prefix.
         fError = fExpression->error();
@@ -68,9 +86,9 @@ TMatcher::TMatcher(const TFindQuery& query)
 
 TMatcher::~TMatcher() = default;
 
-std::unique_ptr<TMatcher> TMatcher::Clone() const
+int64 TMatcher::WorstStepsPerByte() const
 {
-    return std::make_unique<TMatcher>(fQuery);
+    return fExpression != nullptr && fValid ? std::max(fExpression->ProgramSize(), 1) : 1;
 }
 
 bool TMatcher::EqualsAt(const char* at) const
@@ -176,4 +194,29 @@ int64 TMatcher::Count(std::string_view text, size_t before) const
     for (size_t from = 0; Next(text, from, &matchStart, &matchEnd) && matchStart < before; from = matchEnd)
         count++;
     return count;
+}
+
+TMatchers::TMatchers(const TFindQuery& query, int32 workers)
+    : fMatchers(size_t(std::max<int32>(workers, 1)))
+{
+    fMatchers.front() = std::make_unique<TMatcher>(query);
+}
+
+const TMatcher& TMatchers::ForWorker(int32 worker)
+{
+    std::unique_ptr<TMatcher>& mine = fMatchers[size_t(worker)];
+    if (mine == nullptr) {
+        auto copy = std::make_unique<TMatcher>(First().Query());
+        // The same query compiled as well the first time: only memory can be missing now.
+        if (copy->IsValid() != First().IsValid())
+            throw std::bad_alloc();
+        mine = std::move(copy);
+    }
+    return *mine;
+}
+
+void TMatchers::Release(int32 worker)
+{
+    if (worker > 0)
+        fMatchers[size_t(worker)].reset();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace re2 {
 class RE2;
@@ -29,19 +30,27 @@ struct TFindQuery {
 // FindFirst from a match's end gives the next of them, and FindLast and Count see the same ones, however
 // the text is cut at line breaks.
 //
-// Threads: a matcher may be used from any number of threads at once; Clone gives each its own copy where
-// they would otherwise contend for the expression's shared cache.
+// An expression gets a bounded amount of memory (RE2's max_mem), for its compiled form and the caches it
+// matches with. One too large to compile within it, or one whose compiling runs out of memory, is not
+// valid, and says so (OutOfMemory). Matching past the cache's room goes on, slower.
+//
+// Threads: a matcher may be used from any number of threads at once, though they then share the
+// expression's matching caches (TMatchers gives each thread its own). Matching may throw std::bad_alloc
+// where the system has no memory at all.
 class TMatcher {
 public:
     explicit TMatcher(const TFindQuery& query);
     ~TMatcher();
 
     const TFindQuery& Query() const { return fQuery; }
-    // False for an empty query, plain text with a line break (found nowhere) or an invalid expression;
-    // Error() says why for the last.
+    // False for an empty query, plain text with a line break (found nowhere), an invalid expression (Error
+    // says why), or one that cannot have the memory it needs (OutOfMemory).
     bool IsValid() const { return fValid; }
     const std::string& Error() const { return fError; }
-    std::unique_ptr<TMatcher> Clone() const;
+    bool OutOfMemory() const { return fOutOfMemory; }
+    // The most a byte of text can cost to search, in steps of RE2's slowest matching, which takes each
+    // instruction of the compiled expression at most once a byte; 1 for plain text.
+    int64 WorstStepsPerByte() const;
 
     // The first match that starts at or after `from`; its [start, end) offsets into `text`.
     bool FindFirst(std::string_view text, size_t from, size_t* start, size_t* end) const;
@@ -54,11 +63,35 @@ private:
     bool Next(std::string_view text, size_t from, size_t* start, size_t* end) const;
     size_t FindPlain(std::string_view text, size_t from) const;
     bool EqualsAt(const char* at) const;
+    void Compile(const std::string& expression);
 
     TFindQuery fQuery;
     bool fValid = false;
     std::string fError;
+    bool fOutOfMemory = false;
     std::string fNeedle; // plain: the text, folded to lower case unless the case must match
     std::string fNeedleUpper; // plain: the same in upper case (equal to fNeedle when the case must match)
     std::unique_ptr<re2::RE2> fExpression;
+};
+
+// One query made ready for threads that search side by side: compiled once to check it, then once more for
+// each further thread, by that thread the first time it searches, so that the copies compile side by side.
+// RE2 shares an expression's matching caches among the threads that use it, under a lock, and an expression
+// that keeps outgrowing them (a costly one over long lines) would have every thread wait for all the others
+// at each of its many resets: each thread has its own.
+//
+// Threads: made on one thread, which may use First; ForWorker(i) and Release(i) from worker i only.
+class TMatchers {
+public:
+    TMatchers(const TFindQuery& query, int32 workers);
+
+    const TMatcher& First() const { return *fMatchers.front(); }
+    // Worker 0 searches with the first; the others with a copy of their own. Throws std::bad_alloc when the
+    // copy cannot have its memory.
+    const TMatcher& ForWorker(int32 worker);
+    // Frees worker `worker`'s copy, if it has one; from that worker only.
+    void Release(int32 worker);
+
+private:
+    std::vector<std::unique_ptr<TMatcher>> fMatchers;
 };

@@ -39,7 +39,16 @@ TSyslog::TSyslog(BLooper* target, BMessage* message, uint32 port)
     fEndpoint.SetNonBlocking(false);
     fEndpoint.SetTimeout(kReceiveTimeout);
 
-    Run();
+    // Without its thread nothing is heard: the log says so, and the window goes on holding what it has.
+    thread_id thread = Run();
+    if (thread < 0) {
+        char text[160];
+        snprintf(text, sizeof(text),
+            "kelvane: cannot receive syslog: %s; free some memory and start Kelvane again",
+            thread == B_NO_MEMORY ? "not enough memory" : strstatus(thread));
+        Report(text);
+        return;
+    }
     PostMessage(&start);
 }
 

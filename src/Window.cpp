@@ -1,6 +1,6 @@
 #include "Window.h"
 
-#include "Finder.h"
+#include "FindCoordinator.h"
 #include "Syslog.h"
 #include "View.h"
 
@@ -56,6 +56,7 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     BRect bounds = Bounds();
     fView = new TSyslogView(bounds);
     AddChild(fView, nullptr);
+    fFind = std::make_unique<TFindCoordinator>(this, fView->fTextView);
     SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED, kMinimumLogViewSize, B_SIZE_UNLIMITED);
 
     // Ctrl and the key that types "+", "-" or "0" (with Shift or without, whichever the layout needs; the
@@ -78,20 +79,9 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
 }
 
-// Also when the application quits the window without asking: the Find window posts to this one and must not
-// outlive it.
-TSyslogWindow::~TSyslogWindow()
-{
-    CloseFindWindow();
-}
-
-// The Find window never waits for this one, so locking it from here cannot deadlock.
-void TSyslogWindow::CloseFindWindow()
-{
-    if (fFindWindow != nullptr && fFindWindow->Lock())
-        fFindWindow->Quit();
-    fFindWindow = nullptr;
-}
+// The coordinator quits the Find window as it goes, also when the application quits this window without
+// asking: the Find window posts to this one and must not outlive it.
+TSyslogWindow::~TSyslogWindow() = default;
 
 // A right click in the text opens the context menu instead of reaching the text view, which leaves its
 // selection alone for Copy to take. Ctrl and the wheel zoom, as in terminals and browsers.
@@ -109,6 +99,13 @@ void TSyslogWindow::DispatchMessage(BMessage* message)
         return;
     }
     BWindow::DispatchMessage(message);
+}
+
+// The views have settled: the status line follows where the person has gone.
+void TSyslogWindow::PassEnded()
+{
+    BWindow::PassEnded();
+    fFind->PassEnded();
 }
 
 // The text's frame is in its parent's coordinates, which never scroll: exact however far down the log is.
@@ -183,7 +180,21 @@ void TSyslogWindow::ShowContextMenu(BPoint where)
     menu->AddItem(follow);
     menu->SetTargetForItems(this);
     menu->SetAsyncAutoDestruct(true);
-    menu->Go(Frame().LeftTop() + where, true, false, true);
+    status_t shown = menu->GoAsync(Frame().LeftTop() + where);
+    // A window the display would not make has been named on stderr already.
+    if (shown != B_OK && shown != B_ERROR)
+        ReportCannotOpen("the menu", shown);
+}
+
+// What the person asked for cannot be had: the log says why, where they are looking, and so does stderr. The
+// window goes on without it; asking again tries again.
+void TSyslogWindow::ReportCannotOpen(const char* what, status_t why)
+{
+    char report[160];
+    snprintf(report, sizeof report, "kelvane: cannot open %s: %s", what,
+        why == B_NO_MEMORY ? "not enough memory" : strstatus(why));
+    fprintf(stderr, "%s\n", report);
+    StoreLine(fView->fTextView, report);
 }
 
 void TSyslogWindow::MessageReceived(BMessage* message)
@@ -216,29 +227,14 @@ void TSyslogWindow::MessageReceived(BMessage* message)
     case MSG_SHOW_FIND:
         ShowFindWindow();
         break;
-    case MSG_FIND: {
-        TFindQuery query;
-        query.text = message->FindString("text") != nullptr ? message->FindString("text") : "";
-        query.matchCase = message->GetBool("match case", false);
-        query.regex = message->GetBool("regex", false);
-        Find(query, message->GetInt32("direction", 1));
-        break;
-    }
     case MSG_FIND_NEXT:
     case MSG_FIND_PREVIOUS:
-        if (fLastQuery.text.empty())
+        if (!fFind->FindAgain(message->what == MSG_FIND_NEXT ? 1 : -1))
             ShowFindWindow();
-        else
-            Find(fLastQuery, message->what == MSG_FIND_NEXT ? 1 : -1);
-        break;
-    case MSG_FIND_RESULT:
-        FoundMatch(message);
-        break;
-    case MSG_FIND_COUNT:
-        CountedMatches(message);
         break;
     default:
-        BWindow::MessageReceived(message);
+        if (!fFind->MessageReceived(message))
+            BWindow::MessageReceived(message);
         break;
     }
 }
@@ -249,126 +245,17 @@ void TSyslogWindow::MessageReceived(BMessage* message)
 // holds still once they have scrolled away to read. Either way the selection stays on its bytes.
 void TSyslogWindow::AppendLine(const char* line)
 {
-    BTextView* text = fView->fTextView;
-    if (!StoreLine(text, line))
-        return;
-
-    // Matches in the new lines are counted off this thread, from a snapshot handed over when asked for. With
-    // memory short there may be none this time; a later line brings one.
-    if (fFinder != nullptr && fFinder->WantsText()) {
-        if (std::shared_ptr<const kit::TextSnapshot> snapshot = text->Snapshot())
-            fFinder->TextGrew(std::move(snapshot));
-    }
+    if (StoreLine(fView->fTextView, line))
+        fFind->LineAdded();
 }
 
-// A Find window the display would not make has said why on stderr; the log goes on without it, and the next
-// Ctrl+F tries again. F3 still finds with the last search.
+// A Find window the display would not make has said why on stderr; one whose thread cannot start is said
+// here. The log goes on without it, and the next Ctrl+F tries again. F3 still finds with the last search.
 void TSyslogWindow::ShowFindWindow()
 {
-    if (fFindWindow == nullptr) {
-        fFindWindow = new TFindWindow(this, Frame());
-        if (fFindWindow->InitCheck() != B_OK) {
-            CloseFindWindow();
-            return;
-        }
-        fFindWindow->Show();
-    } else if (fFindWindow->IsHidden()) {
-        fFindWindow->Show();
-    }
-    fFindWindow->Activate();
-    fFindWindow->PostMessage(MSG_FIND_FOCUS);
-    ShowFindStatus();
-}
-
-// Next goes on from the end of the selection, Previous back from its start; with nothing selected, from the
-// top of what is in view (Next) or its bottom (Previous). A changed text searches on from where the current
-// match starts, so that typing more of a word keeps it.
-void TSyslogWindow::Find(const TFindQuery& query, int32 direction)
-{
-    fLastQuery = query;
-    BTextView* text = fView->fTextView;
-    if (query.text.empty()) {
-        EndSearch(TFindStatus());
-        return;
-    }
-    int64 start = 0;
-    int64 end = 0;
-    text->GetSelection(&start, &end);
-    if (start == end) {
-        BRect visible = text->Bounds();
-        int64 top = text->LineAt(text->OffsetAt(visible.LeftTop()));
-        int64 bottom = text->LineAt(text->OffsetAt(BPoint(visible.left, visible.bottom)));
-        start = end = direction < 0 ? text->OffsetAt(bottom + 1) : text->OffsetAt(top);
-    }
-    TFindRequest request;
-    request.query = query;
-    request.forward = direction >= 0;
-    request.from = direction > 0 ? end : start;
-    fFindStatus.forward = request.forward;
-    std::shared_ptr<const kit::TextSnapshot> snapshot = text->Snapshot();
-    if (snapshot == nullptr) {
-        TFindStatus status;
-        status.searched = true;
-        status.outOfMemory = true;
-        EndSearch(status);
-        return;
-    }
-    // The finder's threads start with the first search: a log nobody searches costs none.
-    if (fFinder == nullptr)
-        fFinder = std::make_unique<TFinder>(this);
-    fFindGeneration = fFinder->Find(std::move(snapshot), request);
-}
-
-// With no search standing, the finder goes with its threads (the next search starts them again): otherwise
-// it would go on counting the last query in every line that arrives, for a status nobody is shown.
-void TSyslogWindow::EndSearch(const TFindStatus& status)
-{
-    fFinder.reset();
-    fFindGeneration = -1;
-    fFindStatus = status;
-    ShowFindStatus();
-}
-
-void TSyslogWindow::FoundMatch(const BMessage* result)
-{
-    if (result->GetInt64("generation", -2) != fFindGeneration)
-        return;
-    bool forward = fFindStatus.forward;
-    fFindStatus = TFindStatus();
-    fFindStatus.searched = true;
-    fFindStatus.forward = forward;
-    const char* error = result->FindString("error");
-    fFindStatus.error = error != nullptr ? error : "";
-    fFindStatus.found = result->GetBool("found", false);
-    fFindStatus.wrapped = result->GetBool("wrapped", false);
-    if (fFindStatus.found) {
-        BTextView* text = fView->fTextView;
-        int64 start = result->GetInt64("start", 0);
-        int64 end = result->GetInt64("end", 0);
-        text->Select(start, end);
-        text->ScrollToRange(start, end);
-        text->SetFollowing(false);
-    }
-    ShowFindStatus();
-}
-
-void TSyslogWindow::CountedMatches(const BMessage* count)
-{
-    if (count->GetInt64("generation", -2) != fFindGeneration)
-        return;
-    fFindStatus.total = count->GetInt64("total", 0);
-    fFindStatus.index = count->GetInt64("index", 0);
-    fFindStatus.complete = count->GetBool("complete", false);
-    ShowFindStatus();
-}
-
-void TSyslogWindow::ShowFindStatus()
-{
-    if (fFindWindow == nullptr)
-        return;
-    BMessage status(MSG_FIND_STATUS);
-    status.AddString("status", fFindStatus.Text());
-    fFindWindow->PostMessage(&status);
+    status_t shown = fFind->ShowFindWindow();
+    if (shown != B_OK && shown != B_ERROR)
+        ReportCannotOpen("the Find window", shown);
 }
 
 // A line the log has no memory for is dropped and counted, and the log stays as it was. The first line that
@@ -412,8 +299,7 @@ bool TSyslogWindow::InsertAtEnd(BTextView* text, const char* line)
 
 bool TSyslogWindow::QuitRequested()
 {
-    CloseFindWindow();
-    fFinder.reset();
+    fFind->Close();
     fSyslog->fReceiving = false;
     // Waits for the receive loop to notice the flag: at most one receive time-out plus the datagram in hand.
     if (fSyslog->Lock())

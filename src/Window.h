@@ -1,14 +1,11 @@
 #pragma once
 
-#include "FindWindow.h"
-#include "Matcher.h"
-
 #include <Window.h>
 
 #include <memory>
 
 class BTextView;
-class TFinder;
+class TFindCoordinator;
 class TSyslog;
 class TSyslogView;
 
@@ -23,9 +20,10 @@ class TSyslogView;
 // Ctrl+plus, Ctrl+minus and Ctrl+0 (and Ctrl with the wheel) make the log's text larger, smaller and the
 // default size; the log keeps its place (TextView.h).
 //
-// It also finds in the log: Ctrl+F opens the Find window (or brings it to the front), F3 or Ctrl+G finds
-// the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also while the Find
-// window is closed. A match becomes the selection, is scrolled into view, and the log holds there.
+// It also finds in the log (FindCoordinator.h): Ctrl+F opens the Find window (or brings it to the front), F3
+// or Ctrl+G finds the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also
+// while the Find window is closed. A Find window or a context menu that cannot open is said in the log and
+// on stderr, and the window goes on without it.
 //
 // Runs on the window's thread: MessageReceived and QuitRequested.
 class TSyslogWindow : public BWindow {
@@ -41,6 +39,11 @@ public:
     TSyslog* fSyslog = nullptr;
     // The only child, owned by the view hierarchy.
     TSyslogView* fView = nullptr;
+    // Searching the log.
+    std::unique_ptr<TFindCoordinator> fFind;
+
+protected:
+    void PassEnded() override;
 
 private:
     void AppendLine(const char* line);
@@ -50,24 +53,12 @@ private:
     void ZoomBy(int32 steps);
     BPoint KeyboardMenuPlace() const;
     void ShowContextMenu(BPoint where);
+    void ReportCannotOpen(const char* what, status_t why);
     bool StoreLine(BTextView* text, const char* line);
     bool ReportDroppedLines(BTextView* text);
     bool InsertAtEnd(BTextView* text, const char* line);
     void ShowFindWindow();
-    void CloseFindWindow();
-    void Find(const TFindQuery& query, int32 direction);
-    void EndSearch(const TFindStatus& status);
-    void FoundMatch(const BMessage* result);
-    void CountedMatches(const BMessage* count);
-    void ShowFindStatus();
 
     // Lines dropped for lack of memory since the log last said so.
     int64 fDroppedLines = 0;
-
-    // Made by the first Ctrl+F, hidden when closed, quit with this window.
-    TFindWindow* fFindWindow = nullptr;
-    std::unique_ptr<TFinder> fFinder;
-    TFindQuery fLastQuery;
-    int64 fFindGeneration = -1;
-    TFindStatus fFindStatus;
 };

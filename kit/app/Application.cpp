@@ -54,7 +54,7 @@ thread_id BApplication::Run()
     RunLoopOnCallingThread();
     WaitForWindowsToClose();
     // A window that closed itself unregisters while its thread still runs its last few steps.
-    kit::LooperState::JoinRetiredThreads();
+    kit::JoinRetiredThreads();
     return Thread();
 }
 

@@ -13,7 +13,6 @@
 #include <new>
 
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 using kit::LooperState;
@@ -60,13 +59,13 @@ BLooper::~BLooper()
     fState->terminating = true;
     fState->lock.Terminate();
     // Only a looper deleted without Quit still has a thread here; it must not run on a dead object.
-    if (fState->thread.joinable()) {
-        if (fState->thread.get_id() == std::this_thread::get_id()) {
-            LooperState::RetireThread(std::move(fState->thread));
+    if (fState->thread.Joinable()) {
+        if (fState->thread.Id() == std::this_thread::get_id()) {
+            fState->thread.Retire();
         } else {
             fState->lock.ReleaseFully();
             fState->queue.Wake();
-            fState->thread.join();
+            fState->thread.Join();
         }
     }
 }
@@ -78,9 +77,12 @@ thread_id BLooper::Run()
     std::shared_ptr<LooperState> held = fState;
     LooperState& state = *held;
     std::unique_lock guard(state.startMutex);
-    if (state.thread.joinable() || state.loopThreadId != -1)
+    if (state.thread.Joinable() || state.loopThreadId != -1)
         return B_BUSY;
-    state.thread = std::thread(ThreadMain, this, fState);
+    // Named after the looper, so that top -H, perf and debuggers tell the threads apart.
+    status_t started = state.thread.Start(Name(), [this, shared = fState] { ThreadMain(this, shared); });
+    if (started != B_OK)
+        return started;
     state.threadAssigned = true;
     state.started.notify_all();
     state.started.wait(guard, [&] { return state.loopThreadId != -1; });
@@ -97,13 +99,9 @@ void BLooper::ThreadMain(BLooper* looper, std::shared_ptr<LooperState> state)
         state->started.notify_all();
         state->started.wait(guard, [&] { return state->threadAssigned; });
     }
-    // Named after the looper, so that top -H, perf and debuggers tell the threads apart (15 bytes at most).
-    std::string name = std::string(looper->Name()).substr(0, 15);
-    if (!name.empty())
-        pthread_setname_np(pthread_self(), name.c_str());
     looper->Loop();
     if (state->deleteWhenDone) {
-        LooperState::RetireThread(std::move(state->thread));
+        state->thread.Retire();
         delete looper;
     }
 }
@@ -257,9 +255,9 @@ void BLooper::Quit()
     LooperState::Unregister(this);
     state->lock.Terminate();
     state->lock.ReleaseFully();
-    if (state->thread.joinable()) {
+    if (state->thread.Joinable()) {
         state->queue.Wake();
-        state->thread.join();
+        state->thread.Join();
     }
     delete this;
 }

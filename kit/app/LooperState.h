@@ -7,12 +7,13 @@
 #include "LooperLock.h"
 #include "MessageQueue.h"
 
+#include <Thread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 class BLooper;
 
@@ -26,12 +27,6 @@ struct LooperState {
     static void Unregister(BLooper* looper);
     static std::shared_ptr<LooperState> Find(BLooper* looper);
 
-    // A looper that quits on its own thread cannot join that thread; it hands it over here instead, and
-    // JoinRetiredThreads (BApplication::Run before it returns, and the process at exit) waits for every
-    // such thread to end.
-    static void RetireThread(std::thread thread);
-    static void JoinRetiredThreads();
-
     MessageQueue queue;
 
     LooperLock lock;
@@ -43,11 +38,16 @@ struct LooperState {
     std::mutex startMutex;
     std::condition_variable started;
     bool threadAssigned = false;
-    std::thread thread;
+    // A looper that quits on its own thread cannot join that thread; it retires it instead (Thread.h).
+    Thread thread;
     std::atomic<std::thread::id> loopThread {};
     std::atomic<thread_id> loopThreadId { -1 };
     // The loop's own: when it last looked at the subclass's descriptor.
     bigtime_t lastDescriptorCheck = 0;
 };
+
+// Joins every retired thread but the caller (Thread.cpp): BApplication::Run before it returns, and the
+// process at exit.
+void JoinRetiredThreads();
 
 } // namespace kit

@@ -80,11 +80,13 @@ MessageRing::PostResult MessageRing::Post(const BMessage& message, uint64* ticke
         slot.filled = false;
     }
     size_t textLength = 0;
-    if (slot.filled)
+    const bool filled = slot.filled;
+    if (filled)
         fTextAt[index].store(stored->TextStorage(&textLength), std::memory_order_relaxed);
+    // From here the place is the taker's, and a lap later another poster's: nothing of it is read again.
     Sequence(slot).store(taken - index + 1, std::memory_order_release);
     WriteAhead(taken + 2, textLength);
-    return slot.filled ? PostResult::Posted : PostResult::NoMemory;
+    return filled ? PostResult::Posted : PostResult::NoMemory;
 }
 
 // A poster's next posts most likely come from it again, a datagram apart. The places they will write were

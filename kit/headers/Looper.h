@@ -52,7 +52,10 @@ public:
         int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);
     ~BLooper() override;
 
-    // Starts the looper's thread and returns at once. Messages posted earlier are dispatched first, in order.
+    // Starts the looper's thread and returns at once with its id. Messages posted earlier are dispatched
+    // first, in order. A thread that cannot start is a negative status instead: B_NO_MEMORY when the system
+    // has no room for another thread, B_BUSY when the looper runs already. The looper is then as it was
+    // before Run: what was posted waits, Run may be tried again, and the creator quits it (Lock, Quit).
     virtual thread_id Run();
     virtual void Quit();
     // Asked on B_QUIT_REQUESTED; true lets the looper quit. The base says yes.

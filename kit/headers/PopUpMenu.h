@@ -11,7 +11,8 @@
 //
 // A menu opened by a press of a button (a right click) takes the pointer from the window the press went to,
 // so that releasing the button over an item chooses it. A menu that cannot be shown (the display would not
-// make its window, or another program holds the pointer) says why on stderr and chooses nothing.
+// make its window, or another program holds the pointer) says why on stderr and chooses nothing; one whose
+// thread cannot start chooses nothing and says nothing, and GoAsync tells the caller.
 //
 // Threads: Go from any thread but the menu's own; a synchronous Go waits, so a window calling it stops
 // until the menu closes. The asynchronous form is for windows that must go on meanwhile.
@@ -29,6 +30,11 @@ public:
     ~BPopUpMenu() override;
 
     BMenuItem* Go(BPoint where, bool deliversMessage = false, bool openAnyway = false, bool async = false);
+    // The asynchronous Go, delivering the chosen item's message, for a caller that must know whether the
+    // menu opened: B_OK, or why not: B_NO_MEMORY when its thread cannot start, B_ERROR when the display would
+    // not make its window (said on stderr already), B_BUSY while it is shown. A menu that deletes itself is
+    // gone when it fails.
+    status_t GoAsync(BPoint where);
     void SetAsyncAutoDestruct(bool autoDestruct) { fAutoDestruct = autoDestruct; }
     bool AsyncAutoDestruct() const { return fAutoDestruct; }
 
@@ -39,6 +45,8 @@ protected:
     void ItemChosen(BMenuItem* item) override;
 
 private:
+    status_t Open(BPoint where, bool deliversMessage, bool async);
+
     bool fRadioMode;
     bool fAutoDestruct = false;
     bool fAsync = false;

@@ -114,6 +114,9 @@ public:
     BPoint PointAt(int64 offset, float* height = nullptr) const; // left-top of the character, view coords
     // The same in the window's coordinates, exact however far down (where PointAt's floats are not).
     BPoint WindowPointAt(int64 offset, float* height = nullptr) const;
+    // The lines that show, wholly or in part: exact however far down (where the float Bounds() are not).
+    // First 0, last -1 when none does.
+    void GetVisibleLines(int64* first, int64* last) const;
     int64 LongestLineLength() const;
 
     void Select(int32 start, int32 end);

@@ -40,9 +40,11 @@
 // Making the process's first window checks the display first; a display that cannot be used ends the process
 // with a line naming it, and so does a first window the display would not make. A later window that cannot be
 // made says so on stderr, naming itself and why, and the program goes on: InitCheck() tells, Show() does
-// nothing, and the caller quits it. The first window of a single-launch application holds the launch on the
-// display; when another copy of the application holds it, that copy's window is brought to the front and this
-// process ends, with status 0, before the new window is ever shown.
+// nothing, and the caller quits it. A window whose thread cannot start at its first Show (the system has no
+// room for another thread) is not shown either and says nothing: from then on InitCheck() says why
+// (B_NO_MEMORY), for the caller to say it and quit the window. The first window of a single-launch
+// application holds the launch on the display; when another copy of the application holds it, that copy's
+// window is brought to the front and this process ends, with status 0, before the new window is ever shown.
 //
 // The window names itself after the application: WM_CLASS is the last word of the signature as instance in
 // lower case and as class with a capital ("application/x-vnd.acme-Viewer": "viewer", "Viewer"). It shows the
@@ -106,7 +108,7 @@ public:
         uint32 workspaces = B_CURRENT_WORKSPACE);
     ~BWindow() override;
 
-    // B_OK, or B_ERROR for a window the display would not make (above).
+    // B_OK, B_ERROR for a window the display would not make, or why its thread could not start (above).
     status_t InitCheck() const { return fInitStatus; }
 
     // The first Show starts the window's thread; the window is mapped on it.
@@ -194,6 +196,7 @@ private:
 
     friend class kit::WindowHostAdapter;
     void MapIfPending();
+    void NotStarted(status_t why);
     void HandleWindowMessage(BMessage* message);
     void RouteMouse(BMessage* message);
     void RouteMouseMoved(BMessage* message, BPoint where);

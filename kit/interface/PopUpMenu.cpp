@@ -16,29 +16,39 @@ BPopUpMenu::~BPopUpMenu() = default;
 
 BMenuItem* BPopUpMenu::Go(BPoint where, bool deliversMessage, bool, bool async)
 {
+    if (Open(where, deliversMessage, async) != B_OK || async)
+        return nullptr;
+    std::unique_lock guard(fLock);
+    fClosed.wait(guard, [&] { return !fShowing; });
+    return fChosen;
+}
+
+status_t BPopUpMenu::GoAsync(BPoint where)
+{
+    return Open(where, true, true);
+}
+
+status_t BPopUpMenu::Open(BPoint where, bool deliversMessage, bool async)
+{
     {
         std::lock_guard guard(fLock);
         if (fShowing)
-            return nullptr;
+            return B_BUSY;
         fShowing = true;
         fChosen = nullptr;
         fAsync = async;
         fDeliversMessage = deliversMessage;
     }
     auto* window = new kit::MenuWindow(this, where, kit::WindowOfCallingThread());
-    if (window->InitCheck() != B_OK) {
-        // It has said why. Quitting it lets the menu go, which may delete the menu: nothing of it is
-        // touched after.
+    if (window->InitCheck() == B_OK)
+        window->Show();
+    status_t status = window->InitCheck();
+    if (status != B_OK) {
+        // Quitting the window lets the menu go, which may delete the menu: nothing of it is touched after.
         if (window->Lock())
             window->Quit();
-        return nullptr;
     }
-    window->Show();
-    if (async)
-        return nullptr;
-    std::unique_lock guard(fLock);
-    fClosed.wait(guard, [&] { return !fShowing; });
-    return fChosen;
+    return status;
 }
 
 void BPopUpMenu::ItemChosen(BMenuItem* item)

@@ -119,6 +119,15 @@ double BTextView::MaxScrollY() const
     return Lines().MaxScrollTop(ShownLines(), Frame().Height() + 1);
 }
 
+void BTextView::GetVisibleLines(int64* first, int64* last) const
+{
+    kit::LineRange lines = Lines().Meeting(ScrollTop(), ScrollTop() + Frame().Height() + 1, ShownLines());
+    if (first != nullptr)
+        *first = lines.first;
+    if (last != nullptr)
+        *last = lines.last;
+}
+
 bool BTextView::EndInView() const
 {
     return ScrollTop() >= MaxScrollY();

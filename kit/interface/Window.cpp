@@ -147,13 +147,27 @@ void BWindow::Show()
         fMapPending = true;
         fInvalid = Bounds();
         Unlock();
-        Run();
+        thread_id thread = Run();
+        if (thread < 0)
+            NotStarted(thread);
         return;
     }
     if (IsLooperThread())
         fBackend->Show();
     else
         PostMessage(kMsgShow);
+    Unlock();
+}
+
+// No thread, so never shown; the caller learns why from InitCheck and quits the window.
+void BWindow::NotStarted(status_t why)
+{
+    if (!Lock())
+        return;
+    fStarted = false;
+    fShown = false;
+    fMapPending = false;
+    fInitStatus = why;
     Unlock();
 }
 

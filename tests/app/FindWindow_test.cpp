@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FindMessages.h"
 #include "FindWindow.h"
 #include "Patience.h"
 
@@ -89,10 +90,11 @@ TEST(FindWindow, TypingReturnAndShiftReturnAskTheLogWindow)
     const Want wants[] = { { "G", 0, false }, { "Ge", 0, false }, { "Ge", 1, false }, { "Ge", -1, false },
         { "Ge", 0, true } };
     for (size_t i = 0; i < 5; i++) {
-        EXPECT_STREQ(finds[i].FindString("text"), wants[i].text) << i;
-        EXPECT_EQ(finds[i].GetInt32("direction", 9), wants[i].direction) << i;
-        EXPECT_EQ(finds[i].GetBool("match case", !wants[i].matchCase), wants[i].matchCase) << i;
-        EXPECT_FALSE(finds[i].GetBool("regex", true)) << i;
+        TFindCommand command = TFindCommand::FromMessage(finds[i]);
+        EXPECT_EQ(command.query.text, wants[i].text) << i;
+        EXPECT_EQ(command.direction, wants[i].direction) << i;
+        EXPECT_EQ(command.query.matchCase, wants[i].matchCase) << i;
+        EXPECT_FALSE(command.query.regex) << i;
     }
 
     // Escape hides the window and keeps what was typed; so does the window manager's close.
@@ -122,17 +124,19 @@ TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
         TFindStatus status;
         const char* text;
     };
-    auto found = [](int64 index, int64 total, bool wrapped, bool forward, bool complete) {
-        TFindStatus status;
-        status.searched = true;
-        status.found = true;
-        status.index = index;
-        status.total = total;
-        status.wrapped = wrapped;
-        status.forward = forward;
-        status.complete = complete;
-        return status;
-    };
+    auto found
+        = [](int64 index, int64 total, bool wrapped, bool forward, bool complete, bool onScreen = true) {
+              TFindStatus status;
+              status.searched = true;
+              status.found = true;
+              status.onScreen = onScreen;
+              status.index = index;
+              status.total = total;
+              status.wrapped = wrapped;
+              status.forward = forward;
+              status.complete = complete;
+              return status;
+          };
     TFindStatus invalid;
     invalid.searched = true;
     invalid.error = "missing ): (ge";
@@ -149,6 +153,9 @@ TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
         { "wrapped forward", found(1, 17, true, true, true), "Wrapped to the top: 1 of 17" },
         { "wrapped backward", found(17, 17, true, false, true), "Wrapped to the bottom: 17 of 17" },
         { "still counting", found(3, 5, false, true, false), "Found, counting" },
+        { "the match moved off since", found(3, 17, true, true, true, false), "17 matches" },
+        { "the only match moved off since", found(1, 1, false, true, true, false), "1 match" },
+        { "moved off while still counting", found(3, 5, false, true, false, false), "Counting" },
         { "not found", notFound, "Not found" },
         { "not found, then some arrived", arrivedSince, "Not found; 2 arrived since" },
         { "an invalid expression", invalid, "Invalid expression: missing ): (ge" },

@@ -9,8 +9,10 @@
 
 #include <Message.h>
 #include <TextView.h>
+#include <Thread.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 
 namespace {
@@ -121,18 +123,54 @@ TEST_F(FinderTest, FindsForwardAndBackwardAndWraps)
     }
 }
 
-TEST_F(FinderTest, AnEmptyLogAndAnInvalidExpression)
+// Nothing found, and why: an empty log, an invalid expression, or one too large for the memory it may have.
+// The search after those finds again.
+TEST_F(FinderTest, SaysWhyASearchFindsNothing)
 {
     fFinder = std::make_unique<TFinder>(fInbox, 2);
-    BMessage empty = WaitForResult(*fInbox, Find("x", 0, true));
-    EXPECT_FALSE(empty.GetBool("found", true));
-    EXPECT_EQ(empty.FindString("error"), nullptr);
+    TFindResult empty = TFindResult::FromMessage(WaitForResult(*fInbox, Find("x", 0, true)));
+    EXPECT_EQ(empty.generation, 1);
+    EXPECT_FALSE(empty.found);
+    EXPECT_EQ(empty.error, "");
+    EXPECT_FALSE(empty.outOfMemory);
 
     Append("a line");
-    BMessage invalid = WaitForResult(*fInbox, Find("(a", 0, true, true));
-    EXPECT_FALSE(invalid.GetBool("found", true));
-    ASSERT_NE(invalid.FindString("error"), nullptr);
-    EXPECT_STREQ(invalid.FindString("error"), "missing ): (a");
+    struct Case {
+        const char* why;
+        const char* text;
+        bool regex;
+        bool found;
+        const char* error;
+        bool outOfMemory;
+    };
+    const Case cases[] = {
+        { "an invalid expression", "(a", true, false, "missing ): (a", false },
+        { "too large for its memory", "\\pL{1000}", true, false, "", true },
+        { "the next search", "a line", false, true, "", false },
+    };
+    for (const Case& c : cases) {
+        int64 generation = Find(c.text, 0, true, c.regex);
+        TFindResult result = TFindResult::FromMessage(WaitForResult(*fInbox, generation));
+        EXPECT_EQ(result.generation, generation) << c.why;
+        EXPECT_EQ(result.found, c.found) << c.why;
+        EXPECT_EQ(result.error, c.error) << c.why;
+        EXPECT_EQ(result.outOfMemory, c.outOfMemory) << c.why;
+    }
+}
+
+// Threads the system has no room for: a finder without its own says so, and one without its workers
+// searches on its own thread.
+TEST_F(FinderTest, GoesWithoutTheThreadsItCannotHave)
+{
+    Append("a line");
+    kit::FailThreadStarts(B_NO_MEMORY, "finder");
+    EXPECT_EQ(TFinder(fInbox, 2).InitCheck(), B_NO_MEMORY);
+    kit::FailThreadStarts(B_NO_MEMORY, "find worker");
+    fFinder = std::make_unique<TFinder>(fInbox, 2);
+    kit::FailThreadStarts(B_OK);
+    ASSERT_EQ(fFinder->InitCheck(), B_OK);
+    EXPECT_EQ(fFinder->CountThreads(), 1);
+    EXPECT_TRUE(TFindResult::FromMessage(WaitForResult(*fInbox, Find("line", 0, true))).found);
 }
 
 TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
@@ -145,14 +183,12 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     BMessage count = WaitForCount(*fInbox, generation, 40);
     EXPECT_EQ(count.GetInt64("index", -1), 3);
 
-    // Lines arrive; the window hands the finder a snapshot whenever it asks for one.
+    // Lines arrive; the window hands the finder a snapshot when it asks for one.
     for (int32 i = 0; i < 5; i++)
         Append("ge-0/0/9 down");
-    bool asked = false;
-    for (auto deadline = std::chrono::steady_clock::now() + kPatienceDuration;
-         !asked && std::chrono::steady_clock::now() < deadline;)
-        asked = fFinder->WantsText();
-    ASSERT_TRUE(asked);
+    BMessage asked;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_TEXT_WANTED, -1, [](const BMessage&) { return true; }, kPatienceDuration, &asked));
     fFinder->TextGrew(fText->Snapshot());
     count = WaitForCount(*fInbox, generation, 45);
     EXPECT_EQ(count.GetInt64("total", -1), 45);
@@ -178,4 +214,38 @@ TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
     BMessage result = WaitForResult(*fInbox, newest);
     EXPECT_TRUE(result.GetBool("found", false));
     EXPECT_EQ(result.GetInt64("start", -1), fText->OffsetAt(int64(199'999)) + 7);
+}
+
+// A sender controls how long its lines are. An expression that takes milliseconds a line over long random
+// ones still gives way at once to the next search, even in text that comes as one run (nothing in its layout
+// cuts it up), and letting the finder go does not wait for it.
+TEST_F(FinderTest, ACostlySearchGivesWayAtOnce)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> printable(' ', '~');
+    std::string lines;
+    for (int32 i = 0; i < 3000; i++) {
+        for (int32 j = 0; j < 1400; j++)
+            lines += char(printable(random));
+        lines += '\n';
+    }
+    std::shared_ptr<const kit::TextSnapshot> log = kit::TextSnapshot::Of(lines);
+    std::shared_ptr<const kit::TextSnapshot> other = kit::TextSnapshot::Of("another log\n");
+    fFinder = std::make_unique<TFinder>(fInbox, 4);
+    TFindRequest costly;
+    costly.query = TFindQuery { "(?:.{0,100}){10}Q", true, true };
+    int64 generation = fFinder->Find(log, costly);
+    ASSERT_TRUE(TFindResult::FromMessage(WaitForResult(*fInbox, generation)).found);
+    BMessage counting;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_COUNT, generation, [](const BMessage&) { return true; }, kPatienceDuration, &counting));
+
+    TFindRequest next;
+    next.query = TFindQuery { "log", false, false };
+    int64 nextGeneration = fFinder->Find(other, next);
+    BMessage result = WaitForResult(*fInbox, nextGeneration);
+    EXPECT_TRUE(TFindResult::FromMessage(result).found) << "the next search waited for the costly one";
+
+    fFinder->Find(log, costly);
+    fFinder.reset();
 }

@@ -101,6 +101,8 @@ TEST(Matcher, FindsTheLastMatchAndCountsTheSameOnes)
     }
 }
 
+// An expression too large for the memory it may have is refused for that, not for its syntax: the status
+// line then says there is not enough memory.
 TEST(Matcher, RefusesWhatCannotBeSearched)
 {
     struct Case {
@@ -108,6 +110,7 @@ TEST(Matcher, RefusesWhatCannotBeSearched)
         TFindQuery query;
         bool valid;
         const char* error; // a part of it
+        bool outOfMemory = false;
     };
     const Case cases[] = {
         { "empty text", Plain(""), false, "" },
@@ -115,6 +118,7 @@ TEST(Matcher, RefusesWhatCannotBeSearched)
         { "unbalanced parenthesis", Regex("(ge-0"), false, "missing )" },
         { "a parenthesis that would close the line mode", Regex("a)|(b"), false, "unexpected )" },
         { "matches empty text", Regex("x*"), false, "empty" },
+        { "too large for its memory", Regex("\\pL{1000}"), false, "", true },
         { "plain text is never an expression", Plain("(ge-0"), true, "" },
         { "plain text with a line break is found nowhere", Plain("up\n<13>"), false, "" },
     };
@@ -122,6 +126,10 @@ TEST(Matcher, RefusesWhatCannotBeSearched)
         TMatcher matcher(c.query);
         EXPECT_EQ(matcher.IsValid(), c.valid) << c.why;
         EXPECT_NE(matcher.Error().find(c.error), std::string::npos) << c.why << ": " << matcher.Error();
+        EXPECT_EQ(matcher.OutOfMemory(), c.outOfMemory) << c.why;
+        if (c.outOfMemory) {
+            EXPECT_EQ(matcher.Error(), "") << c.why;
+        }
         size_t start = 0;
         size_t end = 0;
         if (!c.valid) {

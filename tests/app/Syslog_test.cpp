@@ -3,6 +3,7 @@
 
 #include <Message.h>
 #include <NetEndpoint.h>
+#include <Thread.h>
 #include <UdpSender.h>
 
 #include <gtest/gtest.h>
@@ -246,6 +247,25 @@ TEST_F(SyslogTest, ReportsAPortItCannotListenOn)
     ASSERT_TRUE(WaitUntilReceiving());
     EXPECT_LT(StopReceiver(), kStopBound);
     EXPECT_EQ(fCollector->Count(), 1u);
+}
+
+// A receiver whose thread the system has no room for says so, as a line of the log and on stderr, instead of
+// ending the program, and stops as any other.
+TEST_F(SyslogTest, ReportsAThreadItCannotStart)
+{
+    const std::string expected
+        = "kelvane: cannot receive syslog: not enough memory; free some memory and start Kelvane again";
+    kit::FailThreadStarts(B_NO_MEMORY, "SyslogLooper");
+    testing::internal::CaptureStderr();
+    fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    kit::FailThreadStarts(B_OK);
+    EXPECT_EQ(said, expected + "\n");
+
+    std::vector<CollectedLine> lines = fCollector->WaitForLines(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, expected);
+    EXPECT_LT(StopReceiver(), kStopBound);
 }
 
 // Another program holding the port on one family: the receiver says which address it could not take and

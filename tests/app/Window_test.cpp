@@ -2,6 +2,8 @@
 // window is shown, lines the receiver lost, where lines go once a person has clicked or selected, following
 // and holding, and closing.
 
+#include "FindCoordinator.h"
+#include "FindMessages.h"
 #include "Syslog.h"
 #include "View.h"
 #include "Window.h"
@@ -13,10 +15,12 @@
 #include <Patience.h>
 #include <ScrollBar.h>
 #include <TextView.h>
+#include <Thread.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -84,12 +88,8 @@ protected:
         std::string marker = "<drained " + std::to_string(++fDrains) + ">\n";
         BMessage line = LogLine(marker.substr(0, marker.size() - 1).c_str());
         fWindow->PostMessage(&line);
-        ASSERT_TRUE(WaitUntil(fWindow,
-            [&] {
-                std::string text = fText->Text();
-                return text.size() >= marker.size()
-                    && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
-            }))
+        // Lines the window adds itself may follow it at once.
+        ASSERT_TRUE(WaitUntil(fWindow, [&] { return strstr(fText->Text(), marker.c_str()) != nullptr; }))
             << "the log holds: " << Text();
     }
 
@@ -99,6 +99,34 @@ protected:
     {
         Drain();
         Drain();
+    }
+
+    void Find(const char* text)
+    {
+        BMessage find = TFindCommand { TFindQuery { text, false, false }, 0 }.ToMessage();
+        fWindow->PostMessage(&find);
+    }
+
+    void Click(BPoint where)
+    {
+        for (uint32 what : { B_MOUSE_DOWN, B_MOUSE_UP }) {
+            BMessage message(what);
+            message.AddPoint("where", where);
+            message.AddInt32("buttons", what == B_MOUSE_DOWN ? B_PRIMARY_MOUSE_BUTTON : 0);
+            message.AddInt32("clicks", 1);
+            message.AddInt32("modifiers", 0);
+            fWindow->PostMessage(&message);
+        }
+    }
+
+    std::string StatusText()
+    {
+        std::string text;
+        if (fWindow->Lock()) {
+            text = fWindow->fFind->Status().Text();
+            fWindow->Unlock();
+        }
+        return text;
     }
 
     int fDrains = 0;
@@ -342,26 +370,119 @@ TEST_F(SyslogWindowTest, CtrlAndTheWheelZoomTheText)
 // A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
 // Ctrl+F tries again.
 TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
+// A Find window or a menu that cannot be had is missed, not fatal: the log goes on taking lines, and the
+// next Ctrl+F tries again. A window the display would not make has said why on stderr; one whose thread the
+// system has no room for is said in the log as well, where the person is looking.
+TEST_F(SyslogWindowTest, AFindWindowOrMenuThatCannotOpenLeavesTheLogGoing)
 {
+    auto key = [](const char* bytes, int32 key, int32 modifiers) {
+        BMessage message(B_KEY_DOWN);
+        message.AddString("bytes", bytes);
+        message.AddInt32("key", key);
+        message.AddInt32("modifiers", modifiers);
+        return message;
+    };
+    const BMessage find = key("f", 'f', B_COMMAND_KEY | B_CONTROL_KEY);
+    const BMessage menu = key(std::string(1, B_FUNCTION_KEY).c_str(), B_F10_KEY, B_SHIFT_KEY);
+    struct Case {
+        const char* why;
+        const BMessage& key;
+        const char* display; // why the display refuses windows, or null
+        const char* thread; // the thread that cannot start, or null
+        const char* said; // on stderr
+        const char* logged; // in the log, or null
+    };
+    const Case cases[] = {
+        { "the display refuses the Find window", find, "cannot open display \":0\"", nullptr,
+            "cannot create the window \"Find\": cannot open display \":0\"", nullptr },
+        { "no room for the Find window's thread", find, nullptr, "Find",
+            "kelvane: cannot open the Find window: not enough memory\n",
+            "kelvane: cannot open the Find window: not enough memory\n" },
+        { "no room for the menu's thread", menu, nullptr, "Log menu",
+            "kelvane: cannot open the menu: not enough memory\n",
+            "kelvane: cannot open the menu: not enough memory\n" },
+    };
     fWindow->Show();
-    BMessage find(B_KEY_DOWN);
-    find.AddString("bytes", "f");
-    find.AddInt32("key", 'f');
-    find.AddInt32("modifiers", B_COMMAND_KEY | B_CONTROL_KEY);
-
-    kit::headless::FailWindowsWith("cannot open display \":0\"");
-    testing::internal::CaptureStderr();
-    fWindow->PostMessage(&find);
-    DrainKeys();
-    std::string said = testing::internal::GetCapturedStderr();
-    kit::headless::FailWindowsWith("");
-    EXPECT_NE(said.find("cannot create the window \"Find\": cannot open display \":0\""), std::string::npos)
-        << said;
-    EXPECT_EQ(fApplication->CountWindows(), 1);
+    for (const Case& c : cases) {
+        if (c.display != nullptr)
+            kit::headless::FailWindowsWith(c.display);
+        if (c.thread != nullptr)
+            kit::FailThreadStarts(B_NO_MEMORY, c.thread);
+        testing::internal::CaptureStderr();
+        fWindow->PostMessage(&c.key);
+        DrainKeys();
+        std::string said = testing::internal::GetCapturedStderr();
+        kit::headless::FailWindowsWith("");
+        kit::FailThreadStarts(B_OK);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.why << ": " << said;
+        std::string text = Text();
+        if (c.logged != nullptr)
+            EXPECT_NE(text.find(c.logged), std::string::npos) << c.why << ": " << text;
+        else
+            EXPECT_EQ(text.find("cannot"), std::string::npos) << c.why << ": " << text;
+        EXPECT_EQ(fApplication->CountWindows(), 1) << c.why;
+    }
 
     fWindow->PostMessage(&find);
     DrainKeys();
     EXPECT_EQ(fApplication->CountWindows(), 2) << "tried again";
+}
+
+// A burst of lines into a standing search is counted whole once it is over, with nothing more arriving
+// after it to hand the finder the last of them.
+TEST_F(SyslogWindowTest, TheCountTakesInABurstWithNothingAfterIt)
+{
+    fWindow->Show();
+    Find("seq=");
+    ASSERT_TRUE(WaitUntil(fWindow, [&] { return fWindow->fFind->Status().searched; }));
+    for (int32 i = 0; i < 20'000; i++) {
+        BMessage line = LogLine(("<13>Dec 22 10:00:00 r1 app: a burst seq=" + std::to_string(i)).c_str());
+        fWindow->PostMessage(&line);
+    }
+    EXPECT_TRUE(WaitUntil(fWindow, [&] {
+        TFindStatus status = fWindow->fFind->Status();
+        return status.complete && status.total == 20'000;
+    })) << StatusText();
+}
+
+// The status line describes what is on screen: the match's place among all while it is selected and in
+// view, only the count once the person has moved off it, by a click or by scrolling it away.
+TEST_F(SyslogWindowTest, TheStatusLineFollowsThePersonOffTheMatch)
+{
+    fWindow->Show();
+    for (int32 i = 0; i < 300; i++) {
+        std::string text = i % 100 == 50 ? "<13> r1 kernel: ge-0/0/7 down" : "<13> r1 kernel: eth0 up";
+        BMessage line = LogLine(text.c_str());
+        fWindow->PostMessage(&line);
+    }
+    Drain();
+    auto key = [&](int32 code, const char* bytes) {
+        BMessage message(B_KEY_DOWN);
+        message.AddString("bytes", bytes);
+        message.AddInt32("key", code);
+        message.AddInt32("modifiers", 0);
+        fWindow->PostMessage(&message);
+    };
+    const std::string function(1, B_FUNCTION_KEY);
+    const std::string home(1, B_HOME);
+    struct Case {
+        const char* why;
+        std::function<void()> act;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "found from the end of the log", [&] { Find("ge-0/0/7"); }, "Wrapped to the top: 1 of 3" },
+        { "a click beside it", [&] { Click(BPoint(5, 5)); }, "3 matches" },
+        { "F3 from the click", [&] { key(B_F3_KEY, function.c_str()); }, "1 of 3" },
+        { "F3 again", [&] { key(B_F3_KEY, function.c_str()); }, "2 of 3" },
+        { "Home scrolls it out of view", [&] { key(B_HOME, home.c_str()); }, "3 matches" },
+    };
+    for (const Case& c : cases) {
+        c.act();
+        DrainKeys();
+        EXPECT_TRUE(WaitUntil(fWindow, [&] { return fWindow->fFind->Status().Text() == c.status; }))
+            << c.why << ": " << StatusText();
+    }
 }
 
 TEST_F(SyslogWindowTest, ClosingStopsTheReceiverAndAsksTheApplicationToQuit)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Finding in the log as a person does it, under a window manager: Ctrl+F, typing, Return, F3, Previous,
-# wrapping, not found, an invalid expression, Escape, lines arriving during a search, and closing the log
-# window with the Find window open.
+# wrapping, not found, an invalid expression, Escape, lines arriving during a search, a costly expression
+# given up, and closing the log window with the Find window open and that expression counting.
 source "$(dirname "$0")/lib.bash"
 
 start_display
@@ -141,6 +141,27 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do keys F3; done
 wait "$sender"
 wait_for_lines 2322 || fail "lines sent during the searches are missing: $(wc -l <"$WORK/log") of 2322"
 
+# A costly expression over long lines, which a sender chooses, gives way at once: clearing the field leaves
+# the log taking lines while the search would still be counting. This one takes about a tenth of a second
+# for each line; every valid start of it typed on the way is such a search too. (The expression is still a
+# regular one: the box was ticked above.)
+costly='(?:.{0,100}){10}(?:.{0,100}){10}Q'
+type_costly() {
+    keys ctrl+a
+    timeout 10 xdotool type --delay 20 "$costly"
+    wait_for 20 primary_is_long || fail "the costly expression found nothing: PRIMARY is '$(primary | head -c 80)'"
+}
+primary_is_long() { [[ "$(primary)" == *[Qq] ]]; } # the case does not count
+"$BUILD/flood" --random --length 1400 3000 long
+wait_for_lines 5322 || fail "the long lines did not all arrive: $(wc -l <"$WORK/log") of 5322"
+focus_log
+keys ctrl+f
+wait_for 10 find_panel || fail "Ctrl+F did not open the Find window for the costly search"
+type_costly
+keys ctrl+a BackSpace
+for i in $(seq 1 20); do send_bytes "<13>Dec 22 10:00:02 r3 app: after the costly search $i"; done
+wait_for_lines 5342 10 || fail "the log stopped taking lines when the costly search was given up"
+
 # The window manager's close button closes the Find window alone.
 focus_log
 keys ctrl+f
@@ -149,10 +170,12 @@ wait_for 10 find_panel || fail "Ctrl+F did not open the Find window again"
 wait_for 10 no_find_panel || fail "the window manager's close did not close the Find window"
 kill -0 "$KELVANE_PID" || fail "closing the Find window ended the program"
 
-# Closing the log window with the Find window open ends the program with status 1.
+# Closing the log window with the Find window open ends the program with status 1, without waiting for the
+# costly search it is counting.
 focus_log
 keys ctrl+f
 wait_for 10 find_panel || fail "Ctrl+F did not open the Find window after it was closed"
+type_costly
 "$XPROBE" close "$WID"
 wait_for_exit 10 || fail "the program did not end when its log window was closed"
 [ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, not 1"

@@ -3,6 +3,7 @@
 #include <AppDefs.h>
 #include <Looper.h>
 #include <Message.h>
+#include <Thread.h>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,29 @@ TEST(Looper, DispatchesWhatWasPostedBeforeRunInOrder)
         EXPECT_EQ(messages[size_t(i)].GetInt32("index", -1), i);
     ASSERT_TRUE(looper->Lock());
     looper->Quit();
+}
+
+// A thread the system has no room for is the caller's to handle, not the end of the program: Run says why
+// and leaves the looper as it was, and once threads can start again it runs with what was posted meanwhile.
+// Only the thread named goes without: another looper starts as usual.
+TEST(Looper, RunSaysWhyItsThreadCannotStartAndMayBeTriedAgain)
+{
+    auto* looper = new RecordingLooper();
+    EXPECT_EQ(looper->PostMessage(kPing), B_OK);
+    kit::FailThreadStarts(B_NO_MEMORY, "recording");
+    EXPECT_EQ(looper->Run(), B_NO_MEMORY);
+    EXPECT_EQ(looper->Thread(), -1);
+    auto* other = new HoldingLooper();
+    EXPECT_GT(other->Run(), 0);
+    EXPECT_EQ(looper->PostMessage(kPing), B_OK);
+    kit::FailThreadStarts(B_OK);
+
+    EXPECT_GT(looper->Run(), 0);
+    ASSERT_TRUE(looper->WaitForCount(2));
+    ASSERT_TRUE(looper->Lock());
+    looper->Quit();
+    ASSERT_TRUE(other->Lock());
+    other->Quit();
 }
 
 TEST(Looper, PostingQueuesACopyTheCallerMayChangeAtOnce)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "FindWindow.h"
+#include "Matcher.h"
+
+#include <SupportDefs.h>
+
+#include <memory>
+
+class BMessage;
+class BTextView;
+class BWindow;
+class TFinder;
+
+// Searching the log window's text: the Find window, the finder that searches off the window's thread, and
+// what the status line says.
+//
+// The window hands it the messages of searching (FindMessages.h) and tells it when a line has gone into the
+// log and when a pass of messages has ended, after which the person may have moved. A match becomes the
+// selection and is scrolled into view, and the log holds there. The status line describes what is on
+// screen: the match's place among all while it is selected and in view, only the count once the person has
+// moved off it.
+//
+// With no search standing, the finder goes with its threads (the next search starts them again): otherwise
+// it would go on counting the last query in every line that arrives, for a status nobody is shown. Letting
+// it go never waits for it.
+//
+// Threads: the log window's, with the window locked; made and deleted there.
+class TFindCoordinator {
+public:
+    // `window` is the log window, which the finder posts to; `text` its log.
+    TFindCoordinator(BWindow* window, BTextView* text);
+    // Quits the Find window, which posts to the log window and must not outlive it.
+    ~TFindCoordinator();
+
+    TFindCoordinator(const TFindCoordinator&) = delete;
+    TFindCoordinator& operator=(const TFindCoordinator&) = delete;
+
+    // Opens the Find window, or brings it to the front. B_OK, or why it cannot open: B_ERROR when the
+    // display would not make it (said on stderr already), B_NO_MEMORY when its thread cannot start. Either
+    // way the next call tries again.
+    status_t ShowFindWindow();
+    // Next (1) or previous (-1) with the last search; false when there has been none.
+    bool FindAgain(int32 direction);
+    // MSG_FIND, MSG_FIND_RESULT, MSG_FIND_COUNT and MSG_FIND_TEXT_WANTED; false for any other message.
+    bool MessageReceived(BMessage* message);
+    void LineAdded();
+    void PassEnded();
+    // The log window closes: the Find window goes, and the search with it.
+    void Close();
+
+    // What the status line says now.
+    TFindStatus Status() const;
+
+private:
+    void CloseFindWindow();
+    void Find(const TFindQuery& query, int32 direction);
+    int64 SearchFrom(int32 direction) const;
+    void EndSearch(const TFindStatus& status);
+    void FoundMatch(const BMessage* message);
+    void ScrollToMatch(int64 start, int64 end);
+    void CountedMatches(const BMessage* message);
+    void HandOverText();
+    bool MatchIsOnScreen() const;
+    void ShowStatus();
+
+    BWindow* fWindow;
+    BTextView* fText;
+    // Made by the first Ctrl+F, hidden when closed, quit with the log window.
+    TFindWindow* fFindWindow = nullptr;
+    std::unique_ptr<TFinder> fFinder;
+    TFindQuery fLastQuery;
+    int64 fGeneration = -1;
+    TFindStatus fStatus;
+    int64 fMatchStart = 0; // the match found last, while fStatus.found
+    int64 fMatchEnd = 0;
+    bool fShownOnScreen = false; // whether the status line last shown took the match to be on screen
+    // The finder has asked for newer text and has not had it: the next line goes to it at once.
+    bool fTextWanted = false;
+    int64 fHandedLength = 0; // the length of the text the finder has
+};

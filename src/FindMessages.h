@@ -1,0 +1,57 @@
+#pragma once
+
+// The messages of searching the log, each built and read by the one pair of functions beside what it
+// carries:
+//   MSG_FIND              the Find window asks the log window for a search (TFindCommand);
+//   MSG_FIND_RESULT       the finder's outcome of a search (TFindResult);
+//   MSG_FIND_COUNT        the finder's count of the matches in the log (TFindCount);
+//   MSG_FIND_TEXT_WANTED  the finder is ready for newer text; it carries nothing.
+
+#include "Matcher.h"
+
+#include <Message.h>
+#include <SupportDefs.h>
+
+#include <string>
+
+enum : uint32 {
+    MSG_FIND = FourCC("find"),
+    MSG_FIND_RESULT = FourCC("fres"),
+    MSG_FIND_COUNT = FourCC("fcnt"),
+    MSG_FIND_TEXT_WANTED = FourCC("fwnt"),
+};
+
+// What the person asks for: the query, and which way.
+struct TFindCommand {
+    TFindQuery query;
+    int32 direction = 1; // 1 next, -1 previous, 0 the text or an option changed (on from the current match)
+
+    BMessage ToMessage() const;
+    static TFindCommand FromMessage(const BMessage& message);
+};
+
+// The outcome of one search.
+struct TFindResult {
+    int64 generation = -1; // the Find call's
+    bool found = false;
+    int64 start = 0; // the match, when found
+    int64 end = 0;
+    bool wrapped = false; // found only past an end of the log
+    std::string error; // an invalid expression: why
+    bool outOfMemory = false; // the search could not have the memory it needed
+
+    BMessage ToMessage() const;
+    static TFindResult FromMessage(const BMessage& message);
+};
+
+// How many matches the log holds for the latest search.
+struct TFindCount {
+    int64 generation = -1; // the latest search's
+    int64 total = 0;
+    int64 index = 0; // the found match's place among them from 1; 0 while not known or when nothing was found
+    bool complete = false; // false while the log is still being counted: `total` is what was counted so far
+    bool outOfMemory = false; // counting could not have the memory it needed, and stopped
+
+    BMessage ToMessage() const;
+    static TFindCount FromMessage(const BMessage& message);
+};

@@ -1,0 +1,247 @@
+#include "TextSearch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The log is searched in chunks of about this much, side by side.
+const int64 kChunkSize = 4 << 20;
+// How much matching one call of the matcher may cost at worst, in RE2's steps (TMatcher::WorstStepsPerByte),
+// at a few nanoseconds a step: short enough that a search given up ends within milliseconds, long enough
+// that the calls cost nothing against the matching. A piece never has less than one line, whatever it costs.
+const int64 kPieceSteps = 1 << 22;
+const int64 kLargestPiece = 256 << 10;
+
+// [Edge(k), Edge(k + 1)) is chunk k of [start, end).
+class Chunks {
+public:
+    Chunks(const kit::TextSnapshot& text, int64 start, int64 end)
+        : fText(text)
+        , fStart(start)
+        , fEnd(end)
+        , fCount(start < end ? (end - start + kChunkSize - 1) / kChunkSize : 0)
+    {
+    }
+
+    int64 Count() const { return fCount; }
+    int64 Edge(int64 k) const { return k <= 0 ? fStart : LineEndAfter(fText, fStart + k * kChunkSize, fEnd); }
+
+private:
+    const kit::TextSnapshot& fText;
+    int64 fStart;
+    int64 fEnd;
+    int64 fCount;
+};
+
+// The end of the piece of `run` (whole lines) that starts at `at`: after the last line break within `bytes`
+// of it, or after the first line, when that line is longer.
+size_t PieceEnd(std::string_view run, size_t at, size_t bytes)
+{
+    if (run.size() - at <= bytes)
+        return run.size();
+    const char* data = run.data();
+    if (const void* last = memrchr(data + at, '\n', bytes))
+        return size_t(static_cast<const char*>(last) - data) + 1;
+    const void* next = memchr(data + at + bytes, '\n', run.size() - at - bytes);
+    return next != nullptr ? size_t(static_cast<const char*>(next) - data) + 1 : run.size();
+}
+
+// The start of the piece of `run` that ends at `end`: the first line start within `bytes` before it, or the
+// start of the last line, when that line is longer.
+size_t PieceStart(std::string_view run, size_t end, size_t bytes)
+{
+    if (end <= bytes)
+        return 0;
+    const char* data = run.data();
+    // A line that starts at or after end - bytes follows a break at or after end - bytes - 1; the piece's
+    // own last byte may be a break, which starts nothing within it.
+    size_t from = end - bytes - 1;
+    if (const void* first = memchr(data + from, '\n', end - 1 - from))
+        return size_t(static_cast<const char*>(first) - data) + 1;
+    const void* before = memrchr(data, '\n', from);
+    return before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : 0;
+}
+
+// Hands [start, end) to `visit` a piece of at most `bytes` (whole lines) at a time, first to last or last to
+// first. Stops when `visit` returns false.
+template <typename Visit>
+void VisitPieces(
+    const kit::TextSnapshot& text, int64 start, int64 end, bool forward, size_t bytes, const Visit& visit)
+{
+    auto pieces = [&](std::string_view run, int64 offset) {
+        if (forward) {
+            for (size_t at = 0, pieceEnd; at < run.size(); at = pieceEnd) {
+                pieceEnd = PieceEnd(run, at, bytes);
+                if (!visit(run.substr(at, pieceEnd - at), offset + int64(at)))
+                    return false;
+            }
+        } else {
+            for (size_t pieceEnd = run.size(), at; pieceEnd > 0; pieceEnd = at) {
+                at = PieceStart(run, pieceEnd, bytes);
+                if (!visit(run.substr(at, pieceEnd - at), offset + int64(at)))
+                    return false;
+            }
+        }
+        return true;
+    };
+    if (forward)
+        text.VisitRuns(start, end, pieces);
+    else
+        text.VisitRunsBackward(start, end, pieces);
+}
+
+size_t PieceBytes(const TMatcher& matcher)
+{
+    return size_t(std::clamp<int64>(kPieceSteps / matcher.WorstStepsPerByte(), 1, kLargestPiece));
+}
+
+} // namespace
+
+TTextSearch::TTextSearch(
+    TWorkerPool& workers, TMatchers& matchers, const kit::TextSnapshot& text, std::function<bool()> abandoned)
+    : fWorkers(workers)
+    , fMatchers(matchers)
+    , fText(text)
+    , fAbandoned(std::move(abandoned))
+{
+}
+
+std::optional<TTextSearch::Match> TTextSearch::First(int64 start, int64 end, int64 from) const
+{
+    return Find(start, end, from, true);
+}
+
+std::optional<TTextSearch::Match> TTextSearch::Last(int64 start, int64 end, int64 before) const
+{
+    return Find(start, end, before, false);
+}
+
+// Chunks are taken in order from the near end; a chunk past one that has a match is not searched, so every
+// chunk before the best one is searched in full.
+std::optional<TTextSearch::Match> TTextSearch::Find(int64 start, int64 end, int64 limit, bool forward) const
+{
+    Chunks chunks(fText, start, end);
+    const int64 count = chunks.Count();
+    std::vector<std::optional<Match>> found(static_cast<size_t>(count));
+    std::atomic<int64> next { 0 };
+    std::atomic<int64> best { forward ? INT64_MAX : -1 }; // the nearest chunk with a match so far
+    auto beaten = [&](int64 k) { return forward ? k > best.load() : k < best.load(); };
+    auto settle = [&](int64 k) {
+        int64 seen = best.load();
+        while ((forward ? k < seen : k > seen) && !best.compare_exchange_weak(seen, k)) { }
+    };
+    // The match in a piece at `offset`, if any, that starts at or after `limit` (forward) or before it.
+    auto inPiece
+        = [&](const TMatcher& matcher, std::string_view piece, int64 offset) -> std::optional<Match> {
+        size_t matchStart = 0;
+        size_t matchEnd = 0;
+        bool hit;
+        if (forward) {
+            hit = limit - offset <= int64(piece.size())
+                && matcher.FindFirst(
+                    piece, size_t(std::max<int64>(limit - offset, 0)), &matchStart, &matchEnd);
+        } else {
+            hit = limit > offset
+                && matcher.FindLast(piece, size_t(std::min<int64>(limit - offset, int64(piece.size()))),
+                    &matchStart, &matchEnd);
+        }
+        if (!hit)
+            return std::nullopt;
+        return Match { offset + int64(matchStart), offset + int64(matchEnd) };
+    };
+    fWorkers.RunOnAll([&](int32 worker) {
+        const TMatcher& matcher = fMatchers.ForWorker(worker);
+        const size_t bytes = PieceBytes(matcher);
+        for (;;) {
+            int64 taken = next.fetch_add(1);
+            int64 k = forward ? taken : count - 1 - taken;
+            if (taken >= count || beaten(k) || fAbandoned())
+                return;
+            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), forward, bytes,
+                [&](std::string_view piece, int64 offset) {
+                    if (beaten(k) || fAbandoned())
+                        return false;
+                    std::optional<Match> match = inPiece(matcher, piece, offset);
+                    if (!match.has_value())
+                        return true;
+                    found[size_t(k)] = match;
+                    settle(k);
+                    return false;
+                });
+        }
+    });
+    int64 winner = best.load();
+    if (fAbandoned() || winner < 0 || winner >= count)
+        return std::nullopt;
+    return found[size_t(winner)];
+}
+
+std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) const
+{
+    Chunks chunks(fText, start, end);
+    std::atomic<int64> next { 0 };
+    std::atomic<int64> total { 0 };
+    fWorkers.RunOnAll([&](int32 worker) {
+        const TMatcher& matcher = fMatchers.ForWorker(worker);
+        const size_t bytes = PieceBytes(matcher);
+        int64 counted = 0;
+        for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
+            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
+                [&](std::string_view piece, int64 offset) {
+                    if (fAbandoned() || before <= offset)
+                        return false;
+                    counted += matcher.Count(
+                        piece, size_t(std::min<int64>(before - offset, int64(piece.size()))));
+                    return true;
+                });
+        }
+        total += counted;
+    });
+    if (fAbandoned())
+        return std::nullopt;
+    return total.load();
+}
+
+int64 LineEndAfter(const kit::TextSnapshot& text, int64 at, int64 end)
+{
+    if (at >= end)
+        return end;
+    int64 boundary = end;
+    text.VisitRuns(at, end, [&](std::string_view run, int64 offset) {
+        boundary = offset + int64(run.size());
+        return false;
+    });
+    return boundary;
+}
+
+int64 LineStartBefore(const kit::TextSnapshot& text, int64 at)
+{
+    if (at <= 0)
+        return 0;
+    int64 start = 0;
+    text.VisitRunsBackward(0, at, [&](std::string_view, int64 offset) {
+        start = offset;
+        return false;
+    });
+    return start;
+}
+
+int64 WholeLinesEnd(const kit::TextSnapshot& text, int64 from)
+{
+    int64 end = text.Length();
+    char piece[4096];
+    while (end > from) {
+        int64 length = std::min<int64>(end - from, int64(sizeof piece));
+        text.Copy(end - length, length, piece);
+        for (int64 i = length - 1; i >= 0; i--) {
+            if (piece[i] == '\n')
+                return end - length + i + 1;
+        }
+        end -= length;
+    }
+    return from;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// TTextSearch: one query over one snapshot of the log, on a pool of workers: the first match in a range, the
+// last one, or how many there are.
+//
+// The range is cut at line breaks into chunks, which the workers take one at a time from the near end. Each
+// chunk goes to the matcher in pieces of whole lines, as many as cost some milliseconds at worst (RE2's
+// bound: its slowest matching takes each instruction of the expression once a byte): a plain word or a
+// short expression gets tens or hundreds of KiB at a time, an expression of thousands of instructions one
+// line. Between two pieces a worker asks whether the search is still wanted, so that an abandoned one ends
+// within a piece, and a search that is no longer wanted says so (nullopt). A line is never cut: a match may
+// take it whole, so an expression costly enough over one long line holds a worker that long.
+//
+// Threads: the calls run on the caller's thread and the pool's, and return once every worker has; each
+// worker searches with its own matcher, and the snapshot and `abandoned` are used from all of them at once.
+// What a matcher or the snapshot throws is thrown again on the caller's thread.
+
+#include "Matcher.h"
+#include "WorkerPool.h"
+
+#include <SupportDefs.h>
+#include <TextSnapshot.h>
+
+#include <functional>
+#include <optional>
+
+class TTextSearch {
+public:
+    struct Match {
+        int64 start;
+        int64 end;
+    };
+
+    TTextSearch(TWorkerPool& workers, TMatchers& matchers, const kit::TextSnapshot& text,
+        std::function<bool()> abandoned);
+
+    // In [start, end), where `start` is a line start: the first match that starts at or after `from`, the
+    // last that starts before `before`, and the number that start before `before`.
+    std::optional<Match> First(int64 start, int64 end, int64 from) const;
+    std::optional<Match> Last(int64 start, int64 end, int64 before) const;
+    std::optional<int64> Count(int64 start, int64 end, int64 before) const;
+
+private:
+    std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
+
+    TWorkerPool& fWorkers;
+    TMatchers& fMatchers;
+    const kit::TextSnapshot& fText;
+    std::function<bool()> fAbandoned;
+};
+
+// A line boundary at or after `at`, at most `end`: where the first run from `at` ends. Deterministic, so that
+// neighbouring chunks agree on their common edge.
+int64 LineEndAfter(const kit::TextSnapshot& text, int64 at, int64 end);
+// A line start at or before `at`.
+int64 LineStartBefore(const kit::TextSnapshot& text, int64 at);
+// The end of the last whole line, at least `from`: a line still being written is searched once it is whole.
+int64 WholeLinesEnd(const kit::TextSnapshot& text, int64 from);
