@@ -367,9 +367,6 @@ TEST_F(SyslogWindowTest, CtrlAndTheWheelZoomTheText)
     }
 }
 
-// A Find window the display would not make is missed, not fatal: the log goes on taking lines, and the next
-// Ctrl+F tries again.
-TEST_F(SyslogWindowTest, AFindWindowTheDisplayWouldNotMakeLeavesTheLogGoing)
 // A Find window or a menu that cannot be had is missed, not fatal: the log goes on taking lines, and the
 // next Ctrl+F tries again. A window the display would not make has said why on stderr; one whose thread the
 // system has no room for is said in the log as well, where the person is looking.
