@@ -17,10 +17,10 @@
 namespace {
 
 enum : uint32 {
-    kMsgTyped = 0x66747970, // 'ftyp': the text or an option changed
-    kMsgNext = 0x666E7874, // 'fnxt'
-    kMsgPrevious = 0x66707276, // 'fprv'
-    kMsgHide = 0x66686964, // 'fhid'
+    kMsgTyped = FourCC("ftyp"), // the text or an option changed
+    kMsgNext = FourCC("fnxt"),
+    kMsgPrevious = FourCC("fprv"),
+    kMsgHide = FourCC("fhid"),
 };
 
 const float kMargin = 10;

@@ -13,9 +13,9 @@ class BTextControl;
 
 enum : uint32 {
     // To the find window: "status" string, the status line.
-    MSG_FIND_STATUS = 0x66737461, // 'fsta'
+    MSG_FIND_STATUS = FourCC("fsta"),
     // To the find window: take the keyboard and select the text, as Ctrl+F does.
-    MSG_FIND_FOCUS = 0x6666636F, // 'ffco'
+    MSG_FIND_FOCUS = FourCC("ffco"),
 };
 
 // What the status line says about the latest search, from what the finder reported.

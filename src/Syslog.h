@@ -10,9 +10,9 @@
 class BMessage;
 
 enum : uint32 {
-    MSG_SYSLOG_LINE = 0x7379736C, // 'sysl': one cleaned datagram in the string field "log"
-    MSG_SYSLOG_LINES_LOST = 0x6C6F7374, // 'lost': "lines" (int64) lines the receiver could not post
-    MSG_START_RECEIVING = 0x73746174, // 'stat': the receiver's own start signal
+    MSG_SYSLOG_LINE = FourCC("sysl"), // one cleaned datagram in the string field "log"
+    MSG_SYSLOG_LINES_LOST = FourCC("lost"), // "lines" (int64) lines the receiver could not post
+    MSG_START_RECEIVING = FourCC("stat"), // the receiver's own start signal
 };
 
 // Turns the n bytes of a datagram into printable 7-bit text, in place: every byte that is 31 or less as a

@@ -19,12 +19,12 @@
 static const uint16 kSyslogPort = 514;
 
 enum : uint32 {
-    MSG_ZOOM = 0x7A6F6F6D, // 'zoom': "steps" int32, +1 larger, -1 smaller, 0 the default size
-    MSG_CONTEXT_MENU = 0x636D6E75, // 'cmnu': Shift+F10, the menu key
-    MSG_FOLLOW = 0x666F6C6C, // 'foll': "follow" bool, from the context menu
-    MSG_SHOW_FIND = 0x6673686F, // 'fsho': Ctrl+F
-    MSG_FIND_NEXT = 0x666E6578, // 'fnex': F3, Ctrl+G
-    MSG_FIND_PREVIOUS = 0x66707265, // 'fpre': Shift+F3, Ctrl+Shift+G
+    MSG_ZOOM = FourCC("zoom"), // "steps" int32, +1 larger, -1 smaller, 0 the default size
+    MSG_CONTEXT_MENU = FourCC("cmnu"), // Shift+F10, the menu key
+    MSG_FOLLOW = FourCC("foll"), // "follow" bool, from the context menu
+    MSG_SHOW_FIND = FourCC("fsho"), // Ctrl+F
+    MSG_FIND_NEXT = FourCC("fnex"), // F3, Ctrl+G
+    MSG_FIND_PREVIOUS = FourCC("fpre"), // Shift+F3, Ctrl+Shift+G
 };
 
 // The sizes of the log's text that Ctrl+plus and Ctrl+minus go through, in points, as terminals offer them.

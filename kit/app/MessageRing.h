@@ -8,7 +8,7 @@
 //
 // Places are numbered from 0 for good (a "ticket"): the one for ticket t is t % kCapacity. A poster that
 // finds the ring full takes nothing and is told so; what it then does with its message is the caller's
-// affair (LooperState queues it on a slower path that keeps the order).
+// affair (MessageQueue queues it on a slower path that keeps the order).
 //
 // Threads: Post and Posted from any thread; Message and Release only on the one thread that takes.
 

@@ -13,7 +13,7 @@
 // the launch there, and a copy started while it runs brings that window to the front and ends, with status
 // 0, as that window is made.
 //
-// Threads: RegisterWindow, UnregisterWindow, SetWindowClosing, TakeLaunchClaim and CountWindows may be called
+// Threads: CountWindows, and the windows' own calls (kit/private/ApplicationAccess.h), may be called
 // from any thread; they take at most the application's window list lock, never the application's looper
 // lock.
 
@@ -24,6 +24,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace kit {
+struct ApplicationAccess;
+}
 
 class BApplication : public BLooper {
 public:
@@ -44,16 +48,17 @@ public:
     // From the executable's 'APPF' resource; an executable without one may be launched many times.
     bool IsSingleLaunch() const { return fSingleLaunch; }
 
-    // Kit internals, for BWindow. Windows are kept as loopers so that the application kit needs nothing of
-    // the interface kit; a window marks itself closing before it asks its own QuitRequested, and the
-    // application never asks a closing window.
+private:
+    friend struct kit::ApplicationAccess;
+    // The kit's own, for BWindow (kit/private/ApplicationAccess.h). Windows are kept as loopers so that the
+    // application kit needs nothing of the interface kit; a window marks itself closing before it asks its
+    // own QuitRequested, and the application never asks a closing window.
     void RegisterWindow(BLooper* window);
     void UnregisterWindow(BLooper* window);
     void SetWindowClosing(BLooper* window, bool closing);
     // True once, for the window that is to hold the launch, when the application is single launch.
     bool TakeLaunchClaim();
 
-private:
     struct WindowEntry {
         BLooper* window;
         bool closing;

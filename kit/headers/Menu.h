@@ -63,15 +63,17 @@ public:
     void KeyDown(const char* bytes, int32 numBytes) override;
     bool AcceptsFocus() const override { return true; }
 
-    // Kit internals: an item changed how it looks; the menu is being shown in `window` (null once closed).
-    void ItemChanged(BMenuItem* item);
-    void SetMenuWindow(kit::MenuWindow* window);
-
 protected:
     // What choosing does; a pop-up menu also remembers the item for its Go.
     virtual void ItemChosen(BMenuItem* item);
 
 private:
+    friend class BMenuItem;
+    friend class kit::MenuWindow;
+    // For them: an item changed how it looks; the menu is being shown in `window` (null once closed).
+    void ItemChanged(BMenuItem* item);
+    void SetMenuWindow(kit::MenuWindow* window);
+
     float RowHeight(const BMenuItem* item) const;
     bool IsChoosable(int32 index) const;
     void Highlight(int32 index);

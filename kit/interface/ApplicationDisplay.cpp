@@ -2,6 +2,7 @@
 
 #include <Application.h>
 
+#include "ApplicationAccess.h"
 #include "WindowBackend.h"
 
 #include <cerrno>
@@ -25,7 +26,7 @@ void kit::RequireDisplay()
 
 void kit::HoldLaunchOrEnd(BApplication* application, WindowBackend* window)
 {
-    if (application == nullptr || !application->TakeLaunchClaim())
+    if (application == nullptr || !kit::ApplicationAccess::TakeLaunchClaim(application))
         return;
     // The running copy has been raised instead; a second one would only confuse. Whoever started this one
     // from a terminal learns why nothing new opened.

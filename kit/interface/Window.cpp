@@ -6,6 +6,7 @@
 #include <Message.h>
 #include <View.h>
 
+#include "ApplicationAccess.h"
 #include "ApplicationDisplay.h"
 #include "FramePacer.h"
 #include "UnshownWindow.h"
@@ -124,7 +125,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     fTopView = new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, 0);
     kit::ViewAccess::AttachTo(fTopView, this);
     if (fApplication != nullptr)
-        fApplication->RegisterWindow(this);
+        kit::ApplicationAccess::RegisterWindow(fApplication, this);
 }
 
 BWindow::~BWindow()
@@ -134,7 +135,7 @@ BWindow::~BWindow()
     fTopView = nullptr;
     fBackend.reset();
     if (fApplication != nullptr)
-        fApplication->UnregisterWindow(this);
+        kit::ApplicationAccess::UnregisterWindow(fApplication, this);
 }
 
 void BWindow::Show()
@@ -212,7 +213,7 @@ void BWindow::Quit()
 {
     fClosing = true;
     if (fApplication != nullptr)
-        fApplication->SetWindowClosing(this, true);
+        kit::ApplicationAccess::SetWindowClosing(fApplication, this, true);
     if (IsLooperThread())
         fBackend->Hide(); // gone from the screen at once, even if deleting takes a moment
     BLooper::Quit();
@@ -232,14 +233,14 @@ void BWindow::HandleCloseRequest()
 {
     fClosing = true;
     if (fApplication != nullptr)
-        fApplication->SetWindowClosing(this, true);
+        kit::ApplicationAccess::SetWindowClosing(fApplication, this, true);
     if (QuitRequested()) {
         Quit();
         return;
     }
     fClosing = false;
     if (fApplication != nullptr)
-        fApplication->SetWindowClosing(this, false);
+        kit::ApplicationAccess::SetWindowClosing(fApplication, this, false);
 }
 
 BWindow* kit::WindowOfCallingThread()

@@ -1,3 +1,4 @@
+#include "ApplicationAccess.h"
 #include "Waiting.h"
 
 #include <AppDefs.h>
@@ -67,11 +68,11 @@ public:
         : BLooper("window")
         , fProbe(probe)
     {
-        be_app->RegisterWindow(this);
+        kit::ApplicationAccess::RegisterWindow(be_app, this);
     }
     ~TestWindow() override
     {
-        be_app->UnregisterWindow(this);
+        kit::ApplicationAccess::UnregisterWindow(be_app, this);
         fProbe->destroyed.Set();
     }
 
@@ -84,7 +85,7 @@ public:
     {
         if (message->what != kClose)
             return;
-        be_app->SetWindowClosing(this, true);
+        kit::ApplicationAccess::SetWindowClosing(be_app, this, true);
         be_app->PostMessage(B_QUIT_REQUESTED);
         // Still running and locked while the application answers: it must neither ask nor lock us.
         EXPECT_TRUE(fProbe->appAnswered->Wait());
