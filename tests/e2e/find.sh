@@ -37,7 +37,7 @@ hbar_changed_from() { [ "$(hbar_hash)" != "$1" ]; }
 # The selection's colour in the log window: the match is drawn there, so it is in view.
 match_in_view() {
     import -window "$WID" "$WORK/log.png" 2>/dev/null
-    convert "$WORK/log.png" -format %c histogram:info:- 2>/dev/null | grep -qi '#ADC8F0'
+    convert "$WORK/log.png" -format %c histogram:info:- 2>/dev/null | grep -i '#ADC8F0' >/dev/null
 }
 
 focus_log

@@ -74,7 +74,7 @@ kelvane: see the manual: man kelvane"
 wait_for_lines 8 || fail "without the capability the log shows '$(cat "$WORK/log")'"
 [ "$(cat "$WORK/log")" = "$expected" ] || fail "without the capability the log shows '$(cat "$WORK/log")'"
 [ "$(cat "$WORK/kelvane.err")" = "$expected" ] || fail "without the capability stderr says '$(cat "$WORK/kelvane.err")'"
-if tail -n +2 "$WORK/log" | grep -q '.\{41\}'; then fail "a line of the fix is wider than the default window"; fi
+if tail -n +2 "$WORK/log" | grep '.\{41\}' >/dev/null; then fail "a line of the fix is wider than the default window"; fi
 kill "$KELVANE_PID"
 wait "$KELVANE_PID" 2>/dev/null || true
 

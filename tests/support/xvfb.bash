@@ -18,7 +18,7 @@ start_xvfb() { # folder for the server's pipe and log, arguments for the server
         return 1
     fi
     local pdeathsig=()
-    setpriv --help 2>/dev/null | grep -q -- --pdeathsig && pdeathsig=(setpriv --pdeathsig KILL --)
+    setpriv --help 2>/dev/null | grep -- --pdeathsig >/dev/null && pdeathsig=(setpriv --pdeathsig KILL --)
     rm -f "$fifo"
     mkfifo "$fifo"
     # Several servers starting at once now and then fail to compile their keymap and die at start; another
