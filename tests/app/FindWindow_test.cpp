@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-using kit::test::KeyDown;
+using namespace kit::test::input;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <AppDefs.h>
 
-namespace kit::test {
+namespace kit::test::input {
 
 namespace {
 
@@ -76,4 +76,4 @@ BMessage WheelChanged(BPoint where, float dx, float dy, int32 modifiers)
     return message;
 }
 
-} // namespace kit::test
+} // namespace kit::test::input

@@ -3,7 +3,7 @@
 // Input messages as the display posts them to a window, for tests that stand in for a person: the same
 // fields the X11 backend fills from its events (kit/x11/X11Input.cpp). Every one carries "when" and
 // "modifiers"; a key its "bytes" and "key", a button or the pointer its "where" (in window coordinates)
-// and "buttons", a wheel its two deltas.
+// and "buttons", a wheel its two deltas. Tests take them in with `using namespace kit::test::input`.
 //
 // The display leaves "clicks" out and the window counts presses itself, from "when" and "where". A test
 // that wants a press to be a double click whatever came before gives the count instead (Press::clicks), as
@@ -16,7 +16,7 @@
 
 #include <string>
 
-namespace kit::test {
+namespace kit::test::input {
 
 // A key that types `bytes`. Its "key" is the first character, as the display gives it for a letter with
 // Ctrl held too ("a" beside B_CONTROL_KEY), or the code of a key that types none (B_HOME, B_ENTER, ...).
@@ -40,4 +40,4 @@ BMessage MouseMoved(BPoint where, int32 buttons = 0, int32 modifiers = 0);
 // In steps of the wheel: positive is right and down.
 BMessage WheelChanged(BPoint where, float dx, float dy, int32 modifiers = 0);
 
-} // namespace kit::test
+} // namespace kit::test::input

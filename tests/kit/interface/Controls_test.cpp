@@ -22,12 +22,8 @@
 #include <utility>
 #include <vector>
 
-using kit::test::FunctionKeyDown;
 using kit::test::HeadlessWindow;
-using kit::test::KeyDown;
-using kit::test::MouseDown;
-using kit::test::MouseMoved;
-using kit::test::MouseUp;
+using namespace kit::test::input;
 
 namespace {
 

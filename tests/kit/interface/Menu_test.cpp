@@ -23,10 +23,7 @@
 #include <vector>
 
 using kit::test::HeadlessWindow;
-using kit::test::KeyDown;
-using kit::test::MouseDown;
-using kit::test::MouseMoved;
-using kit::test::MouseUp;
+using namespace kit::test::input;
 
 namespace {
 

@@ -23,10 +23,7 @@
 #include <vector>
 
 using kit::test::HeadlessWindow;
-using kit::test::KeyDown;
-using kit::test::MouseDown;
-using kit::test::MouseMoved;
-using kit::test::MouseUp;
+using namespace kit::test::input;
 
 namespace {
 
@@ -150,7 +147,7 @@ protected:
 
     void Wheel(float dx, float dy, int32 modifiers = 0)
     {
-        Post(kit::test::WheelChanged(BPoint(50, 50), dx, dy, modifiers));
+        Post(WheelChanged(BPoint(50, 50), dx, dy, modifiers));
     }
 
     // Where the middle of a character cell lies, in window (and view) coordinates.

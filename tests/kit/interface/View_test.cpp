@@ -273,7 +273,7 @@ TEST(View, TheWheelScrollsThreeSmallStepsANotch)
         horizontal.SetSteps(4, 20);
         target.ScrollTo(BPoint(40, 200));
         // Handed to the view under the pointer, as the window does.
-        BMessage wheel = kit::test::WheelChanged(B_ORIGIN, c.dx, c.dy, c.modifiers);
+        BMessage wheel = kit::test::input::WheelChanged(B_ORIGIN, c.dx, c.dy, c.modifiers);
         BView* receiver = c.over == View ? &target : c.over == VerticalBar ? &vertical : &horizontal;
         receiver->MessageReceived(&wheel);
         EXPECT_EQ(target.Bounds().LeftTop(), c.scrolled) << c.why;

@@ -21,10 +21,7 @@
 #include <vector>
 
 using kit::test::HeadlessWindow;
-using kit::test::KeyDown;
-using kit::test::MouseDown;
-using kit::test::MouseMoved;
-using kit::test::MouseUp;
+using namespace kit::test::input;
 
 namespace {
 
@@ -371,7 +368,7 @@ TEST(Window, WheelGoesToTheViewUnderThePointer)
     window->AddChild(left);
     window->AddChild(right);
     window->Show();
-    Post(window, kit::test::WheelChanged(BPoint(150, 20), 0, 1));
+    Post(window, WheelChanged(BPoint(150, 20), 0, 1));
     ASSERT_TRUE(window->Sync());
     ASSERT_TRUE(window->Lock());
     ASSERT_EQ(right->fEvents.size(), 1u);
