@@ -23,6 +23,8 @@ line_at() {
     wait_for 5 eval '! primary_is ""' || fail "a triple click selected nothing"
     primary
 }
+line_at_is() { [ "$(line_at "$1")" = "$2" ]; } # row, text
+
 # The height in pixels of one selected line.
 line_height() {
     local box
@@ -73,7 +75,7 @@ unwheeled=$(height_after "$wheeled") || exit 1
 key End ctrl+plus ctrl+plus
 send_bytes "the newest line"
 bottom=$(($(xwininfo -id "$WID" | sed -n 's/^ *Height: *//p') - 14 - 4))
-wait_for 10 eval '[ "$(line_at '"$bottom"')" = "the newest line" ]' \
+wait_for 10 line_at_is "$bottom" "the newest line" \
     || fail "following, the bottom row holds '$(primary)', not the newest line"
 
 echo "zoom: ok"
