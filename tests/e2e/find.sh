@@ -51,7 +51,7 @@ grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$properties" || fail "the Find window i
 left=$(xwininfo -id "$FIND" | sed -n 's/.*Absolute upper-left X: *//p')
 width=$(xwininfo -id "$FIND" | sed -n 's/.*Width: *//p')
 log_left=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left X: *//p')
-[ "$left" -ge 0 ] && [ $((left + width)) -lt "$log_left" ] \
+{ [ "$left" -ge 0 ] && [ $((left + width)) -lt "$log_left" ]; } \
     || fail "the Find window (x $left, width $width) is not on the screen left of the log window (x $log_left)"
 
 # The field takes any text through the input method, and copies and pastes it.

@@ -23,7 +23,8 @@ start_kelvane
 # 288 units high, the text 273 in a BRect's measure: 273 + the offset rounds down where a float counts in 8s
 # or 16s, and a view clipped to its float bounds would lose its last rows.
 timeout 5 xdotool windowsize --sync "$WID" 600 432 2>/dev/null || xdotool windowsize "$WID" 600 432
-wait_for 10 eval '[ "$(xwininfo -id "$WID" | sed -n "s/^ *Height: *//p")" = 432 ]' || fail "the window was not resized"
+window_height_is() { [ "$(xwininfo -id "$WID" | sed -n 's/^ *Height: *//p')" = "$1" ]; }
+wait_for 10 window_height_is 432 || fail "the window was not resized"
 "$BUILD/flood" --rate 700000 "$LINES" x >/dev/null
 height=432
 # The text ends where the horizontal bar, 14 units thick (21 pixels), begins; its last line's middle.
