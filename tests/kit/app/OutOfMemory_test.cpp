@@ -1,11 +1,13 @@
 // Loopers and messages when memory cannot be had: a post fails with B_NO_MEMORY instead of throwing into the
 // poster, and a handler that runs out of memory loses its message, not the looper.
 //
-// Allocation is made to fail by replacing the global operator new for this test binary: while a thread's
-// `tFailing` is set, every allocation on that thread throws, as it would with the address space used up.
+// Allocation is made to fail by replacing the global operator new for this test binary (FailingAllocator.h):
+// while a thread's `tFailing` is set, every allocation on that thread throws, as it would with the address
+// space used up.
 
 #include <Message.h>
 
+#include "FailingAllocator.h"
 #include "MessageInbox.h"
 #include "Waiting.h"
 
@@ -28,35 +30,9 @@ struct Failing {
 
 } // namespace
 
-// These are the allocator: freeing what they allocated is no mismatch, whatever inlining makes GCC think.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
+bool kit::test::AllocationFails()
 {
-    void* memory = tFailing ? nullptr : malloc(size == 0 ? 1 : size);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return tFailing ? nullptr : malloc(size == 0 ? 1 : size);
-}
-
-void operator delete(void* memory) noexcept
-{
-    free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    free(memory);
-}
-
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    free(memory);
+    return tFailing;
 }
 
 namespace {
