@@ -9,12 +9,21 @@
 namespace {
 
 // xclip owns the clipboard with the text and answers one request: a large text it sends in pieces (INCR).
-void OwnClipboardWithXclip(const std::string& text)
+// The xclip that reads the text leaves a child of its own to own the clipboard, which it may not do yet when
+// the first has ended: a paste asked for before then would go to the owner before, or to none, and never
+// come. So the clipboard is watched until its owner has changed.
+void OwnClipboardWithXclip(XProbe& probe, const std::string& text)
 {
+    Atom clipboard = probe.Intern("CLIPBOARD");
+    Window before = XGetSelectionOwner(probe.display(), clipboard);
     FILE* pipe = popen("timeout 20 xclip -selection clipboard -i -loops 1 >/dev/null 2>&1", "w");
     ASSERT_NE(pipe, nullptr);
     fwrite(text.data(), 1, text.size(), pipe);
     ASSERT_EQ(pclose(pipe), 0);
+    ASSERT_TRUE(probe.WaitFor([&] {
+        Window owner = XGetSelectionOwner(probe.display(), clipboard);
+        return owner != None && owner != before;
+    })) << "xclip did not take the clipboard";
 }
 
 } // namespace
@@ -32,7 +41,7 @@ TEST_F(X11Window, ALargeClipboardIsPastedInPiecesAndTheNextPasteGetsOnlyItsOwnTe
     std::string large = "a" + BigText(3 * 1024 * 1024);
     for (size_t i = 1; i < large.size(); i += 2)
         large.replace(i, 2, "\xC3\xA9");
-    OwnClipboardWithXclip(large);
+    OwnClipboardWithXclip(fProbe, large);
     WithWindow([&] {
         view->MakeFocus(true);
         kit::WindowAccess::RequestPaste(fWindow, view, false);
@@ -45,7 +54,10 @@ TEST_F(X11Window, ALargeClipboardIsPastedInPiecesAndTheNextPasteGetsOnlyItsOwnTe
     }
 
     // Had the large one's pieces not been read to the end, one would be waiting where this answer goes.
-    OwnClipboardWithXclip("the next one");
+    // The xclip that answered goes once it has: a new one is watched for when it has.
+    ASSERT_TRUE(fProbe.WaitFor(
+        [&] { return XGetSelectionOwner(fProbe.display(), fProbe.Intern("CLIPBOARD")) == None; }));
+    OwnClipboardWithXclip(fProbe, "the next one");
     WithWindow([&] { kit::WindowAccess::RequestPaste(fWindow, view, false); });
     ASSERT_TRUE(pasted(2));
     std::lock_guard guard(view->fLock);
@@ -97,7 +109,7 @@ TEST_F(X11Window, APasteAskedForWhileAnOlderOneComesInPiecesGetsOnlyItsOwnText)
     sendPiece("the first piece of the old text");
     ASSERT_TRUE(deleted()) << "the first piece was not taken";
 
-    OwnClipboardWithXclip("the next one");
+    OwnClipboardWithXclip(fProbe, "the next one");
     WithWindow([&] { kit::WindowAccess::RequestPaste(fWindow, view, false); });
     sendPiece("a piece of the old text that comes late");
     ASSERT_TRUE(deleted()) << "the old transfer was not read to its end";

@@ -77,13 +77,16 @@ TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
                 return;
         }
     });
-    // What the window's thread does: handle everything, then sleep on the descriptor.
+    // What the window's thread does: handle everything, coming back at once for what a pass had to leave
+    // (its time is bounded, and a loaded machine runs out of it often), then sleep on the descriptor.
     const int fd = backend->ConnectionFd();
     bool stuck = false;
     while (!stuck) {
         backend->ProcessEvents();
         if (host.Posted() == kRounds * kBurst)
             break;
+        if (backend->HasEventsLeft())
+            continue;
         pollfd ready = { fd, POLLIN, 0 };
         if (poll(&ready, 1, 2000) > 0 || sent == host.Posted())
             continue;
