@@ -7,9 +7,7 @@ source "$(dirname "$0")/lib.bash"
 start_display
 # The manager comes second and takes in the window already there: one mapped while it starts may be missed.
 start_kelvane
-start_window_manager
-managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
-wait_for 20 managed || fail "openbox did not take in the window"
+manage_if_asked openbox
 # At the right edge of the screen, where the Find window has no room on the log window's right.
 timeout 10 xdotool windowmove --sync "$WID" 670 175 || fail "the log window could not be moved"
 

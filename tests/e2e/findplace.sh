@@ -37,7 +37,6 @@ inside() { # rectangle $1 within rectangle $2
     [ "${a[0]}" -ge "${b[0]}" ] && [ "${a[1]}" -ge "${b[1]}" ] && [ "${a[2]}" -le "${b[2]}" ] \
         && [ "${a[3]}" -le "${b[3]}" ]
 }
-managed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q '='; }
 
 # Starts the program at $1 dpi with its log window's content at $2 $3, $4 by $5 pixels, and opens the Find
 # window; FIND is it.

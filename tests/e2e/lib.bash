@@ -72,6 +72,19 @@ window_manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
+# Whether the window manager has taken in window $1 (it has put a frame round it).
+managed() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | grep '=' >/dev/null
+}
+
+# Under openbox when the script's own third argument ($1 here) says so: starts it after the program, which
+# it takes in as a window already there, and waits until it has framed the program's window.
+manage_if_asked() {
+    [ "${1:-}" = openbox ] || return 0
+    start_window_manager
+    wait_for 20 managed "$WID" || fail "openbox did not take in the window"
+}
+
 # Gives the program's window the keyboard, through the window manager when there is one.
 focus_window() {
     if [ -n "${WM_PID:-}" ]; then
