@@ -203,6 +203,54 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     EXPECT_TRUE(count.GetBool("complete", false));
 }
 
+// The marks come from the count: which lines hold a match, across the chunks the workers take, and the lines
+// that arrive after; and, once a query's search is done, a matcher of it for the window.
+TEST_F(FinderTest, MarksTheLinesThatHoldMatchesAndHandsTheWindowAMatcher)
+{
+    // About 9 MB, for chunks that start anywhere in a word of lines.
+    const std::string filler(200, '.');
+    TLineBuckets expected;
+    int64 total = 0;
+    for (int32 i = 0; i < 40'000; i++) {
+        bool twice = i % 997 == 3;
+        Append(i % 997 == 0 || twice
+                ? "port ge-0/0/1 down" + std::string(twice ? ", ge-0/0/2 down " : " ") + filler
+                : "nothing here to see " + filler);
+        if (i % 997 == 0 || twice) {
+            expected.Mark(i);
+            total += twice ? 2 : 1;
+        }
+    }
+    auto marksAre = [&](int64 generation, const TLineBuckets& lines) {
+        BMessage found;
+        return fInbox->WaitFor(
+            MSG_FIND_MARKS, generation,
+            [&](const BMessage& message) { return TFindMarks::FromMessage(message).lines == lines; },
+            kPatienceDuration, &found);
+    };
+    fFinder = std::make_unique<TFinder>(fInbox, 4);
+    int64 generation = Find("GE-0/0/", 0, true);
+    WaitForCount(*fInbox, generation, total);
+    EXPECT_TRUE(marksAre(generation, expected));
+    BMessage ready;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_MATCHER, generation, [](const BMessage&) { return true; }, kPatienceDuration, &ready));
+    std::shared_ptr<const TMatcher> matcher = fFinder->TakeMatcher(generation);
+    ASSERT_NE(matcher, nullptr);
+    EXPECT_EQ(matcher->Query(), (TFindQuery { "GE-0/0/", false, false }));
+    EXPECT_TRUE(matcher->IsValid());
+    EXPECT_EQ(fFinder->TakeMatcher(generation), nullptr) << "handed over twice";
+
+    for (int32 i = 0; i < 3; i++)
+        Append(i == 1 ? "ge-0/0/9 down" : "up");
+    expected.Mark(40'001);
+    BMessage asked;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_TEXT_WANTED, -1, [](const BMessage&) { return true; }, kPatienceDuration, &asked));
+    fFinder->TextGrew(fText->Snapshot());
+    EXPECT_TRUE(marksAre(generation, expected)) << "the line that arrived is not marked";
+}
+
 TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
 {
     for (int32 i = 0; i < 200'000; i++)
