@@ -2,24 +2,89 @@
 
 #include <Look.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
-THighlighter::THighlighter(const TFindQuery& query)
-    : fMatcher(query)
+namespace {
+
+// About 60 frames a second, as windows paint.
+const bigtime_t kFrameInterval = 16'667;
+
+} // namespace
+
+THighlighter::THighlighter(const TFindQuery& query, std::function<void()> redraw)
+    : THighlighter(std::make_shared<const TMatcher>(query), std::move(redraw))
 {
 }
 
-// Matching may find no memory at all (std::bad_alloc): the line is then drawn without its highlights rather
-// than the frame lost.
-void THighlighter::DecorateLine(int64, std::string_view text, std::vector<Decoration>* decorations)
+THighlighter::THighlighter(std::shared_ptr<const TMatcher> matcher, std::function<void()> redraw)
+    : fMatcher(std::move(matcher))
+    , fRedraw(std::move(redraw))
+    , fBudget(kFrameSteps, kFrameInterval)
+    , fKept(size_t(kKeptLines))
 {
-    if (!fMatcher.IsValid())
+}
+
+THighlighter::~THighlighter() = default;
+
+THighlighter::Print THighlighter::PrintOf(std::string_view text)
+{
+    Print print;
+    print.length = int64(text.size());
+    size_t ends = std::min<size_t>(text.size(), sizeof print.head);
+    memcpy(&print.head, text.data(), ends);
+    memcpy(&print.tail, text.data() + text.size() - ends, ends);
+    return print;
+}
+
+// Matching may find no memory at all (std::bad_alloc): the line is then drawn without its highlights rather
+// than the frame lost, and matched again the next time.
+void THighlighter::DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations)
+{
+    if (!IsValid() || text.empty() || line < 0)
         return;
+    Kept& kept = fKept[size_t(line % kKeptLines)];
+    Print print = PrintOf(text);
     try {
-        size_t start = 0;
-        size_t end = 0;
-        for (size_t from = 0; from <= text.size() && fMatcher.FindFirst(text, from, &start, &end); from = end)
-            decorations->push_back(Decoration { int64(start), int64(end), kit::look::kHighlight });
+        if ((kept.line != line || kept.print != print) && !Match(line, text, print, &kept))
+            return;
+        for (const Span& span : kept.spans)
+            decorations->push_back(Decoration { int64(span.start), int64(span.end), kit::look::kHighlight });
     } catch (const std::bad_alloc&) {
+        kept.line = -1;
     }
+}
+
+// False when the budget cannot pay for the line yet: it is left for a later frame, which is asked for. A
+// line too costly for any frame is kept with no matches, and never asks again.
+bool THighlighter::Match(int64 line, std::string_view text, const Print& print, Kept* kept)
+{
+    int64 cost = fMatcher->WorstStepsPerByte() * int64(text.size());
+    bool affordable = cost <= fBudget.StepsAFrame();
+    if (affordable && !Afford(cost)) {
+        if (fRedraw)
+            fRedraw();
+        return false;
+    }
+    kept->line = -1;
+    kept->spans.clear();
+    // Within a frame's budget, a line is shorter than a uint32 can count.
+    size_t start = 0;
+    size_t end = 0;
+    for (size_t from = 0; affordable && from <= text.size() && fMatcher->FindFirst(text, from, &start, &end);
+         from = end)
+        kept->spans.push_back(Span { uint32(start), uint32(end) });
+    kept->line = line;
+    kept->print = print;
+    return true;
+}
+
+// The clock is read only when what is left falls short.
+bool THighlighter::Afford(int64 steps)
+{
+    if (fBudget.Spend(steps))
+        return true;
+    fBudget.Refill(system_time());
+    return fBudget.Spend(steps);
 }
