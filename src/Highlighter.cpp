@@ -20,6 +20,7 @@ THighlighter::THighlighter(const TFindQuery& query, std::function<void()> redraw
 
 THighlighter::THighlighter(std::shared_ptr<const TMatcher> matcher, std::function<void()> redraw)
     : fMatcher(std::move(matcher))
+    , fValid(fMatcher->IsValid())
     , fRedraw(std::move(redraw))
     , fBudget(kFrameSteps, kFrameInterval)
     , fKept(size_t(kKeptLines))
@@ -28,13 +29,17 @@ THighlighter::THighlighter(std::shared_ptr<const TMatcher> matcher, std::functio
 
 THighlighter::~THighlighter() = default;
 
-THighlighter::Print THighlighter::PrintOf(std::string_view text)
+// Reads of a fixed size for all but the shortest lines, which the compiler makes a load each.
+inline THighlighter::Print THighlighter::PrintOf(std::string_view text)
 {
     Print print;
-    print.length = int64(text.size());
-    size_t ends = std::min<size_t>(text.size(), sizeof print.head);
-    memcpy(&print.head, text.data(), ends);
-    memcpy(&print.tail, text.data() + text.size() - ends, ends);
+    print.length = uint32(text.size());
+    if (text.size() >= sizeof print.head) {
+        memcpy(&print.head, text.data(), sizeof print.head);
+        memcpy(&print.tail, text.data() + text.size() - sizeof print.tail, sizeof print.tail);
+    } else {
+        memcpy(&print.head, text.data(), text.size());
+    }
     return print;
 }
 
@@ -42,15 +47,17 @@ THighlighter::Print THighlighter::PrintOf(std::string_view text)
 // than the frame lost, and matched again the next time.
 void THighlighter::DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations)
 {
-    if (!IsValid() || text.empty() || line < 0)
+    if (!IsValid() || text.empty() || line < 0 || text.size() > UINT32_MAX)
         return;
-    Kept& kept = fKept[size_t(line % kKeptLines)];
+    Kept& kept = fKept[size_t(line) & size_t(kKeptLines - 1)];
     Print print = PrintOf(text);
     try {
-        if ((kept.line != line || kept.print != print) && !Match(line, text, print, &kept))
+        if (!kept.Holds(line, print) && !Match(line, text, print, &kept))
             return;
-        for (const Span& span : kept.spans)
+        for (uint32 i = 0; i < kept.count; i++) {
+            const Span& span = i < uint32(kSpansInSlot) ? kept.spans[i] : kept.more[i - kSpansInSlot];
             decorations->push_back(Decoration { int64(span.start), int64(span.end), kit::look::kHighlight });
+        }
     } catch (const std::bad_alloc&) {
         kept.line = -1;
     }
@@ -68,15 +75,23 @@ bool THighlighter::Match(int64 line, std::string_view text, const Print& print, 
         return false;
     }
     kept->line = -1;
-    kept->spans.clear();
+    fFound.clear();
     // Within a frame's budget, a line is shorter than a uint32 can count.
     size_t start = 0;
     size_t end = 0;
     for (size_t from = 0; affordable && from <= text.size() && fMatcher->FindFirst(text, from, &start, &end);
          from = end)
-        kept->spans.push_back(Span { uint32(start), uint32(end) });
+        fFound.push_back(Span { uint32(start), uint32(end) });
+    kept->more.reset();
+    if (fFound.size() > size_t(kSpansInSlot))
+        kept->more = std::make_unique<Span[]>(fFound.size() - kSpansInSlot);
+    for (size_t i = 0; i < fFound.size(); i++)
+        (i < size_t(kSpansInSlot) ? kept->spans[i] : kept->more[i - kSpansInSlot]) = fFound[i];
+    kept->count = uint32(fFound.size());
     kept->line = line;
-    kept->print = print;
+    kept->head = print.head;
+    kept->tail = print.tail;
+    kept->length = print.length;
     return true;
 }
 

@@ -30,7 +30,7 @@ class THighlighter : public kit::TextDecorator {
 public:
     static constexpr int64 kFrameSteps = 1 << 20;
     // More than the lines a full-height view shows at the smallest text size.
-    static constexpr int32 kKeptLines = 512;
+    static constexpr int32 kKeptLines = 512; // a power of two
 
     // Compiles the query, here (an expression may take a third of a second; the finder can compile it
     // elsewhere instead, see the next). Nothing is highlighted for an invalid query. `redraw` asks for the
@@ -42,34 +42,48 @@ public:
     ~THighlighter() override;
 
     const TFindQuery& Query() const { return fMatcher->Query(); }
-    bool IsValid() const { return fMatcher->IsValid(); }
+    bool IsValid() const { return fValid; }
 
     void DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations) override;
 
 private:
+    // What a line is known again by. Lines too long for a uint32 are never kept.
     struct Print {
-        int64 length = -1;
         uint64 head = 0;
         uint64 tail = 0;
-        bool operator==(const Print&) const = default;
+        uint32 length = 0;
     };
     struct Span {
         uint32 start;
         uint32 end;
     };
-    // What a line drawn lately holds; lines go to a slot by their number.
-    struct Kept {
+    // What a line drawn lately holds, in one cache line: most lines have a match or two, and a frame that
+    // draws them again reads nothing else. Lines go to a slot by their number.
+    static constexpr int32 kSpansInSlot = 3;
+    struct alignas(64) Kept {
         int64 line = -1;
-        Print print;
-        std::vector<Span> spans;
+        uint64 head = 0;
+        uint64 tail = 0;
+        uint32 length = 0;
+        uint32 count = 0; // spans
+        Span spans[kSpansInSlot];
+        std::unique_ptr<Span[]> more; // those past kSpansInSlot
+
+        bool Holds(int64 number, const Print& print) const
+        {
+            return line == number && length == print.length && head == print.head && tail == print.tail;
+        }
     };
+    static_assert(sizeof(Kept) == 64);
 
     static Print PrintOf(std::string_view text);
     bool Match(int64 line, std::string_view text, const Print& print, Kept* kept);
     bool Afford(int64 steps);
 
     std::shared_ptr<const TMatcher> fMatcher;
+    bool fValid; // the matcher's, kept at hand for every line drawn
     std::function<void()> fRedraw;
     TStepBudget fBudget;
     std::vector<Kept> fKept;
+    std::vector<Span> fFound; // a line's, while it is matched
 };

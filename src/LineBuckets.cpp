@@ -79,22 +79,46 @@ void TLineBuckets::MarkLines(int64 first, const std::vector<uint64>& matched)
     }
 }
 
+// Row by row, each row's first line, ceil(row × lines / rows), carried on from the last one's with its
+// quotient and remainder kept apart: no division in the loop, which runs each time the bar is drawn.
 void TLineBuckets::MarkedRows(int64 lines, int32 rows, std::vector<int32>* marked) const
 {
     if (lines <= 0 || rows <= 0)
         return;
-    for (size_t index = 0; index < size_t(kWords); index++) {
-        for (uint64 word = fWords[index]; word != 0; word &= word - 1) {
-            int64 firstLine = (int64(index) * 64 + std::countr_zero(word)) * fLinesPerBucket;
-            if (firstLine >= lines)
-                return;
-            int64 lastLine = std::min(firstLine + fLinesPerBucket, lines) - 1;
-            int32 firstRow = int32(firstLine * rows / lines);
-            int32 lastRow = int32(lastLine * rows / lines);
-            if (!marked->empty() && marked->back() >= firstRow)
-                firstRow = marked->back() + 1;
-            for (int32 row = firstRow; row <= lastRow; row++)
-                marked->push_back(row);
+    const int shift = std::countr_zero(uint64(fLinesPerBucket));
+    const int64 step = lines / rows;
+    const int64 rest = lines % rows;
+    int64 base = 0; // (row + 1) × step
+    int64 carried = 0; // (row + 1) × rest = carried × rows + part
+    int64 part = 0;
+    int64 first = 0; // the first line of the row
+    for (int32 row = 0; row < rows; row++) {
+        base += step;
+        part += rest;
+        if (part >= rows) {
+            part -= rows;
+            carried++;
         }
+        int64 next = base + carried + (part > 0 ? 1 : 0);
+        if (next > first && AnyMarked(first >> shift, (next - 1) >> shift))
+            marked->push_back(row);
+        first = next;
     }
+}
+
+bool TLineBuckets::AnyMarked(int64 from, int64 to) const
+{
+    if (from >= kBuckets)
+        return false;
+    to = std::min<int64>(to, kBuckets - 1);
+    for (int64 index = from / 64; index <= to / 64; index++) {
+        uint64 word = fWords[size_t(index)];
+        if (index == from / 64)
+            word &= ~uint64(0) << (from % 64);
+        if (index == to / 64 && to % 64 != 63)
+            word &= (uint64(1) << (to % 64 + 1)) - 1;
+        if (word != 0)
+            return true;
+    }
+    return false;
 }

@@ -43,6 +43,7 @@ public:
     bool operator==(const TLineBuckets&) const = default;
 
 private:
+    bool AnyMarked(int64 from, int64 to) const; // buckets from..to
     void Reach(int64 line);
     void MergePairs();
     void MarkBucket(int64 bucket) { fWords[size_t(bucket / 64)] |= uint64(1) << (bucket % 64); }
