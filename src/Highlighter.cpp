@@ -43,23 +43,45 @@ inline THighlighter::Print THighlighter::PrintOf(std::string_view text)
     return print;
 }
 
-// Matching may find no memory at all (std::bad_alloc): the line is then drawn without its highlights rather
-// than the frame lost, and matched again the next time.
+// A line drawn before costs a look at its slot and its first and last bytes. Matching or more room for the
+// decorations may find no memory at all (std::bad_alloc): the line is then drawn without its highlights
+// rather than the frame lost, and matched again the next time.
 void THighlighter::DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations)
 {
-    if (!IsValid() || text.empty() || line < 0 || text.size() > UINT32_MAX)
+    if (!fValid || text.empty() || line < 0 || text.size() > UINT32_MAX)
         return;
     Kept& kept = fKept[size_t(line) & size_t(kKeptLines - 1)];
     Print print = PrintOf(text);
+    if (!kept.Holds(line, print) && !MatchCaught(line, text, print, &kept))
+        return;
+    if (decorations->capacity() - decorations->size() < kept.count && !MakeRoom(decorations, kept.count))
+        return;
+    uint32 inSlot = std::min<uint32>(kept.count, uint32(kSpansInSlot));
+    for (uint32 i = 0; i < inSlot; i++)
+        decorations->push_back(Decoration { kept.spans[i].start, kept.spans[i].end, kit::look::kHighlight });
+    for (uint32 i = inSlot; i < kept.count; i++) {
+        const Span& span = kept.more[i - inSlot];
+        decorations->push_back(Decoration { span.start, span.end, kit::look::kHighlight });
+    }
+}
+
+bool THighlighter::MatchCaught(int64 line, std::string_view text, const Print& print, Kept* kept)
+{
     try {
-        if (!kept.Holds(line, print) && !Match(line, text, print, &kept))
-            return;
-        for (uint32 i = 0; i < kept.count; i++) {
-            const Span& span = i < uint32(kSpansInSlot) ? kept.spans[i] : kept.more[i - kSpansInSlot];
-            decorations->push_back(Decoration { int64(span.start), int64(span.end), kit::look::kHighlight });
-        }
+        return Match(line, text, print, kept);
     } catch (const std::bad_alloc&) {
-        kept.line = -1;
+        kept->line = -1;
+        return false;
+    }
+}
+
+bool THighlighter::MakeRoom(std::vector<Decoration>* decorations, uint32 more)
+{
+    try {
+        decorations->reserve(decorations->size() + more);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

@@ -77,7 +77,9 @@ private:
     static_assert(sizeof(Kept) == 64);
 
     static Print PrintOf(std::string_view text);
+    bool MatchCaught(int64 line, std::string_view text, const Print& print, Kept* kept);
     bool Match(int64 line, std::string_view text, const Print& print, Kept* kept);
+    static bool MakeRoom(std::vector<Decoration>* decorations, uint32 more);
     bool Afford(int64 steps);
 
     std::shared_ptr<const TMatcher> fMatcher;

@@ -1,17 +1,22 @@
 // Every match in view highlighted, and the scroll bar marked, at ten million lines: a full-HD window laid out
 // as the log window (the text view and its two bars, TSyslogView) showing ten million lines of the syslog
 // corpus, with the highlighter and the marker the log window uses. It reports the median time of a frame
-// that draws the whole window (the views' own work, into a target that only counts): without highlights,
-// with them, and with them and the bar's marks, for a plain word and an expression that each match once on
-// every line ("Dec 22" and `Dec [0-9]+ [0-9:]+`), the bar marked in every bucket as the finder's count of
-// them has it:
-//   - at rest: the same lines drawn again, as a log that waits, or a frame that draws a selection;
+// that draws the whole window (the views' own work, into a target that only counts), for a plain word and an
+// expression that each match once on every line ("Dec 22" and `Dec [0-9]+ [0-9:]+`):
+//   - without highlights;
+//   - with a decorator that hands the view one fixed highlight a line and matches nothing: what drawing the
+//     highlights through the text view's decoration hook costs by itself;
+//   - with the highlighter;
+//   - with the highlighter and the bar's marks, in every bucket, as the finder's count of such a query has
+//   it;
+// in three kinds of frames:
+//   - at rest: the same lines drawn again, frame after frame, as the other frame benchmarks draw them;
 //   - three lines on each frame: the log following a stream of lines, or the wheel;
 //   - a page on each frame: every line new to the highlighter, as paging or a flood brings.
-// Frames come a frame interval apart, as a window paints them (the highlighter's budget is a frame's worth
-// a frame), and the three kinds take turns, so that other work on the machine weighs on all alike.
-// Target: a frame with highlights at most 1.2 x one without (at rest and three lines on; a page on is
-// reported beside them).
+// The frames that move come a frame interval apart, as a window paints them (what the highlighter may spend
+// is a frame's worth a frame), and so come with the caches cooled. The four take turns, so that other work
+// on the machine weighs on all alike.
+// Target: a frame with highlights at most 1.2 x one without.
 //
 // Usage: bench_highlight [lines]   (default 10000000)
 
@@ -23,6 +28,7 @@
 #include "ViewAccess.h"
 #include "WindowAccess.h"
 
+#include <Look.h>
 #include <ScrollBar.h>
 #include <TextView.h>
 #include <Window.h>
@@ -38,8 +44,9 @@
 
 namespace {
 
-const int kRounds = 3;
-const int kFrames = 300;
+const int kRounds = 5;
+const int kFramesAtRest = 20000;
+const int kFramesMoving = 200;
 const double kFrameInterval = 1.0 / 60;
 
 double Now()
@@ -62,8 +69,19 @@ public:
     void FillTriangle(BPoint, BPoint, BPoint, rgb_color) override { }
     void DrawString(const char*, int32 length, BPoint, rgb_color) override { bytes += length; }
 
+    int64 frames = 0;
     int64 bytes = 0;
     int64 fills = 0;
+};
+
+// One highlight a line, the same on every line, found by no matching.
+class FixedDecorator : public kit::TextDecorator {
+public:
+    void DecorateLine(int64, std::string_view text, std::vector<Decoration>* decorations) override
+    {
+        decorations->push_back(
+            Decoration { 4, std::min<int64>(10, int64(text.size())), kit::look::kHighlight });
+    }
 };
 
 struct Log {
@@ -81,7 +99,7 @@ struct Log {
     }
 };
 
-// How each frame moves the log before it is drawn: not at all, or this many lines on.
+// How each frame moves the log before it is drawn: not at all, or some lines on.
 enum class Motion { Rest, ThreeLines, Page };
 
 const char* Name(Motion motion)
@@ -98,25 +116,26 @@ const char* Name(Motion motion)
 }
 
 // The median frame, the log moved before each as `motion` says (not timed), from the middle of the log on.
-double FrameTime(Log& log, Motion motion, THighlighter* highlighter, bool marks, CountingTarget* target)
+double FrameTime(Log& log, Motion motion, kit::TextDecorator* decorator, bool marks, CountingTarget* target)
 {
-    log.text->SetDecorator(highlighter);
+    log.text->SetDecorator(decorator);
     log.view->fVScrollBar->SetMarker(marks ? &log.marker : nullptr);
-    int64 first = 0;
-    int64 last = 0;
     int64 lines = log.text->CountLines() - 1;
     log.text->ScrollToOffset(log.text->OffsetAt(lines / 2));
+    int64 first = 0;
+    int64 last = 0;
     log.text->GetVisibleLines(&first, &last);
     const int64 step = motion == Motion::Rest ? 0 : motion == Motion::ThreeLines ? 3 : last - first + 1;
+    const int frames = step == 0 ? kFramesAtRest : kFramesMoving;
     int64 bottom = last;
     std::vector<double> times;
-    times.reserve(kFrames);
+    times.reserve(size_t(frames));
     BRect bounds = log.window->Bounds();
     double due = Now();
-    for (int i = 0; i < kFrames; i++) {
-        due += kFrameInterval;
-        std::this_thread::sleep_for(std::chrono::duration<double>(due - Now()));
+    for (int i = 0; i < frames; i++) {
         if (step > 0) {
+            due += kFrameInterval;
+            std::this_thread::sleep_for(std::chrono::duration<double>(due - Now()));
             bottom = bottom + step < lines ? bottom + step : lines / 2;
             log.text->ScrollToOffset(log.text->OffsetAt(bottom));
         }
@@ -124,13 +143,17 @@ double FrameTime(Log& log, Motion motion, THighlighter* highlighter, bool marks,
         kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), target, bounds);
         times.push_back(Now() - start);
     }
+    log.text->SetDecorator(nullptr);
+    log.view->fVScrollBar->SetMarker(nullptr);
+    target->frames += frames;
     return Median(times);
 }
 
 struct Figures {
     double without = 0;
-    double with = 0; // highlights
-    double marked = 0; // highlights and marks
+    double fixed = 0; // one fixed highlight a line
+    double with = 0; // the highlighter
+    double marked = 0; // the highlighter and the marks
     int64 bytes = 0; // of text a frame draws
     int64 highlights = 0; // a frame draws
 };
@@ -138,30 +161,28 @@ struct Figures {
 Figures Measure(Log& log, Motion motion, const TFindQuery& query)
 {
     std::vector<double> without;
+    std::vector<double> fixed;
     std::vector<double> with;
     std::vector<double> marked;
-    Figures figures;
+    CountingTarget plain;
+    CountingTarget highlighted;
+    CountingTarget others;
     for (int round = 0; round < kRounds; round++) {
-        CountingTarget plain;
         without.push_back(FrameTime(log, motion, nullptr, false, &plain));
-        CountingTarget highlighted;
-        {
-            THighlighter highlighter(query); // new each time: nothing kept from the last
-            with.push_back(FrameTime(log, motion, &highlighter, false, &highlighted));
-            log.text->SetDecorator(nullptr);
-        }
-        {
-            THighlighter highlighter(query);
-            CountingTarget both;
-            marked.push_back(FrameTime(log, motion, &highlighter, true, &both));
-            log.text->SetDecorator(nullptr);
-        }
-        figures.bytes = plain.bytes / kFrames;
-        figures.highlights = (highlighted.fills - plain.fills) / kFrames;
+        FixedDecorator decorator;
+        fixed.push_back(FrameTime(log, motion, &decorator, false, &others));
+        THighlighter highlighter(query); // new each time: nothing kept from the last
+        with.push_back(FrameTime(log, motion, &highlighter, false, &highlighted));
+        THighlighter another(query);
+        marked.push_back(FrameTime(log, motion, &another, true, &others));
     }
+    Figures figures;
     figures.without = Median(without);
+    figures.fixed = Median(fixed);
     figures.with = Median(with);
     figures.marked = Median(marked);
+    figures.bytes = plain.bytes / plain.frames;
+    figures.highlights = (highlighted.fills - plain.fills) / plain.frames;
     return figures;
 }
 
@@ -190,35 +211,37 @@ int main(int argc, char** argv)
         everyLine.Mark(i);
     }
     log.marker.SetLines(everyLine);
-    printf("log: %lld lines of the corpus, %.0f MB, filled in %.1f s; a full-HD window, %s\n\n",
-        static_cast<long long>(lines), double(log.text->TextLength()) / 1e6, Now() - filling,
-        "the text view and its two bars");
+    printf(
+        "log: %lld lines of the corpus, %.0f MB, filled in %.1f s; a full-HD window, the text view and its "
+        "two bars\n\n",
+        static_cast<long long>(lines), double(log.text->TextLength()) / 1e6, Now() - filling);
 
     const TFindQuery queries[] = {
         { "Dec 22", false, false },
         { "Dec [0-9]+ [0-9:]+", false, true },
     };
-    printf("| query | frame | without, µs | highlights, µs | × | and marks, µs | × | text drawn | highlights "
-           "drawn |\n");
-    printf("|---|---|---|---|---|---|---|---|---|\n");
+    printf("| query | frame | without, µs | one fixed highlight a line, µs | × | highlights, µs | × | and "
+           "marks, "
+           "µs | × | highlights drawn |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::string> verdicts;
+    int64 bytes = 0;
     for (const TFindQuery& query : queries) {
         for (Motion motion : { Motion::Rest, Motion::ThreeLines, Motion::Page }) {
             Figures figures = Measure(log, motion, query);
             double ratio = figures.with / figures.without;
-            printf("| `%s` | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %lld B | %lld |\n", query.text.c_str(),
-                Name(motion), figures.without * 1e6, figures.with * 1e6, ratio, figures.marked * 1e6,
-                figures.marked / figures.without, static_cast<long long>(figures.bytes),
-                static_cast<long long>(figures.highlights));
-            if (motion != Motion::Page) {
-                char verdict[160];
-                snprintf(verdict, sizeof verdict, "%s: `%s`, %s: %.2f × (target 1.2 ×)",
-                    Verdict(ratio <= 1.2), query.text.c_str(), Name(motion), ratio);
-                verdicts.push_back(verdict);
-            }
+            printf("| `%s` | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %lld |\n",
+                query.text.c_str(), Name(motion), figures.without * 1e6, figures.fixed * 1e6,
+                figures.fixed / figures.without, figures.with * 1e6, ratio, figures.marked * 1e6,
+                figures.marked / figures.without, static_cast<long long>(figures.highlights));
+            bytes = figures.bytes;
+            char verdict[160];
+            snprintf(verdict, sizeof verdict, "%s: `%s`, %s: %.2f × (target 1.2 ×)", Verdict(ratio <= 1.2),
+                query.text.c_str(), Name(motion), ratio);
+            verdicts.push_back(verdict);
         }
     }
-    printf("\n");
+    printf("\na frame draws %lld bytes of text\n\n", static_cast<long long>(bytes));
     for (const std::string& verdict : verdicts)
         printf("- %s\n", verdict.c_str());
     window->Quit();
