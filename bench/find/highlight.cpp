@@ -14,8 +14,8 @@
 //   - three lines on each frame: the log following a stream of lines, or the wheel;
 //   - a page on each frame: every line new to the highlighter, as paging or a flood brings.
 // The frames that move come a frame interval apart, as a window paints them (what the highlighter may spend
-// is a frame's worth a frame), and so come with the caches cooled. The four take turns, so that other work
-// on the machine weighs on all alike.
+// is a frame's worth a frame), and so come with the caches cooled. The four take turns frame by frame, so
+// that other work on the machine weighs on all alike.
 // Target: a frame with highlights at most 1.2 x one without.
 //
 // Usage: bench_highlight [lines]   (default 10000000)
@@ -44,9 +44,8 @@
 
 namespace {
 
-const int kRounds = 5;
 const int kFramesAtRest = 20000;
-const int kFramesMoving = 200;
+const int kFramesMoving = 1000; // a frame interval apart
 const double kFrameInterval = 1.0 / 60;
 
 double Now()
@@ -60,18 +59,27 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Counts what a frame draws, so that its cost is the views' own work.
+// Counts what a frame draws, so that its cost is the views' own work; and reads each byte of text it is
+// handed, as a target that draws it must. (One that does not would leave a line's bytes to be first read
+// by whatever looks at them after the view, the highlighter here, and count their coming from memory as
+// that one's cost.)
 class CountingTarget : public kit::DrawTarget {
 public:
     void SetClip(BRect) override { }
     void FillRect(BRect, rgb_color) override { fills++; }
     void StrokeLine(BPoint, BPoint, rgb_color) override { }
     void FillTriangle(BPoint, BPoint, BPoint, rgb_color) override { }
-    void DrawString(const char*, int32 length, BPoint, rgb_color) override { bytes += length; }
+    void DrawString(const char* text, int32 length, BPoint, rgb_color) override
+    {
+        bytes += length;
+        for (int32 i = 0; i < length; i++)
+            sum += uint8(text[i]);
+    }
 
     int64 frames = 0;
     int64 bytes = 0;
     int64 fills = 0;
+    uint64 sum = 0;
 };
 
 // One highlight a line, the same on every line, found by no matching.
@@ -115,38 +123,53 @@ const char* Name(Motion motion)
     return "";
 }
 
-// The median frame, the log moved before each as `motion` says (not timed), from the middle of the log on.
-double FrameTime(Log& log, Motion motion, kit::TextDecorator* decorator, bool marks, CountingTarget* target)
+// What a frame is drawn with.
+struct Setup {
+    kit::TextDecorator* decorator;
+    bool marks;
+};
+
+// The median frame of each setup, the log moved before each round of them as `motion` says (not timed),
+// from the middle of the log on. The setups take turns frame by frame, each first in turn, so that a change
+// in the machine's pace, or the first frame after a move finding the text cold, weighs on all alike.
+std::vector<double> FrameTimes(
+    Log& log, Motion motion, const std::vector<Setup>& setups, CountingTarget* targets)
 {
-    log.text->SetDecorator(decorator);
-    log.view->fVScrollBar->SetMarker(marks ? &log.marker : nullptr);
     int64 lines = log.text->CountLines() - 1;
     log.text->ScrollToOffset(log.text->OffsetAt(lines / 2));
     int64 first = 0;
     int64 last = 0;
     log.text->GetVisibleLines(&first, &last);
     const int64 step = motion == Motion::Rest ? 0 : motion == Motion::ThreeLines ? 3 : last - first + 1;
-    const int frames = step == 0 ? kFramesAtRest : kFramesMoving;
+    const int rounds = step == 0 ? kFramesAtRest : kFramesMoving;
+    const size_t count = setups.size();
+    std::vector<std::vector<double>> times(count);
     int64 bottom = last;
-    std::vector<double> times;
-    times.reserve(size_t(frames));
     BRect bounds = log.window->Bounds();
     double due = Now();
-    for (int i = 0; i < frames; i++) {
+    for (int round = 0; round < rounds; round++) {
         if (step > 0) {
             due += kFrameInterval;
             std::this_thread::sleep_for(std::chrono::duration<double>(due - Now()));
             bottom = bottom + step < lines ? bottom + step : lines / 2;
             log.text->ScrollToOffset(log.text->OffsetAt(bottom));
         }
-        double start = Now();
-        kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), target, bounds);
-        times.push_back(Now() - start);
+        for (size_t turn = 0; turn < count; turn++) {
+            size_t k = (size_t(round) + turn) % count;
+            log.text->SetDecorator(setups[k].decorator);
+            log.view->fVScrollBar->SetMarker(setups[k].marks ? &log.marker : nullptr);
+            double start = Now();
+            kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), &targets[k], bounds);
+            times[k].push_back(Now() - start);
+            targets[k].frames++;
+        }
     }
     log.text->SetDecorator(nullptr);
     log.view->fVScrollBar->SetMarker(nullptr);
-    target->frames += frames;
-    return Median(times);
+    std::vector<double> medians;
+    for (const std::vector<double>& series : times)
+        medians.push_back(Median(series));
+    return medians;
 }
 
 struct Figures {
@@ -160,29 +183,20 @@ struct Figures {
 
 Figures Measure(Log& log, Motion motion, const TFindQuery& query)
 {
-    std::vector<double> without;
-    std::vector<double> fixed;
-    std::vector<double> with;
-    std::vector<double> marked;
-    CountingTarget plain;
-    CountingTarget highlighted;
-    CountingTarget others;
-    for (int round = 0; round < kRounds; round++) {
-        without.push_back(FrameTime(log, motion, nullptr, false, &plain));
-        FixedDecorator decorator;
-        fixed.push_back(FrameTime(log, motion, &decorator, false, &others));
-        THighlighter highlighter(query); // new each time: nothing kept from the last
-        with.push_back(FrameTime(log, motion, &highlighter, false, &highlighted));
-        THighlighter another(query);
-        marked.push_back(FrameTime(log, motion, &another, true, &others));
-    }
+    FixedDecorator fixed;
+    THighlighter highlighter(query);
+    THighlighter another(query); // its own lines kept: drawing with the first keeps nothing for it
+    std::vector<Setup> setups
+        = { { nullptr, false }, { &fixed, false }, { &highlighter, false }, { &another, true } };
+    CountingTarget targets[4];
+    std::vector<double> medians = FrameTimes(log, motion, setups, targets);
     Figures figures;
-    figures.without = Median(without);
-    figures.fixed = Median(fixed);
-    figures.with = Median(with);
-    figures.marked = Median(marked);
-    figures.bytes = plain.bytes / plain.frames;
-    figures.highlights = (highlighted.fills - plain.fills) / plain.frames;
+    figures.without = medians[0];
+    figures.fixed = medians[1];
+    figures.with = medians[2];
+    figures.marked = medians[3];
+    figures.bytes = targets[0].bytes / targets[0].frames;
+    figures.highlights = (targets[2].fills - targets[0].fills) / targets[0].frames;
     return figures;
 }
 
