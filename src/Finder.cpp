@@ -119,6 +119,9 @@ private:
     int64 fMarksGeneration = -1; // the search that began this count
     bool fMarksChanged = false; // since they were last posted
     bigtime_t fMarksPosted = 0;
+    // The window has been offered a matcher of this query; a search given up before its end offers none,
+    // and the next one of the same query does.
+    bool fWindowMatcherOffered = false;
 };
 
 TFinder::Core::Core(BLooper* target, int32 threads)
@@ -299,6 +302,7 @@ void TFinder::Core::ResetCount(const TFindQuery& query, int64 generation)
     fCountedLines = 0;
     fMarksGeneration = generation;
     fMarksChanged = false;
+    fWindowMatcherOffered = false;
     std::lock_guard guard(fLock);
     fCountedLength = -1;
 }
@@ -309,9 +313,8 @@ void TFinder::Core::RunFind(const Job& job)
     TFindResult result;
     result.generation = job.generation;
     try {
-        bool newQuery = fMatchers == nullptr || fMatchers->First().Query() != job.request.query
-            || fMatchers->First().OutOfMemory();
-        if (newQuery)
+        if (fMatchers == nullptr || fMatchers->First().Query() != job.request.query
+            || fMatchers->First().OutOfMemory())
             ResetCount(job.request.query, job.generation);
         fMatchStart = -1;
         if (!fCounting) {
@@ -330,7 +333,7 @@ void TFinder::Core::RunFind(const Job& job)
             result.end = match->end;
         }
         Post(result.ToMessage());
-        if (newQuery)
+        if (!fWindowMatcherOffered)
             CompileForWindow(job.request.query, job.generation);
         fCountGeneration = job.generation;
         fMatchStart = match.has_value() ? match->start : -1;
@@ -372,6 +375,7 @@ std::optional<TTextSearch::Match> TFinder::Core::Search(
 // resets. Without the memory for it the window highlights nothing, and the search goes on.
 void TFinder::Core::CompileForWindow(const TFindQuery& query, int64 generation)
 {
+    fWindowMatcherOffered = true;
     std::shared_ptr<const TMatcher> matcher;
     try {
         auto compiled = std::make_shared<const TMatcher>(query);

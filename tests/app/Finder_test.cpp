@@ -12,6 +12,8 @@
 #include <Thread.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -262,6 +264,75 @@ TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
     BMessage result = WaitForResult(*fInbox, newest);
     EXPECT_TRUE(result.GetBool("found", false));
     EXPECT_EQ(result.GetInt64("start", -1), fText->OffsetAt(int64(199'999)) + 7);
+}
+
+// A snapshot whose reading waits until it is let go: a search of it is running, and held there.
+class HeldSnapshot : public kit::TextSnapshot {
+public:
+    explicit HeldSnapshot(std::shared_ptr<const kit::TextSnapshot> text)
+        : fText(std::move(text))
+    {
+    }
+
+    int64 Length() const override { return fText->Length(); }
+    void Copy(int64 offset, int64 length, char* out) const override { fText->Copy(offset, length, out); }
+    bool VisitRuns(int64 start, int64 end, const RunVisitor& visit) const override
+    {
+        Hold();
+        return fText->VisitRuns(start, end, visit);
+    }
+    bool VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const override
+    {
+        Hold();
+        return fText->VisitRunsBackward(start, end, visit);
+    }
+
+    bool WaitUntilRead() const
+    {
+        std::unique_lock guard(fLock);
+        return fChanged.wait_for(guard, kPatienceDuration, [&] { return fRead; });
+    }
+    void LetGo() const
+    {
+        std::lock_guard guard(fLock);
+        fHeld = false;
+        fChanged.notify_all();
+    }
+
+private:
+    void Hold() const
+    {
+        std::unique_lock guard(fLock);
+        fRead = true;
+        fChanged.notify_all();
+        fChanged.wait(guard, [&] { return !fHeld; });
+    }
+
+    std::shared_ptr<const kit::TextSnapshot> fText;
+    mutable std::mutex fLock;
+    mutable std::condition_variable fChanged;
+    mutable bool fRead = false;
+    mutable bool fHeld = true;
+};
+
+// Typing ahead gives up the first search of a query for the next one, of the same query: the window is
+// still offered a matcher of it, once a search of it has run to its end.
+TEST_F(FinderTest, AMatcherComesThoughTheQuerysFirstSearchWasGivenUp)
+{
+    Append("a line");
+    auto held = std::make_shared<HeldSnapshot>(fText->Snapshot());
+    fFinder = std::make_unique<TFinder>(fInbox, 2);
+    TFindRequest request;
+    request.query = TFindQuery { "line", false, false };
+    int64 first = fFinder->Find(held, request);
+    ASSERT_TRUE(held->WaitUntilRead());
+    int64 next = fFinder->Find(fText->Snapshot(), request);
+    held->LetGo();
+    BMessage ready;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_MATCHER, next, [](const BMessage&) { return true; }, kPatienceDuration, &ready));
+    EXPECT_NE(fFinder->TakeMatcher(next), nullptr);
+    EXPECT_EQ(fInbox->Count(MSG_FIND_RESULT), 1) << "the first search was not given up; generation " << first;
 }
 
 // A sender controls how long its lines are. An expression that takes milliseconds a line over long random
