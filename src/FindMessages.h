@@ -5,8 +5,12 @@
 //   MSG_FIND              the Find window asks the log window for a search (TFindCommand);
 //   MSG_FIND_RESULT       the finder's outcome of a search (TFindResult);
 //   MSG_FIND_COUNT        the finder's count of the matches in the log (TFindCount);
-//   MSG_FIND_TEXT_WANTED  the finder is ready for newer text; it carries nothing.
+//   MSG_FIND_MARKS        which lines hold them, as far as counted (TFindMarks);
+//   MSG_FIND_MATCHER      the finder has a matcher of the query ready for the window (TFindMatcher);
+//   MSG_FIND_TEXT_WANTED  the finder is ready for newer text; it carries nothing;
+//   MSG_FIND_HIDDEN       the Find window has been closed (it hides); it carries nothing.
 
+#include "LineBuckets.h"
 #include "Matcher.h"
 
 #include <Message.h>
@@ -18,7 +22,10 @@ enum : uint32 {
     MSG_FIND = FourCC("find"),
     MSG_FIND_RESULT = FourCC("fres"),
     MSG_FIND_COUNT = FourCC("fcnt"),
+    MSG_FIND_MARKS = FourCC("fmrk"),
+    MSG_FIND_MATCHER = FourCC("fmat"),
     MSG_FIND_TEXT_WANTED = FourCC("fwnt"),
+    MSG_FIND_HIDDEN = FourCC("fhdn"),
 };
 
 // What the person asks for: the query, and which way.
@@ -54,4 +61,21 @@ struct TFindCount {
 
     BMessage ToMessage() const;
     static TFindCount FromMessage(const BMessage& message);
+};
+
+// Which lines of the log hold a match of the latest query, as far as the log has been counted.
+struct TFindMarks {
+    int64 generation = -1; // the search that began the count of its query
+    TLineBuckets lines;
+
+    BMessage ToMessage() const;
+    static TFindMarks FromMessage(const BMessage& message);
+};
+
+// A matcher of a search's query, compiled for the window's own use (TFinder::TakeMatcher).
+struct TFindMatcher {
+    int64 generation = -1; // the search's
+
+    BMessage ToMessage() const;
+    static TFindMatcher FromMessage(const BMessage& message);
 };

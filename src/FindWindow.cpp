@@ -170,6 +170,7 @@ void TFindWindow::MessageReceived(BMessage* message)
         break;
     case kMsgHide:
         Hide();
+        fOwner->PostMessage(MSG_FIND_HIDDEN);
         break;
     case MSG_FIND_FOCUS:
         fText->MakeFocus(true);
@@ -188,5 +189,6 @@ void TFindWindow::MessageReceived(BMessage* message)
 bool TFindWindow::QuitRequested()
 {
     Hide();
+    fOwner->PostMessage(MSG_FIND_HIDDEN);
     return false;
 }

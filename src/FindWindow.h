@@ -39,7 +39,8 @@ struct TFindStatus {
 // (MSG_FIND, FindMessages.h); the log window does the searching and answers with the status.
 //
 // Return is Next and Shift+Return Previous; Escape and the window manager's close button hide the window,
-// which keeps what was typed for the next time it is shown. The log window quits it when it closes itself.
+// which keeps what was typed for the next time it is shown, and tell the log window (MSG_FIND_HIDDEN). The
+// log window quits it when it closes itself.
 //
 // Threads: built on the log window's thread; from then on its own. It never locks the log window, only
 // posts to it, so the log window may lock it.

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -97,6 +102,66 @@ void VisitPieces(
 size_t PieceBytes(const TMatcher& matcher)
 {
     return size_t(std::clamp<int64>(kPieceSteps / matcher.WorstStepsPerByte(), 1, kLargestPiece));
+}
+
+// Sixteen bytes at a time: a log's lines are counted at about the speed its bytes are read.
+int64 CountBreaks(std::string_view text)
+{
+    const char* data = text.data();
+    size_t size = text.size();
+    size_t at = 0;
+    int64 count = 0;
+#if defined(__SSE2__)
+    const __m128i lineBreak = _mm_set1_epi8('\n');
+    for (; at + 16 <= size; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        count += std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineBreak))));
+    }
+#endif
+    for (; at < size; at++)
+        count += data[at] == '\n' ? 1 : 0;
+    return count;
+}
+
+void MarkLine(std::vector<uint64>* matched, int64 line)
+{
+    size_t word = size_t(line / 64);
+    if (word >= matched->size())
+        matched->resize(word + 1);
+    (*matched)[word] |= uint64(1) << (line % 64);
+}
+
+// A piece of whole lines, counted on from the lines `tally` has so far.
+void TallyPiece(const TMatcher& matcher, std::string_view piece, TTextSearch::Tally* tally)
+{
+    int64 line = tally->lines;
+    size_t counted = 0; // the line breaks before this have been counted
+    size_t matchStart = 0;
+    size_t matchEnd = 0;
+    for (size_t from = 0; from <= piece.size() && matcher.FindFirst(piece, from, &matchStart, &matchEnd);
+         from = matchEnd) {
+        line += CountBreaks(piece.substr(counted, matchStart - counted));
+        counted = matchStart;
+        tally->matches++;
+        MarkLine(&tally->matched, line);
+    }
+    tally->lines = line + CountBreaks(piece.substr(counted));
+}
+
+// `part`, which starts `tally->lines` lines in, put after what `tally` holds.
+void Append(TTextSearch::Tally* tally, const TTextSearch::Tally& part)
+{
+    const int64 shift = tally->lines % 64;
+    const size_t base = size_t(tally->lines / 64);
+    if (!part.matched.empty())
+        tally->matched.resize(std::max(tally->matched.size(), base + part.matched.size() + 1));
+    for (size_t i = 0; i < part.matched.size(); i++) {
+        tally->matched[base + i] |= part.matched[i] << shift;
+        if (shift != 0)
+            tally->matched[base + i + 1] |= part.matched[i] >> (64 - shift);
+    }
+    tally->matches += part.matches;
+    tally->lines += part.lines;
 }
 
 } // namespace
@@ -204,6 +269,35 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
     if (fAbandoned())
         return std::nullopt;
     return total.load();
+}
+
+// Each chunk is tallied on its own, from its own first line; once every worker is done the chunks go
+// together in order, each after the lines of those before it.
+std::optional<TTextSearch::Tally> TTextSearch::TallyLines(int64 start, int64 end) const
+{
+    Chunks chunks(fText, start, end);
+    std::vector<Tally> parts(size_t(chunks.Count()));
+    std::atomic<int64> next { 0 };
+    fWorkers.RunOnAll([&](int32 worker) {
+        const TMatcher& matcher = fMatchers.ForWorker(worker);
+        const size_t bytes = PieceBytes(matcher);
+        for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
+            Tally& part = parts[size_t(k)];
+            VisitPieces(
+                fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes, [&](std::string_view piece, int64) {
+                    if (fAbandoned())
+                        return false;
+                    TallyPiece(matcher, piece, &part);
+                    return true;
+                });
+        }
+    });
+    if (fAbandoned())
+        return std::nullopt;
+    Tally tally;
+    for (const Tally& part : parts)
+        Append(&tally, part);
+    return tally;
 }
 
 int64 LineEndAfter(const kit::TextSnapshot& text, int64 at, int64 end)

@@ -1,7 +1,7 @@
 #pragma once
 
 // TTextSearch: one query over one snapshot of the log, on a pool of workers: the first match in a range, the
-// last one, or how many there are.
+// last one, how many there are, or how many and on which lines.
 //
 // The range is cut at line breaks into chunks, which the workers take one at a time from the near end. Each
 // chunk goes to the matcher in pieces of whole lines, as many as cost some milliseconds at worst (RE2's
@@ -23,12 +23,20 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TTextSearch {
 public:
     struct Match {
         int64 start;
         int64 end;
+    };
+
+    // The matches of a range of whole lines, and which of its lines hold them.
+    struct Tally {
+        int64 matches = 0;
+        int64 lines = 0; // the line breaks in the range
+        std::vector<uint64> matched; // bit i of word w: line 64 w + i of the range holds a match
     };
 
     TTextSearch(TWorkerPool& workers, TMatchers& matchers, const kit::TextSnapshot& text,
@@ -39,6 +47,8 @@ public:
     std::optional<Match> First(int64 start, int64 end, int64 from) const;
     std::optional<Match> Last(int64 start, int64 end, int64 before) const;
     std::optional<int64> Count(int64 start, int64 end, int64 before) const;
+    // In [start, end), whole lines: the matches, counted as Count does, and the lines they are on.
+    std::optional<Tally> TallyLines(int64 start, int64 end) const;
 
 private:
     std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
