@@ -40,15 +40,20 @@ status_t BPopUpMenu::Open(BPoint where, bool deliversMessage, bool async)
         fDeliversMessage = deliversMessage;
     }
     auto* window = new kit::MenuWindow(this, where, kit::WindowOfCallingThread());
+    // Held across Show: once its thread runs, a click or Escape may close the menu window and delete it, so
+    // whether it started is read before that thread can take the lock.
+    if (!window->Lock())
+        return B_ERROR;
     if (window->InitCheck() == B_OK)
         window->Show();
     status_t status = window->InitCheck();
     if (status != B_OK) {
         // Quitting the window lets the menu go, which may delete the menu: nothing of it is touched after.
-        if (window->Lock())
-            window->Quit();
+        window->Quit();
+        return status;
     }
-    return status;
+    window->Unlock();
+    return B_OK;
 }
 
 void BPopUpMenu::ItemChosen(BMenuItem* item)
