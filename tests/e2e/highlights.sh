@@ -25,12 +25,8 @@ typed() { # replaces the field's text
 }
 
 start_display
-[ "${3:-}" = openbox ] && start_window_manager
 start_kelvane
-if [ "${3:-}" = openbox ]; then
-    managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
-    wait_for 20 managed || fail "openbox did not take in the window"
-fi
+manage_if_asked "${3:-}"
 
 # Every third line goes down: any stretch of the log in view holds a few matches besides the one selected.
 for i in $(seq 1 300); do
