@@ -206,6 +206,49 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
     return total.load();
 }
 
+// Each chunk keeps its own lines, joined in order at the end. A piece is whole lines, so the line of a match
+// lies within it; the search goes on after that line, which it has listed already.
+bool TTextSearch::MatchingLines(int64 start, int64 end, std::vector<Match>* lines) const
+{
+    Chunks chunks(fText, start, end);
+    std::vector<std::vector<Match>> found(static_cast<size_t>(chunks.Count()));
+    std::atomic<int64> next { 0 };
+    fWorkers.RunOnAll([&](int32 worker) {
+        const TMatcher& matcher = fMatchers.ForWorker(worker);
+        const size_t bytes = PieceBytes(matcher);
+        for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
+            std::vector<Match>& mine = found[size_t(k)];
+            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
+                [&](std::string_view piece, int64 offset) {
+                    const char* data = piece.data();
+                    size_t matchStart = 0;
+                    size_t matchEnd = 0;
+                    for (size_t from = 0;
+                         from < piece.size() && matcher.FindFirst(piece, from, &matchStart, &matchEnd);) {
+                        const void* before = memrchr(data, '\n', matchStart);
+                        size_t lineStart
+                            = before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : 0;
+                        const void* after = memchr(data + matchEnd, '\n', piece.size() - matchEnd);
+                        size_t lineEnd = after != nullptr ? size_t(static_cast<const char*>(after) - data)
+                                                          : piece.size();
+                        mine.push_back(Match { offset + int64(lineStart), offset + int64(lineEnd) });
+                        from = lineEnd + 1;
+                    }
+                    return !fAbandoned();
+                });
+        }
+    });
+    if (fAbandoned())
+        return false;
+    size_t total = lines->size();
+    for (const std::vector<Match>& chunk : found)
+        total += chunk.size();
+    lines->reserve(total);
+    for (const std::vector<Match>& chunk : found)
+        lines->insert(lines->end(), chunk.begin(), chunk.end());
+    return true;
+}
+
 int64 LineEndAfter(const kit::TextSnapshot& text, int64 at, int64 end)
 {
     if (at >= end)

@@ -1,7 +1,7 @@
 #pragma once
 
 // TTextSearch: one query over one snapshot of the log, on a pool of workers: the first match in a range, the
-// last one, or how many there are.
+// last one, how many there are, or the lines that hold one.
 //
 // The range is cut at line breaks into chunks, which the workers take one at a time from the near end. Each
 // chunk goes to the matcher in pieces of whole lines, as many as cost some milliseconds at worst (RE2's
@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TTextSearch {
 public:
@@ -39,6 +40,9 @@ public:
     std::optional<Match> First(int64 start, int64 end, int64 from) const;
     std::optional<Match> Last(int64 start, int64 end, int64 before) const;
     std::optional<int64> Count(int64 start, int64 end, int64 before) const;
+    // In [start, end), which start and end at line boundaries: the lines that hold a match, in order, each
+    // without its "\n", appended to `lines`; false, with `lines` as it was, when the search was given up.
+    bool MatchingLines(int64 start, int64 end, std::vector<Match>* lines) const;
 
 private:
     std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
