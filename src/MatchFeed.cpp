@@ -7,6 +7,7 @@
 #include <Message.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,9 +26,6 @@ const bigtime_t kRepostInterval = 1'000'000;
 const bigtime_t kRetryInterval = 1'000'000;
 // The lines that may wait for the window, 4 MiB of them; the search waits once there are more.
 const size_t kMostWaiting = 1 << 18;
-// The log is searched this much at a time for each worker, about four of the search's chunks: the workers
-// share a slice evenly, and the lines it finds, kept until the slice is done, stay few.
-const int64 kSlicePerWorker = 16 << 20;
 const int32 kMaxThreads = 8;
 
 int32 DefaultThreads()
@@ -98,6 +96,7 @@ private:
     std::unique_ptr<TMatchers> fMatchers;
     bool fFindsNothing = false; // an invalid query: nothing matches
     int64 fSearched = 0; // everything before this has been searched
+    bigtime_t fStarted = 0;
     int64 fOlderEnd = 0; // where the lines of the log as it was at the start end
 };
 
@@ -110,6 +109,7 @@ TMatchFeed::Core::Core(const TFindQuery& query, std::shared_ptr<const kit::TextS
     , fLatest(text != nullptr ? std::move(text) : kit::TextSnapshot::Empty())
     , fLastText(system_time())
 {
+    fStarted = system_time();
 }
 
 void TMatchFeed::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
@@ -266,8 +266,9 @@ bool TMatchFeed::Core::Prepare()
     return true;
 }
 
-// From where the last search ended to the end of the last whole line, a slice at a time, each slice's
-// lines queued before the next is searched.
+// From where the last search ended to the end of the last whole line, each chunk's lines queued as soon as
+// those before them are. The place in the log moves on with what is queued, so that a search stopped or
+// short of memory goes on from there.
 void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>& text)
 {
     try {
@@ -275,24 +276,24 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
             OutOfMemory(text->Length());
             return;
         }
-        std::vector<Line> lines;
+        std::vector<Line> none;
         if (fFindsNothing) {
-            Queue(lines, text, false);
+            Queue(none, text, false);
             return;
         }
         TTextSearch search(*fWorkers, *fMatchers, *text, [this] { return Stopping(); });
-        const int64 end = WholeLinesEnd(*text, fSearched);
-        const int64 slice = kSlicePerWorker * fWorkers->Count();
-        while (fSearched < end) {
-            int64 sliceEnd = LineEndAfter(*text, std::min(end, fSearched + slice), end);
-            lines.clear();
-            if (!search.MatchingLines(fSearched, sliceEnd, &lines)
-                || !Queue(lines, text, sliceEnd < fOlderEnd))
-                return;
-            fSearched = sliceEnd;
-        }
-        lines.clear();
-        Queue(lines, text, fSearched < fOlderEnd);
+        auto take = [&](std::vector<Line>& lines, int64 through) {
+            if (!Queue(lines, text, through < fOlderEnd))
+                return false;
+            fSearched = through;
+            return true;
+        };
+        bigtime_t t0 = system_time();
+        bool ok = search.MatchingLines(fSearched, WholeLinesEnd(*text, fSearched), take);
+        fprintf(stderr, "MatchingLines %.3f s since start %.3f\n", (system_time() - t0) / 1e6, (system_time() - fStarted) / 1e6);
+        if (!ok)
+            return;
+        Queue(none, text, fSearched < fOlderEnd);
         std::lock_guard guard(fLock);
         fSearchedLength = text->Length();
     } catch (const std::bad_alloc&) {
@@ -300,7 +301,7 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
     }
 }
 
-// Queues a slice's lines, once there is room; the window hears of lines, or of the search's state when it
+// Queues a chunk's lines, once there is room; the window hears of lines, or of the search's state when it
 // changes. False when the feed stops meanwhile. Throws std::bad_alloc, with nothing queued, when the queue
 // cannot grow.
 bool TMatchFeed::Core::Queue(

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <new>
 
 namespace {
@@ -24,7 +25,7 @@ enum : uint32 {
 
 // Lines listed in one pass: a few milliseconds of the window's thread, so that a window filling with
 // millions still paints and answers between passes.
-const size_t kLinesAPass = 1 << 16;
+const size_t kLinesAPass = 1 << 18;
 // Room around the status line's text.
 const float kStatusMargin = 3;
 
@@ -184,15 +185,33 @@ void TMatchesWindow::TakeMatches()
     }
     if (fHeldAt < fHeld.size() && !fStatus.outOfMemory)
         PostMessage(MSG_MATCHES_MORE);
+    if (!fOlderListed && !Status().reading)
+        OlderLogListed();
     ShowStatus();
 }
 
-// A pass's worth of the lines held; false when one of them cannot have its memory.
+// The lists the older log's lines came in, millions of them perhaps, are freed by now, and the heap keeps
+// what a thread frees for that thread to use again: it goes back to the system instead, so that what the
+// window holds from here on is its line map.
+void TMatchesWindow::OlderLogListed()
+{
+    fOlderListed = true;
+    malloc_trim(0);
+}
+
+// A pass's worth of the lines held, a batch at a time; false when one of them cannot have its memory.
 bool TMatchesWindow::ListHeldLines()
 {
+    const size_t kBatch = 1024;
+    kit::LineMap::Span spans[kBatch];
     size_t end = std::min(fHeld.size(), fHeldAt + kLinesAPass);
-    for (; fHeldAt < end; fHeldAt++) {
-        if (!fLines->AddLine(fHeld[fHeldAt].start, fHeld[fHeldAt].end))
+    while (fHeldAt < end) {
+        size_t count = std::min(kBatch, end - fHeldAt);
+        for (size_t i = 0; i < count; i++)
+            spans[i] = kit::LineMap::Span { fHeld[fHeldAt + i].start, fHeld[fHeldAt + i].end };
+        int64 added = fLines->AddLines(spans, int64(count));
+        fHeldAt += size_t(added);
+        if (added < int64(count))
             return false;
     }
     if (fHeldAt == fHeld.size()) {

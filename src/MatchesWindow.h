@@ -74,6 +74,7 @@ private:
     bool IsDoubleClick(BMessage* message) const;
     void TakeMatches();
     bool ListHeldLines();
+    void OlderLogListed();
     void ShowSelectedLine();
     void ShowStatus();
 
@@ -87,4 +88,5 @@ private:
     std::vector<TMatchFeed::Line> fHeld;
     size_t fHeldAt = 0;
     TMatchesStatus fStatus;
+    bool fOlderListed = false;
 };

@@ -1,8 +1,13 @@
 #include "TextSearch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -206,47 +211,86 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
     return total.load();
 }
 
-// Each chunk keeps its own lines, joined in order at the end. A piece is whole lines, so the line of a match
-// lies within it; the search goes on after that line, which it has listed already.
-bool TTextSearch::MatchingLines(int64 start, int64 end, std::vector<Match>* lines) const
+// Chunks are taken in order and handed over in order: a worker that finishes a chunk hands over every chunk
+// ready from the first not handed yet, and one that would run too far ahead of it waits. A piece is whole
+// lines, so the line of a match lies within it; the search goes on after that line, listed already.
+bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) const
 {
     Chunks chunks(fText, start, end);
-    std::vector<std::vector<Match>> found(static_cast<size_t>(chunks.Count()));
-    std::atomic<int64> next { 0 };
+    const int64 count = chunks.Count();
+    const int64 ahead = 4 * int64(fWorkers.Count());
+    std::vector<std::vector<Match>> found(static_cast<size_t>(count));
+    std::vector<bool> ready(static_cast<size_t>(count), false);
+    std::mutex lock;
+    std::condition_variable handed;
+    int64 next = 0; // the first chunk not handed over yet
+    bool stopped = false; // `take` said no, or something was thrown
+    std::exception_ptr thrown;
+    std::atomic<int64> taken { 0 };
+    std::chrono::steady_clock::duration waited {};
+    auto search = [&](const TMatcher& matcher, size_t bytes, int64 k) {
+        std::vector<Match> lines;
+        VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
+            [&](std::string_view piece, int64 offset) {
+                const char* data = piece.data();
+                size_t matchStart = 0;
+                size_t matchEnd = 0;
+                for (size_t from = 0;
+                     from < piece.size() && matcher.FindFirst(piece, from, &matchStart, &matchEnd);) {
+                    const void* before = memrchr(data, '\n', matchStart);
+                    size_t lineStart
+                        = before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : 0;
+                    const void* after = memchr(data + matchEnd, '\n', piece.size() - matchEnd);
+                    size_t lineEnd
+                        = after != nullptr ? size_t(static_cast<const char*>(after) - data) : piece.size();
+                    lines.push_back(Match { offset + int64(lineStart), offset + int64(lineEnd) });
+                    from = lineEnd + 1;
+                }
+                return !fAbandoned();
+            });
+        return lines;
+    };
+    // Called with `lock` held.
+    auto handOver = [&] {
+        while (next < count && ready[size_t(next)] && !stopped) {
+            stopped = !take(found[size_t(next)], chunks.Edge(next + 1));
+            std::vector<Match>().swap(found[size_t(next)]);
+            next++;
+        }
+    };
     fWorkers.RunOnAll([&](int32 worker) {
-        const TMatcher& matcher = fMatchers.ForWorker(worker);
-        const size_t bytes = PieceBytes(matcher);
-        for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
-            std::vector<Match>& mine = found[size_t(k)];
-            VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
-                [&](std::string_view piece, int64 offset) {
-                    const char* data = piece.data();
-                    size_t matchStart = 0;
-                    size_t matchEnd = 0;
-                    for (size_t from = 0;
-                         from < piece.size() && matcher.FindFirst(piece, from, &matchStart, &matchEnd);) {
-                        const void* before = memrchr(data, '\n', matchStart);
-                        size_t lineStart
-                            = before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : 0;
-                        const void* after = memchr(data + matchEnd, '\n', piece.size() - matchEnd);
-                        size_t lineEnd = after != nullptr ? size_t(static_cast<const char*>(after) - data)
-                                                          : piece.size();
-                        mine.push_back(Match { offset + int64(lineStart), offset + int64(lineEnd) });
-                        from = lineEnd + 1;
-                    }
-                    return !fAbandoned();
-                });
+        try {
+            const TMatcher& matcher = fMatchers.ForWorker(worker);
+            const size_t bytes = PieceBytes(matcher);
+            for (int64 k = taken.fetch_add(1); k < count; k = taken.fetch_add(1)) {
+                std::unique_lock guard(lock);
+                // Given up is a question, not an event: asked again now and then while waiting.
+                auto t0 = std::chrono::steady_clock::now();
+                while (!stopped && !fAbandoned() && k >= next + ahead)
+                    handed.wait_for(guard, std::chrono::milliseconds(10));
+                waited += std::chrono::steady_clock::now() - t0;
+                if (stopped || fAbandoned())
+                    return;
+                guard.unlock();
+                std::vector<Match> lines = search(matcher, bytes, k);
+                guard.lock();
+                found[size_t(k)] = std::move(lines);
+                ready[size_t(k)] = true;
+                handOver();
+                handed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard guard(lock);
+            stopped = true;
+            if (thrown == nullptr)
+                thrown = std::current_exception();
+            handed.notify_all();
         }
     });
-    if (fAbandoned())
-        return false;
-    size_t total = lines->size();
-    for (const std::vector<Match>& chunk : found)
-        total += chunk.size();
-    lines->reserve(total);
-    for (const std::vector<Match>& chunk : found)
-        lines->insert(lines->end(), chunk.begin(), chunk.end());
-    return true;
+    if (count > 10) fprintf(stderr, "chunks %lld waited %.3f s\n", (long long)count, std::chrono::duration<double>(waited).count());
+    if (thrown != nullptr)
+        std::rethrow_exception(thrown);
+    return !stopped && !fAbandoned();
 }
 
 int64 LineEndAfter(const kit::TextSnapshot& text, int64 at, int64 end)

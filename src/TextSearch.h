@@ -40,9 +40,14 @@ public:
     std::optional<Match> First(int64 start, int64 end, int64 from) const;
     std::optional<Match> Last(int64 start, int64 end, int64 before) const;
     std::optional<int64> Count(int64 start, int64 end, int64 before) const;
-    // In [start, end), which start and end at line boundaries: the lines that hold a match, in order, each
-    // without its "\n", appended to `lines`; false, with `lines` as it was, when the search was given up.
-    bool MatchingLines(int64 start, int64 end, std::vector<Match>* lines) const;
+    // In [start, end), which start and end at line boundaries: the lines that hold a match, each without
+    // its "\n", handed to `take` in order as they are found, a chunk's at a time, once those of every chunk
+    // before it have been, with the offset the search has gone through. `take` runs on the workers'
+    // threads, one call at a time, and may keep what it is handed (and wait, which holds up the search);
+    // false from it stops the search. Only a few chunks' lines wait to be handed at any time. False when
+    // the search was given up or stopped.
+    using LinesTaker = std::function<bool(std::vector<Match>& lines, int64 through)>;
+    bool MatchingLines(int64 start, int64 end, const LinesTaker& take) const;
 
 private:
     std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
