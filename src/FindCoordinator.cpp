@@ -4,6 +4,7 @@
 #include "Finder.h"
 
 #include <Message.h>
+#include <ScrollBar.h>
 #include <TextView.h>
 #include <Window.h>
 
@@ -28,6 +29,7 @@ std::unique_ptr<TFinder> MakeFinder(BWindow* target)
 TFindCoordinator::TFindCoordinator(BWindow* window, BTextView* text)
     : fWindow(window)
     , fText(text)
+    , fMarker(text)
 {
 }
 
@@ -48,6 +50,8 @@ void TFindCoordinator::CloseFindWindow()
     if (fFindWindow != nullptr && fFindWindow->Lock())
         fFindWindow->Quit();
     fFindWindow = nullptr;
+    fFindShown = false;
+    ShowMatches();
 }
 
 status_t TFindCoordinator::ShowFindWindow()
@@ -66,6 +70,8 @@ status_t TFindCoordinator::ShowFindWindow()
     }
     fFindWindow->Activate();
     fFindWindow->PostMessage(MSG_FIND_FOCUS);
+    fFindShown = true;
+    ShowMatches();
     ShowStatus();
     return B_OK;
 }
@@ -92,9 +98,19 @@ bool TFindCoordinator::MessageReceived(BMessage* message)
     case MSG_FIND_COUNT:
         CountedMatches(message);
         return true;
+    case MSG_FIND_MARKS:
+        MarksCame(message);
+        return true;
+    case MSG_FIND_MATCHER:
+        MatcherReady(message);
+        return true;
     case MSG_FIND_TEXT_WANTED:
         fTextWanted = true;
         HandOverText();
+        return true;
+    case MSG_FIND_HIDDEN:
+        fFindShown = false;
+        ShowMatches();
         return true;
     default:
         return false;
@@ -147,6 +163,7 @@ int64 TFindCoordinator::SearchFrom(int32 direction) const
 
 void TFindCoordinator::EndSearch(const TFindStatus& status)
 {
+    ForgetMatches();
     fFinder.reset();
     fGeneration = -1;
     fTextWanted = false;
@@ -167,6 +184,8 @@ void TFindCoordinator::FoundMatch(const BMessage* message)
     fStatus.outOfMemory = result.outOfMemory;
     fStatus.found = result.found;
     fStatus.wrapped = result.wrapped;
+    if (!result.error.empty() || result.outOfMemory)
+        ForgetMatches();
     if (result.found) {
         fMatchStart = result.start;
         fMatchEnd = result.end;
@@ -189,6 +208,10 @@ void TFindCoordinator::CountedMatches(const BMessage* message)
     TFindCount count = TFindCount::FromMessage(*message);
     if (count.generation != fGeneration)
         return;
+    // A matcher of this search's query would have come by now: without one, what is highlighted is another
+    // query's.
+    if (fHighlighter != nullptr && fHighlighter->Query() != fLastQuery)
+        ForgetMatches();
     fStatus.total = count.total;
     fStatus.index = count.index;
     fStatus.complete = count.complete;
@@ -256,4 +279,53 @@ void TFindCoordinator::ShowStatus()
     BMessage message(MSG_FIND_STATUS);
     message.AddString("status", status.Text());
     fFindWindow->PostMessage(&message);
+}
+
+// A matcher of the latest query: the highlights change to it at once, and the marks start again from none.
+// Without the memory for the highlighter the log shows no highlights, and the search goes on.
+void TFindCoordinator::MatcherReady(const BMessage* message)
+{
+    int64 generation = TFindMatcher::FromMessage(*message).generation;
+    std::shared_ptr<const TMatcher> matcher = fFinder != nullptr ? fFinder->TakeMatcher(generation) : nullptr;
+    if (matcher == nullptr || matcher->Query() != fLastQuery)
+        return;
+    ForgetMatches();
+    try {
+        fHighlighter
+            = std::make_unique<THighlighter>(std::move(matcher), [text = fText] { text->Invalidate(); });
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    fMarksGeneration = generation;
+    ShowMatches();
+}
+
+void TFindCoordinator::MarksCame(const BMessage* message)
+{
+    TFindMarks marks = TFindMarks::FromMessage(*message);
+    if (fHighlighter == nullptr || marks.generation != fMarksGeneration)
+        return;
+    fMarker.SetLines(marks.lines);
+    BScrollBar* bar = fText->ScrollBar(B_VERTICAL);
+    if (fFindShown && bar != nullptr)
+        bar->Invalidate();
+}
+
+// Taken from the views before it goes.
+void TFindCoordinator::ForgetMatches()
+{
+    if (fHighlighter == nullptr)
+        return;
+    std::unique_ptr<THighlighter> going = std::move(fHighlighter);
+    ShowMatches();
+    fMarker.SetLines(TLineBuckets());
+    fMarksGeneration = -1;
+}
+
+void TFindCoordinator::ShowMatches()
+{
+    bool shown = fFindShown && fHighlighter != nullptr;
+    fText->SetDecorator(shown ? fHighlighter.get() : nullptr);
+    if (BScrollBar* bar = fText->ScrollBar(B_VERTICAL))
+        bar->SetMarker(shown ? &fMarker : nullptr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FindWindow.h"
+#include "Highlighter.h"
+#include "MatchMarker.h"
 #include "Matcher.h"
 
 #include <SupportDefs.h>
@@ -25,6 +27,12 @@ class TFinder;
 // it would go on counting the last query in every line that arrives, for a status nobody is shown. Letting
 // it go never waits for it.
 //
+// While the Find window is shown with a valid query, every match in view is highlighted (Highlighter.h)
+// and the log's vertical scroll bar marks where in the log the matches are (MatchMarker.h). Both follow the
+// query as it is typed, once the finder has a matcher of it ready (MSG_FIND_MATCHER, which comes before the
+// first count of its search), and the marks as the finder counts (MSG_FIND_MARKS); an invalid query or an
+// empty field takes them away, and so does closing the Find window, until it is shown again.
+//
 // Threads: the log window's, with the window locked; made and deleted there.
 class TFindCoordinator {
 public:
@@ -42,7 +50,8 @@ public:
     status_t ShowFindWindow();
     // Next (1) or previous (-1) with the last search; false when there has been none.
     bool FindAgain(int32 direction);
-    // MSG_FIND, MSG_FIND_RESULT, MSG_FIND_COUNT and MSG_FIND_TEXT_WANTED; false for any other message.
+    // MSG_FIND, MSG_FIND_RESULT, MSG_FIND_COUNT, MSG_FIND_MARKS, MSG_FIND_MATCHER, MSG_FIND_TEXT_WANTED and
+    // MSG_FIND_HIDDEN; false for any other message.
     bool MessageReceived(BMessage* message);
     void LineAdded();
     void PassEnded();
@@ -63,6 +72,10 @@ private:
     void HandOverText();
     bool MatchIsOnScreen() const;
     void ShowStatus();
+    void MatcherReady(const BMessage* message);
+    void MarksCame(const BMessage* message);
+    void ForgetMatches();
+    void ShowMatches();
 
     BWindow* fWindow;
     BTextView* fText;
@@ -78,4 +91,9 @@ private:
     // The finder has asked for newer text and has not had it: the next line goes to it at once.
     bool fTextWanted = false;
     int64 fHandedLength = 0; // the length of the text the finder has
+    // The matches at a glance: the latest valid query's highlighter and marks, shown while fFindShown.
+    std::unique_ptr<THighlighter> fHighlighter;
+    TMatchMarker fMarker;
+    int64 fMarksGeneration = -1; // the search whose count the marks come from
+    bool fFindShown = false;
 };

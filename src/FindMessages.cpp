@@ -92,6 +92,50 @@ TFindCount TFindCount::FromMessage(const BMessage& message)
     return count;
 }
 
+// Each word of buckets goes as two int32 values, its low half first.
+BMessage TFindMarks::ToMessage() const
+{
+    BMessage message(MSG_FIND_MARKS);
+    message.AddInt64("generation", generation);
+    message.AddInt64("lines per bucket", lines.LinesPerBucket());
+    for (uint64 word : lines.Marked()) {
+        message.AddInt32("marked", int32(uint32(word)));
+        message.AddInt32("marked", int32(uint32(word >> 32)));
+    }
+    return message;
+}
+
+TFindMarks TFindMarks::FromMessage(const BMessage& message)
+{
+    TFindMarks marks;
+    marks.generation = message.GetInt64("generation", -1);
+    TLineBuckets::Words words {};
+    for (int32 i = 0; i < TLineBuckets::kWords; i++) {
+        int32 low = 0;
+        int32 high = 0;
+        if (message.FindInt32("marked", 2 * i, &low) != B_OK
+            || message.FindInt32("marked", 2 * i + 1, &high) != B_OK)
+            break;
+        words[size_t(i)] = uint64(uint32(low)) | uint64(uint32(high)) << 32;
+    }
+    marks.lines = TLineBuckets(words, message.GetInt64("lines per bucket", 1));
+    return marks;
+}
+
+BMessage TFindMatcher::ToMessage() const
+{
+    BMessage message(MSG_FIND_MATCHER);
+    message.AddInt64("generation", generation);
+    return message;
+}
+
+TFindMatcher TFindMatcher::FromMessage(const BMessage& message)
+{
+    TFindMatcher matcher;
+    matcher.generation = message.GetInt64("generation", -1);
+    return matcher;
+}
+
 BMessage TShowMatches::ToMessage() const
 {
     BMessage message(MSG_SHOW_MATCHES);

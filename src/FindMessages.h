@@ -5,7 +5,10 @@
 //   MSG_FIND              the Find window asks the log window for a search (TFindCommand);
 //   MSG_FIND_RESULT       the finder's outcome of a search (TFindResult);
 //   MSG_FIND_COUNT        the finder's count of the matches in the log (TFindCount);
-//   MSG_FIND_TEXT_WANTED  the finder is ready for newer text; it carries nothing.
+//   MSG_FIND_MARKS        which lines hold them, as far as counted (TFindMarks);
+//   MSG_FIND_MATCHER      the finder has a matcher of the query ready for the window (TFindMatcher);
+//   MSG_FIND_TEXT_WANTED  the finder is ready for newer text; it carries nothing;
+//   MSG_FIND_HIDDEN       the Find window has been closed (it hides); it carries nothing.
 // and of listing the lines that match in a window of their own (MatchesWindow.h):
 //   MSG_SHOW_MATCHES          the Find window asks the log window for a Matches window (TShowMatches);
 //   MSG_MATCHES_TEXT_WANTED   a Matches window's feed is ready for newer text (TMatchesTextWanted);
@@ -14,6 +17,7 @@
 //   MSG_MATCHES_CLOSE         a Matches window asks the log window to close it (TMatchesClose);
 //   MSG_SHOW_LOG_LINE         a Matches window asks the log window to show one of its lines (TLogLine).
 
+#include "LineBuckets.h"
 #include "Matcher.h"
 
 #include <Message.h>
@@ -25,7 +29,10 @@ enum : uint32 {
     MSG_FIND = FourCC("find"),
     MSG_FIND_RESULT = FourCC("fres"),
     MSG_FIND_COUNT = FourCC("fcnt"),
+    MSG_FIND_MARKS = FourCC("fmrk"),
+    MSG_FIND_MATCHER = FourCC("fmat"),
     MSG_FIND_TEXT_WANTED = FourCC("fwnt"),
+    MSG_FIND_HIDDEN = FourCC("fhdn"),
     MSG_SHOW_MATCHES = FourCC("msho"),
     MSG_MATCHES_TEXT_WANTED = FourCC("mwnt"),
     MSG_MATCHES_MORE = FourCC("mmor"),
@@ -66,6 +73,23 @@ struct TFindCount {
 
     BMessage ToMessage() const;
     static TFindCount FromMessage(const BMessage& message);
+};
+
+// Which lines of the log hold a match of the latest query, as far as the log has been counted.
+struct TFindMarks {
+    int64 generation = -1; // the search that began the count of its query
+    TLineBuckets lines;
+
+    BMessage ToMessage() const;
+    static TFindMarks FromMessage(const BMessage& message);
+};
+
+// A matcher of a search's query, compiled for the window's own use (TFinder::TakeMatcher).
+struct TFindMatcher {
+    int64 generation = -1; // the search's
+
+    BMessage ToMessage() const;
+    static TFindMatcher FromMessage(const BMessage& message);
 };
 
 // The query a Matches window lists the lines of, fixed when it opens.

@@ -203,6 +203,7 @@ void TFindWindow::MessageReceived(BMessage* message)
         break;
     case kMsgHide:
         Hide();
+        fOwner->PostMessage(MSG_FIND_HIDDEN);
         break;
     case MSG_FIND_FOCUS:
         fText->MakeFocus(true);
@@ -221,5 +222,6 @@ void TFindWindow::MessageReceived(BMessage* message)
 bool TFindWindow::QuitRequested()
 {
     Hide();
+    fOwner->PostMessage(MSG_FIND_HIDDEN);
     return false;
 }

@@ -41,8 +41,8 @@ struct TFindStatus {
 // Return is Next and Shift+Return Previous; Alt+Return, like "Show matching lines", asks the log window for
 // a Matches window of the query (MSG_SHOW_MATCHES), unless the query is empty or invalid: then nothing
 // opens, and for an invalid one the status line says why. Escape and the window manager's close button hide
-// the window, which keeps what was typed for the next time it is shown. The log window quits it when it
-// closes itself.
+// the window, which keeps what was typed for the next time it is shown, and tell the log window
+// (MSG_FIND_HIDDEN). The log window quits it when it closes itself.
 //
 // Threads: built on the log window's thread; from then on its own. It never locks the log window, only
 // posts to it, so the log window may lock it.

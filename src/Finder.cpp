@@ -1,5 +1,6 @@
 #include "Finder.h"
 
+#include "LineBuckets.h"
 #include "TextSearch.h"
 #include "WorkerPool.h"
 
@@ -23,6 +24,8 @@ namespace {
 const int64 kSliceSize = 64 << 20;
 // Newer text is asked for at most this often while counting keeps up with the log.
 const bigtime_t kTextInterval = 100'000;
+// Marks go to the window at most this often: the scroll bar that shows them needs no more.
+const bigtime_t kMarksInterval = 200'000;
 const int32 kMaxThreads = 8;
 
 int32 DefaultThreads()
@@ -44,6 +47,7 @@ public:
     // The rest may be called from any thread.
     int64 Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRequest& request);
     void TextGrew(std::shared_ptr<const kit::TextSnapshot> text);
+    std::shared_ptr<const TMatcher> TakeMatcher(int64 generation);
     // Abandons what runs; nothing is posted once it returns, and Run returns soon after.
     void Stop();
     int32 CountThreads() const { return fWorkers->Count(); }
@@ -62,13 +66,18 @@ private:
 
     bool HasWork() const;
     void AskForText(std::unique_lock<std::mutex>& guard);
+    void WaitForWork(std::unique_lock<std::mutex>& guard);
     void RunFind(const Job& job);
     std::optional<TTextSearch::Match> Search(
         const kit::TextSnapshot& text, int64 generation, const TFindRequest& request, bool* wrapped) const;
-    void ResetCount(const TFindQuery& query);
+    void ResetCount(const TFindQuery& query, int64 generation);
+    void CompileForWindow(const TFindQuery& query, int64 generation);
     void CountMore(std::shared_ptr<const kit::TextSnapshot> text);
     void UpdateIndex(const kit::TextSnapshot& text);
     void PostCount(bool always);
+    bool MarksWaiting() const { return fCounting && fMarksChanged; }
+    bigtime_t UntilMarksDue() const;
+    void PostMarks();
     void StopCounting();
     void ReleaseMatchers();
     bool Abandoned(int64 generation) const;
@@ -90,6 +99,9 @@ private:
     bigtime_t fLastText = 0;
     int64 fCountedLength = -1; // the length of the text last counted
     std::atomic<int64> fGeneration { 0 };
+    // The window's matcher of the latest query, until it takes it.
+    std::shared_ptr<const TMatcher> fWindowMatcher;
+    int64 fWindowMatcherGeneration = -1;
 
     // The finder thread's own.
     std::unique_ptr<TMatchers> fMatchers; // for the latest query
@@ -102,6 +114,14 @@ private:
     int64 fIndex = 0;
     TFindCount fPosted; // the count last posted
     bool fPostedOnce = false;
+    TLineBuckets fMarks; // the lines before fCounted that hold a match
+    int64 fCountedLines = 0; // the lines before fCounted
+    int64 fMarksGeneration = -1; // the search that began this count
+    bool fMarksChanged = false; // since they were last posted
+    bigtime_t fMarksPosted = 0;
+    // The window has been offered a matcher of this query; a search given up before its end offers none,
+    // and the next one of the same query does.
+    bool fWindowMatcherOffered = false;
 };
 
 TFinder::Core::Core(BLooper* target, int32 threads)
@@ -132,6 +152,14 @@ void TFinder::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
         fLastText = system_time();
     }
     fWake.notify_all();
+}
+
+std::shared_ptr<const TMatcher> TFinder::Core::TakeMatcher(int64 generation)
+{
+    std::lock_guard guard(fLock);
+    if (generation != fWindowMatcherGeneration)
+        return nullptr;
+    return std::move(fWindowMatcher);
 }
 
 void TFinder::Core::Stop()
@@ -200,11 +228,17 @@ void TFinder::Core::Run()
             guard.lock();
             continue;
         }
+        if (MarksWaiting() && UntilMarksDue() <= 0) {
+            guard.unlock();
+            PostMarks();
+            guard.lock();
+            continue;
+        }
         if (fCounting && !fWantsText) {
             AskForText(guard);
             continue;
         }
-        fWake.wait(guard, [&] { return fStopping || fPending.has_value() || HasWork(); });
+        WaitForWork(guard);
     }
     guard.unlock();
     // Here, not on whichever thread lets go of the finder last: the workers may be finishing a piece.
@@ -219,11 +253,14 @@ bool TFinder::Core::HasWork() const
 }
 
 // Once a while after the last text came: a log that goes quiet then still hands over its last lines.
+// Marks that wait for their time wake the thread sooner.
 void TFinder::Core::AskForText(std::unique_lock<std::mutex>& guard)
 {
     bigtime_t wait = fLastText + kTextInterval - system_time();
     if (wait > 0) {
-        fWake.wait_for(guard, std::chrono::microseconds(wait));
+        if (MarksWaiting())
+            wait = std::min(wait, UntilMarksDue());
+        fWake.wait_for(guard, std::chrono::microseconds(std::max<bigtime_t>(wait, 0)));
         return;
     }
     fWantsText = true;
@@ -241,7 +278,17 @@ void TFinder::Core::AskForText(std::unique_lock<std::mutex>& guard)
     }
 }
 
-void TFinder::Core::ResetCount(const TFindQuery& query)
+// Called with fLock held; marks that wait for their time are among what wakes it.
+void TFinder::Core::WaitForWork(std::unique_lock<std::mutex>& guard)
+{
+    auto woken = [&] { return fStopping || fPending.has_value() || HasWork(); };
+    if (MarksWaiting())
+        fWake.wait_for(guard, std::chrono::microseconds(std::max<bigtime_t>(UntilMarksDue(), 0)), woken);
+    else
+        fWake.wait(guard, woken);
+}
+
+void TFinder::Core::ResetCount(const TFindQuery& query, int64 generation)
 {
     ReleaseMatchers(); // the last expression's memory goes before the next one's is asked for
     fCounting = false;
@@ -251,6 +298,11 @@ void TFinder::Core::ResetCount(const TFindQuery& query)
     fTotal = 0;
     fCheckpoints.assign(1, Checkpoint { 0, 0 });
     fPostedOnce = false;
+    fMarks = TLineBuckets();
+    fCountedLines = 0;
+    fMarksGeneration = generation;
+    fMarksChanged = false;
+    fWindowMatcherOffered = false;
     std::lock_guard guard(fLock);
     fCountedLength = -1;
 }
@@ -263,7 +315,7 @@ void TFinder::Core::RunFind(const Job& job)
     try {
         if (fMatchers == nullptr || fMatchers->First().Query() != job.request.query
             || fMatchers->First().OutOfMemory())
-            ResetCount(job.request.query);
+            ResetCount(job.request.query, job.generation);
         fMatchStart = -1;
         if (!fCounting) {
             result.error = fMatchers->First().Error();
@@ -281,6 +333,8 @@ void TFinder::Core::RunFind(const Job& job)
             result.end = match->end;
         }
         Post(result.ToMessage());
+        if (!fWindowMatcherOffered)
+            CompileForWindow(job.request.query, job.generation);
         fCountGeneration = job.generation;
         fMatchStart = match.has_value() ? match->start : -1;
         fIndex = 0;
@@ -317,6 +371,28 @@ std::optional<TTextSearch::Match> TFinder::Core::Search(
     return match;
 }
 
+// A copy of its own: the workers' caches are theirs, and a window that shared them would wait for their
+// resets. Without the memory for it the window highlights nothing, and the search goes on.
+void TFinder::Core::CompileForWindow(const TFindQuery& query, int64 generation)
+{
+    fWindowMatcherOffered = true;
+    std::shared_ptr<const TMatcher> matcher;
+    try {
+        auto compiled = std::make_shared<const TMatcher>(query);
+        if (compiled->IsValid())
+            matcher = std::move(compiled);
+    } catch (const std::bad_alloc&) {
+    }
+    if (matcher == nullptr)
+        return;
+    {
+        std::lock_guard guard(fLock);
+        fWindowMatcher = std::move(matcher);
+        fWindowMatcherGeneration = generation;
+    }
+    Post(TFindMatcher { generation }.ToMessage());
+}
+
 // Counts what has arrived since the last count, a slice at a time, until a newer find comes.
 void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
 {
@@ -326,13 +402,17 @@ void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
         int64 end = WholeLinesEnd(*text, fCounted);
         while (fCounted < end) {
             int64 sliceEnd = LineEndAfter(*text, std::min(end, fCounted + kSliceSize), end);
-            std::optional<int64> counted = search.Count(fCounted, sliceEnd, INT64_MAX);
-            if (!counted.has_value())
+            std::optional<TTextSearch::Tally> tally = search.TallyLines(fCounted, sliceEnd);
+            if (!tally.has_value())
                 return;
-            fTotal += *counted;
+            fTotal += tally->matches;
+            fMarks.MarkLines(fCountedLines, tally->matched);
+            fMarksChanged = fMarksChanged || tally->matches > 0;
+            fCountedLines += tally->lines;
             fCounted = sliceEnd;
             if (fCounted - fCheckpoints.back().offset >= kSliceSize)
                 fCheckpoints.push_back(Checkpoint { fCounted, fTotal });
+            PostMarks();
         }
         {
             std::lock_guard guard(fLock);
@@ -340,6 +420,7 @@ void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
         }
         UpdateIndex(*text);
         PostCount(false);
+        PostMarks();
     } catch (const std::bad_alloc&) {
         StopCounting();
         PostOutOfMemory<TFindCount>(fCountGeneration);
@@ -397,6 +478,27 @@ void TFinder::Core::PostCount(bool always)
     Post(count.ToMessage());
 }
 
+bigtime_t TFinder::Core::UntilMarksDue() const
+{
+    return fMarksPosted + kMarksInterval - system_time();
+}
+
+// When they have changed and their time has come; otherwise the finder's thread comes back for them then.
+// Without the memory for the message they are tried again an interval later.
+void TFinder::Core::PostMarks()
+{
+    if (!MarksWaiting() || UntilMarksDue() > 0)
+        return;
+    bool posted = true;
+    try {
+        Post(TFindMarks { fMarksGeneration, fMarks }.ToMessage());
+    } catch (const std::bad_alloc&) {
+        posted = false;
+    }
+    fMarksChanged = !posted;
+    fMarksPosted = system_time();
+}
+
 TFinder::TFinder(BLooper* target, int32 threads)
     : fCore(std::make_shared<Core>(target, threads > 0 ? threads : DefaultThreads()))
 {
@@ -417,6 +519,11 @@ int64 TFinder::Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRe
 void TFinder::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
 {
     fCore->TextGrew(std::move(text));
+}
+
+std::shared_ptr<const TMatcher> TFinder::TakeMatcher(int64 generation)
+{
+    return fCore->TakeMatcher(generation);
 }
 
 int32 TFinder::CountThreads() const

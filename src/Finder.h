@@ -30,6 +30,13 @@ struct TFindRequest {
 // which adds the lines, answers with TextGrew once it has more. The counts go to the target as
 // MSG_FIND_COUNT whenever they change.
 //
+// Counting also learns which lines hold the matches, in a bounded number of buckets of lines
+// (LineBuckets.h), and posts them as MSG_FIND_MARKS when they change, at most five times a second: what the
+// log's scroll bar marks. For each new query, once its search is done, the finder also compiles a matcher of
+// it for the window's own use (what the window highlights with, on its own thread), announces it with
+// MSG_FIND_MATCHER, and hands it over with TakeMatcher: an expression can take a third of a second to
+// compile, which the window never waits for.
+//
 // A search or a count that cannot have its memory is reported as such (outOfMemory) and the finder waits
 // for the next Find; nothing it does ends the process.
 //
@@ -51,6 +58,9 @@ public:
     // Returns the generation the outcome will carry.
     int64 Find(std::shared_ptr<const kit::TextSnapshot> text, const TFindRequest& request);
     void TextGrew(std::shared_ptr<const kit::TextSnapshot> text);
+    // The matcher MSG_FIND_MATCHER announced for search `generation`, once; null when it has been taken, or
+    // a newer one has taken its place.
+    std::shared_ptr<const TMatcher> TakeMatcher(int64 generation);
 
     // How many search side by side.
     int32 CountThreads() const;

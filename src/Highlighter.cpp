@@ -2,24 +2,126 @@
 
 #include <Look.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
-THighlighter::THighlighter(const TFindQuery& query)
-    : fMatcher(query)
+namespace {
+
+// About 60 frames a second, as windows paint.
+const bigtime_t kFrameInterval = 16'667;
+
+} // namespace
+
+THighlighter::THighlighter(const TFindQuery& query, std::function<void()> redraw)
+    : THighlighter(std::make_shared<const TMatcher>(query), std::move(redraw))
 {
 }
 
-// Matching may find no memory at all (std::bad_alloc): the line is then drawn without its highlights rather
-// than the frame lost.
-void THighlighter::DecorateLine(int64, std::string_view text, std::vector<Decoration>* decorations)
+THighlighter::THighlighter(std::shared_ptr<const TMatcher> matcher, std::function<void()> redraw)
+    : fMatcher(std::move(matcher))
+    , fValid(fMatcher->IsValid())
+    , fRedraw(std::move(redraw))
+    , fBudget(kFrameSteps, kFrameInterval)
+    , fKept(size_t(kKeptLines))
 {
-    if (!fMatcher.IsValid())
-        return;
-    try {
-        size_t start = 0;
-        size_t end = 0;
-        for (size_t from = 0; from <= text.size() && fMatcher.FindFirst(text, from, &start, &end); from = end)
-            decorations->push_back(Decoration { int64(start), int64(end), kit::look::kHighlight });
-    } catch (const std::bad_alloc&) {
+}
+
+THighlighter::~THighlighter() = default;
+
+// Reads of a fixed size for all but the shortest lines, which the compiler makes a load each.
+inline THighlighter::Print THighlighter::PrintOf(std::string_view text)
+{
+    Print print;
+    print.length = uint32(text.size());
+    if (text.size() >= sizeof print.head) {
+        memcpy(&print.head, text.data(), sizeof print.head);
+        memcpy(&print.tail, text.data() + text.size() - sizeof print.tail, sizeof print.tail);
+    } else {
+        memcpy(&print.head, text.data(), text.size());
     }
+    return print;
+}
+
+// A line drawn before costs a look at its slot and its first and last bytes. Matching or more room for the
+// decorations may find no memory at all (std::bad_alloc): the line is then drawn without its highlights
+// rather than the frame lost, and matched again the next time.
+void THighlighter::DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations)
+{
+    if (!fValid || text.empty() || line < 0 || text.size() > UINT32_MAX)
+        return;
+    Kept& kept = fKept[size_t(line) & size_t(kKeptLines - 1)];
+    Print print = PrintOf(text);
+    if (!kept.Holds(line, print) && !MatchCaught(line, text, print, &kept))
+        return;
+    if (decorations->capacity() - decorations->size() < kept.count && !MakeRoom(decorations, kept.count))
+        return;
+    uint32 inSlot = std::min<uint32>(kept.count, uint32(kSpansInSlot));
+    for (uint32 i = 0; i < inSlot; i++)
+        decorations->push_back(Decoration { kept.spans[i].start, kept.spans[i].end, kit::look::kHighlight });
+    for (uint32 i = inSlot; i < kept.count; i++) {
+        const Span& span = kept.more[i - inSlot];
+        decorations->push_back(Decoration { span.start, span.end, kit::look::kHighlight });
+    }
+}
+
+bool THighlighter::MatchCaught(int64 line, std::string_view text, const Print& print, Kept* kept)
+{
+    try {
+        return Match(line, text, print, kept);
+    } catch (const std::bad_alloc&) {
+        kept->line = -1;
+        return false;
+    }
+}
+
+bool THighlighter::MakeRoom(std::vector<Decoration>* decorations, uint32 more)
+{
+    try {
+        decorations->reserve(decorations->size() + more);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// False when the budget cannot pay for the line yet: it is left for a later frame, which is asked for. A
+// line too costly for any frame is kept with no matches, and never asks again.
+bool THighlighter::Match(int64 line, std::string_view text, const Print& print, Kept* kept)
+{
+    int64 cost = fMatcher->WorstStepsPerByte() * int64(text.size());
+    bool affordable = cost <= fBudget.StepsAFrame();
+    if (affordable && !Afford(cost)) {
+        if (fRedraw)
+            fRedraw();
+        return false;
+    }
+    kept->line = -1;
+    fFound.clear();
+    // Within a frame's budget, a line is shorter than a uint32 can count.
+    size_t start = 0;
+    size_t end = 0;
+    for (size_t from = 0; affordable && from <= text.size() && fMatcher->FindFirst(text, from, &start, &end);
+         from = end)
+        fFound.push_back(Span { uint32(start), uint32(end) });
+    kept->more.reset();
+    if (fFound.size() > size_t(kSpansInSlot))
+        kept->more = std::make_unique<Span[]>(fFound.size() - kSpansInSlot);
+    for (size_t i = 0; i < fFound.size(); i++)
+        (i < size_t(kSpansInSlot) ? kept->spans[i] : kept->more[i - kSpansInSlot]) = fFound[i];
+    kept->count = uint32(fFound.size());
+    kept->line = line;
+    kept->head = print.head;
+    kept->tail = print.tail;
+    kept->length = print.length;
+    return true;
+}
+
+// The clock is read only when what is left falls short.
+bool THighlighter::Afford(int64 steps)
+{
+    if (fBudget.Spend(steps))
+        return true;
+    fBudget.Refill(system_time());
+    return fBudget.Spend(steps);
 }

@@ -1,8 +1,8 @@
 #include "TextSearch.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -10,6 +10,10 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -102,6 +106,66 @@ void VisitPieces(
 size_t PieceBytes(const TMatcher& matcher)
 {
     return size_t(std::clamp<int64>(kPieceSteps / matcher.WorstStepsPerByte(), 1, kLargestPiece));
+}
+
+// Sixteen bytes at a time: a log's lines are counted at about the speed its bytes are read.
+int64 CountBreaks(std::string_view text)
+{
+    const char* data = text.data();
+    size_t size = text.size();
+    size_t at = 0;
+    int64 count = 0;
+#if defined(__SSE2__)
+    const __m128i lineBreak = _mm_set1_epi8('\n');
+    for (; at + 16 <= size; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        count += std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineBreak))));
+    }
+#endif
+    for (; at < size; at++)
+        count += data[at] == '\n' ? 1 : 0;
+    return count;
+}
+
+void MarkLine(std::vector<uint64>* matched, int64 line)
+{
+    size_t word = size_t(line / 64);
+    if (word >= matched->size())
+        matched->resize(word + 1);
+    (*matched)[word] |= uint64(1) << (line % 64);
+}
+
+// A piece of whole lines, counted on from the lines `tally` has so far.
+void TallyPiece(const TMatcher& matcher, std::string_view piece, TTextSearch::Tally* tally)
+{
+    int64 line = tally->lines;
+    size_t counted = 0; // the line breaks before this have been counted
+    size_t matchStart = 0;
+    size_t matchEnd = 0;
+    for (size_t from = 0; from <= piece.size() && matcher.FindFirst(piece, from, &matchStart, &matchEnd);
+         from = matchEnd) {
+        line += CountBreaks(piece.substr(counted, matchStart - counted));
+        counted = matchStart;
+        tally->matches++;
+        MarkLine(&tally->matched, line);
+    }
+    tally->lines = line + CountBreaks(piece.substr(counted));
+}
+
+// `part`, which starts `tally->lines` lines in, put after what `tally` holds.
+void Append(TTextSearch::Tally* tally, const TTextSearch::Tally& part)
+{
+    const int64 shift = tally->lines % 64;
+    const size_t base = size_t(tally->lines / 64);
+    if (!part.matched.empty())
+        tally->matched.resize(std::max(tally->matched.size(), base + part.matched.size() + 1));
+    for (size_t i = 0; i < part.matched.size(); i++) {
+        tally->matched[base + i] |= part.matched[i] << shift;
+        if (shift != 0)
+            tally->matched[base + i + 1] |= part.matched[i] >> (64 - shift);
+    }
+    tally->matches += part.matches;
+    tally->lines += part.lines;
 }
 
 } // namespace
@@ -211,6 +275,35 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
     return total.load();
 }
 
+// Each chunk is tallied on its own, from its own first line; once every worker is done the chunks go
+// together in order, each after the lines of those before it.
+std::optional<TTextSearch::Tally> TTextSearch::TallyLines(int64 start, int64 end) const
+{
+    Chunks chunks(fText, start, end);
+    std::vector<Tally> parts(size_t(chunks.Count()));
+    std::atomic<int64> next { 0 };
+    fWorkers.RunOnAll([&](int32 worker) {
+        const TMatcher& matcher = fMatchers.ForWorker(worker);
+        const size_t bytes = PieceBytes(matcher);
+        for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
+            Tally& part = parts[size_t(k)];
+            VisitPieces(
+                fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes, [&](std::string_view piece, int64) {
+                    if (fAbandoned())
+                        return false;
+                    TallyPiece(matcher, piece, &part);
+                    return true;
+                });
+        }
+    });
+    if (fAbandoned())
+        return std::nullopt;
+    Tally tally;
+    for (const Tally& part : parts)
+        Append(&tally, part);
+    return tally;
+}
+
 // Chunks are taken in order and handed over in order: a worker that finishes a chunk hands over every chunk
 // ready from the first not handed yet, and one that would run too far ahead of it waits. A piece is whole
 // lines, so the line of a match lies within it; the search goes on after that line, listed already.
@@ -227,7 +320,6 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
     bool stopped = false; // `take` said no, or something was thrown
     std::exception_ptr thrown;
     std::atomic<int64> taken { 0 };
-    std::chrono::steady_clock::duration waited {};
     auto search = [&](const TMatcher& matcher, size_t bytes, int64 k) {
         std::vector<Match> lines;
         VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
@@ -265,10 +357,8 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
             for (int64 k = taken.fetch_add(1); k < count; k = taken.fetch_add(1)) {
                 std::unique_lock guard(lock);
                 // Given up is a question, not an event: asked again now and then while waiting.
-                auto t0 = std::chrono::steady_clock::now();
                 while (!stopped && !fAbandoned() && k >= next + ahead)
                     handed.wait_for(guard, std::chrono::milliseconds(10));
-                waited += std::chrono::steady_clock::now() - t0;
                 if (stopped || fAbandoned())
                     return;
                 guard.unlock();
@@ -287,7 +377,6 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
             handed.notify_all();
         }
     });
-    if (count > 10) fprintf(stderr, "chunks %lld waited %.3f s\n", (long long)count, std::chrono::duration<double>(waited).count());
     if (thrown != nullptr)
         std::rethrow_exception(thrown);
     return !stopped && !fAbandoned();

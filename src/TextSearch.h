@@ -1,7 +1,7 @@
 #pragma once
 
 // TTextSearch: one query over one snapshot of the log, on a pool of workers: the first match in a range, the
-// last one, how many there are, or the lines that hold one.
+// last one, how many there are and on which lines, or the lines that hold one.
 //
 // The range is cut at line breaks into chunks, which the workers take one at a time from the near end. Each
 // chunk goes to the matcher in pieces of whole lines, as many as cost some milliseconds at worst (RE2's
@@ -32,6 +32,13 @@ public:
         int64 end;
     };
 
+    // The matches of a range of whole lines, and which of its lines hold them.
+    struct Tally {
+        int64 matches = 0;
+        int64 lines = 0; // the line breaks in the range
+        std::vector<uint64> matched; // bit i of word w: line 64 w + i of the range holds a match
+    };
+
     TTextSearch(TWorkerPool& workers, TMatchers& matchers, const kit::TextSnapshot& text,
         std::function<bool()> abandoned);
 
@@ -40,6 +47,8 @@ public:
     std::optional<Match> First(int64 start, int64 end, int64 from) const;
     std::optional<Match> Last(int64 start, int64 end, int64 before) const;
     std::optional<int64> Count(int64 start, int64 end, int64 before) const;
+    // In [start, end), whole lines: the matches, counted as Count does, and the lines they are on.
+    std::optional<Tally> TallyLines(int64 start, int64 end) const;
     // In [start, end), which start and end at line boundaries: the lines that hold a match, each without
     // its "\n", handed to `take` in order as they are found, a chunk's at a time, once those of every chunk
     // before it have been, with the offset the search has gone through. `take` runs on the workers'

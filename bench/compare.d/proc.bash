@@ -1,16 +1,16 @@
 # What bench/compare reads of a running receiver from /proc, and how it waits for one to be ready or done.
 # Sourced by bench/compare; every wait is bounded.
 
+# shellcheck disable=SC2034 # for trials.bash, which shellcheck does not see from here
 CLOCK_TICK=$(getconf CLK_TCK)
 
 # CPU time (user + system, all threads) of the given processes, in clock ticks; a gone process counts 0.
 cpu_ticks() {
-    local pid sum=0 stat
+    local pid sum=0 stat fields
     for pid in "$@"; do
         stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
-        stat=${stat##*) }
-        set -- $stat
-        sum=$((sum + ${12} + ${13}))
+        read -r -a fields <<<"${stat##*) }" # from the state on: utime and stime are the 12th and 13th
+        sum=$((sum + fields[11] + fields[12]))
     done
     echo "$sum"
 }
@@ -18,14 +18,13 @@ cpu_ticks() {
 # CPU time of each thread of one process, in clock ticks, one "NAME TICKS" line per thread name (threads of the
 # same name summed).
 thread_ticks() {
-    local task stat name
+    local task stat name fields
     for task in /proc/"$1"/task/*; do
         stat=$(cat "$task/stat" 2>/dev/null) || continue
         name=${stat#*(}
         name=${name%%)*}
-        stat=${stat##*) }
-        set -- $stat
-        echo "${name// /_} $((${12} + ${13}))"
+        read -r -a fields <<<"${stat##*) }"
+        echo "${name// /_} $((fields[11] + fields[12]))"
     done | awk '{ sum[$1] += $2 } END { for (n in sum) print n, sum[n] }' | sort
 }
 

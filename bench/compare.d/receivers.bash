@@ -5,6 +5,7 @@
 #   finish_NAME  once it has settled: gathers what it received, stops it, and sets CHECK to the checker's line
 # Sourced by bench/compare, which provides BIN, OUT, COUNT, STREAMS, RCVBUF, KELVANE, SYSLOG_NG and PIDS.
 
+# shellcheck disable=SC2034 # what these set is for trials.bash, which shellcheck does not see from here
 RSYSLOG_MODULES=$(dirname "$(dpkg -L rsyslog 2>/dev/null | grep -m1 '/imudp.so$')" 2>/dev/null || true)
 
 start_floor_common() {
@@ -12,8 +13,8 @@ start_floor_common() {
     rm -f "$OUT/floor.out"
     "$BIN/floor" "$RECV_PORT" "$COUNT" "$RCVBUF" "$STREAMS" "$2" >"$OUT/floor.out" &
     FLOOR_PID=$!
-    PIDS+=($FLOOR_PID)
-    RECV_PIDS=($FLOOR_PID)
+    PIDS+=("$FLOOR_PID")
+    RECV_PIDS=("$FLOOR_PID")
     MEM_PID=
     RECV_FILE=-
     wait_for 10 grep -q '^ready' "$OUT/floor.out" || die "the floor receiver did not start"
@@ -42,8 +43,8 @@ start_socat() {
     RECV_FILE=$OUT/socat.log
     socat -u "UDP-RECV:$RECV_PORT,bind=127.0.0.1,rcvbuf=$RCVBUF" STDOUT >"$RECV_FILE" &
     SOCAT_PID=$!
-    PIDS+=($SOCAT_PID)
-    RECV_PIDS=($SOCAT_PID)
+    PIDS+=("$SOCAT_PID")
+    RECV_PIDS=("$SOCAT_PID")
     MEM_PID=
     wait_for 10 udp_bound $RECV_PORT || die "socat did not bind port $RECV_PORT"
 }
@@ -68,8 +69,8 @@ action(type="omfile" file="$RECV_FILE" template="asReceived")
 EOF
     rsyslogd -n -f "$dir/rsyslog.conf" -i "$dir/rsyslogd.pid" >"$dir/stderr" 2>&1 &
     RSYSLOG_PID=$!
-    PIDS+=($RSYSLOG_PID)
-    RECV_PIDS=($RSYSLOG_PID)
+    PIDS+=("$RSYSLOG_PID")
+    RECV_PIDS=("$RSYSLOG_PID")
     MEM_PID=
     wait_for 10 udp_bound $RECV_PORT || die "rsyslogd did not bind port $RECV_PORT: $(cat "$dir/stderr")"
 }
@@ -95,8 +96,8 @@ EOF
     "${SYSLOG_NG[@]}" -F -f "$dir/syslog-ng.conf" -p "$dir/syslog-ng.pid" -R "$dir/syslog-ng.persist" \
         -c "$dir/syslog-ng.ctl" >"$dir/stderr" 2>&1 &
     SYSLOGNG_PID=$!
-    PIDS+=($SYSLOGNG_PID)
-    RECV_PIDS=($SYSLOGNG_PID)
+    PIDS+=("$SYSLOGNG_PID")
+    RECV_PIDS=("$SYSLOGNG_PID")
     MEM_PID=
     wait_for 10 udp_bound $RECV_PORT || die "syslog-ng did not bind port $RECV_PORT: $(cat "$dir/stderr")"
 }
@@ -114,9 +115,10 @@ start_xterm() {
     xterm -T xterm-bench -geometry 132x40 -sl $((2 * COUNT + 1000)) -l -lf "$RECV_FILE" \
         -e socat -u "UDP-RECV:$RECV_PORT,bind=127.0.0.1,rcvbuf=$RCVBUF" STDOUT >"$OUT/xterm.err" 2>&1 &
     XTERM_PID=$!
-    PIDS+=($XTERM_PID)
+    PIDS+=("$XTERM_PID")
     wait_for 10 udp_bound $RECV_PORT || die "xterm's socat did not bind port $RECV_PORT"
-    RECV_PIDS=($XTERM_PID $(pgrep -P "$XTERM_PID"))
+    RECV_PIDS=("$XTERM_PID")
+    mapfile -t -O 1 RECV_PIDS < <(pgrep -P "$XTERM_PID")
     MEM_PID=$XTERM_PID
 }
 
@@ -131,7 +133,7 @@ start_kelvane() {
     RECV_PORT=514
     RECV_FILE=-
     launch_kelvane
-    RECV_PIDS=($KELVANE_PID)
+    RECV_PIDS=("$KELVANE_PID")
     MEM_PID=$KELVANE_PID
 }
 
@@ -146,14 +148,14 @@ launch_kelvane() {
     rm -f "$OUT/launch.out"
     "$BIN/xwatch" launch "$OUT/launch.out" Kelvane -- "$KELVANE" >"$OUT/kelvane.out" 2>"$OUT/kelvane.err" &
     LAUNCH_PID=$!
-    PIDS+=($LAUNCH_PID)
+    PIDS+=("$LAUNCH_PID")
     wait_for 20 grep -q '^pid=' "$OUT/launch.out" ||
         die "Kelvane's window did not appear within 20 s: $(cat "$OUT/launch.out" "$OUT/kelvane.err" 2>/dev/null)"
-    local line
-    line=$(grep '^pid=' "$OUT/launch.out")
-    KELVANE_PID=$(sed 's/.*pid=\([0-9]*\).*/\1/' <<<"$line")
-    WID=$(sed 's/.*wid=\(0x[0-9a-f]*\).*/\1/' <<<"$line")
-    MAP_MS=$(sed 's/.*map_ms=\([0-9.]*\).*/\1/' <<<"$line")
+    local pid wid map # "pid=N wid=0x... map_ms=M"
+    read -r pid wid map < <(grep '^pid=' "$OUT/launch.out")
+    KELVANE_PID=${pid#pid=}
+    WID=${wid#wid=}
+    MAP_MS=${map#map_ms=}
     wait_for 10 udp_bound 514 || die "Kelvane did not bind UDP 514"
 }
 
@@ -185,8 +187,7 @@ copy_kelvane_log() {
     xdotool key --clearmodifiers ctrl+a ctrl+c
     echo copy >>"$DATA/copies"
     wait_for 60 xclip -o -selection clipboard -t TARGETS || echo "warning: Kelvane never offered the clipboard" >&2
-    local attempt
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         timeout 300 xclip -o -selection clipboard >"$1" 2>/dev/null &
         local paste=$!
         if ! wait_for 15 pid_gone "$paste"; then

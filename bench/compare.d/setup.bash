@@ -35,24 +35,22 @@ install_packages() {
 
 unpack_syslog_ng() {
     local deps
-    deps=$(apt-cache depends syslog-ng-core | awk '$1 == "Depends:" && $2 !~ /^</ { print $2 }' |
+    mapfile -t deps < <(apt-cache depends syslog-ng-core | awk '$1 == "Depends:" && $2 !~ /^</ { print $2 }' |
         grep -vE '^(sysvinit-utils|lsb-base|init-system-helpers)$')
-    # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $deps
+    apt-get install -y -qq --no-install-recommends "${deps[@]}"
     rm -rf "$OUT/pkg"
     mkdir -p "$OUT/pkg"
     (cd "$OUT/pkg" && apt-get download syslog-ng-core 2>/dev/null && dpkg -x syslog-ng-core_*.deb root)
 }
 
-# Sets SYSLOG_NG_LINE: the command that runs syslog-ng, installed or unpacked.
+# Prints the command that runs syslog-ng, installed or unpacked.
 find_syslog_ng() {
     if command -v syslog-ng >/dev/null; then
-        SYSLOG_NG_LINE=$(command -v syslog-ng)
+        command -v syslog-ng
     else
-        local root=$OUT/pkg/root
-        local modules
-        modules=$(ls -d "$root"/usr/lib/syslog-ng/[0-9]* | head -n1)
-        SYSLOG_NG_LINE="env LD_LIBRARY_PATH=$root/usr/lib/syslog-ng $root/usr/sbin/syslog-ng --module-path=$modules"
+        local unpacked=$OUT/pkg/root
+        local modules=("$unpacked"/usr/lib/syslog-ng/[0-9]*)
+        echo "env LD_LIBRARY_PATH=$unpacked/usr/lib/syslog-ng $unpacked/usr/sbin/syslog-ng --module-path=${modules[0]}"
     fi
 }
 
@@ -82,13 +80,13 @@ build_kelvane() {
 # take first (the lowest free one): a suite's server coming and going on "our" number would take the
 # socket with it.
 start_display() {
-    local number tries
-    for tries in $(seq 1 20); do
+    local number
+    for _ in $(seq 1 20); do
         number=$((300 + RANDOM % 600))
         [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
         Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
         XVFB_PID=$!
-        PIDS+=($XVFB_PID)
+        PIDS+=("$XVFB_PID")
         export DISPLAY=":$number"
         if wait_for 20 xdpyinfo; then
             return 0
@@ -100,6 +98,6 @@ start_display() {
 
 # Dies when our display's socket has gone (something removed it), rather than measuring a stranger's server.
 check_display() {
-    [ -S "/tmp/.X11-unix/X${DISPLAY#:}" ] && kill -0 "$XVFB_PID" 2>/dev/null ||
+    { [ -S "/tmp/.X11-unix/X${DISPLAY#:}" ] && kill -0 "$XVFB_PID" 2>/dev/null; } ||
         die "the display $DISPLAY has gone (its socket in /tmp/.X11-unix was removed); run again"
 }

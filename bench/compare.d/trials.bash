@@ -16,8 +16,8 @@ trial() {
     local name=$1 repeat=$2 rate=$3
     check_display
     "start_$name"
-    local rcvbuf rss0=0 rss1=0 ticks0 ticks1 sent
-    rcvbuf=$(udp_rcvbuf "$RECV_PORT")
+    local granted rss0=0 rss1=0 ticks0 ticks1 sent
+    granted=$(udp_rcvbuf "$RECV_PORT") # the receive buffer the kernel gave it
     [ -z "$MEM_PID" ] || rss0=$(rss_kb "$MEM_PID")
     ticks0=$(cpu_ticks "${RECV_PIDS[@]}")
     local threads0=
@@ -47,7 +47,7 @@ trial() {
     TRIAL_RATE=$(field rate "$sent")
     TRIAL_LOSS=$(awk -v m="${missing:-$COUNT}" -v n="$COUNT" 'BEGIN { printf "%.6f", m / n }')
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$rate" "$TRIAL_RATE" "${distinct:-0}" \
-        "$TRIAL_LOSS" "$TRIAL_OK" "$cpu" "$memory" "${rcvbuf:--}" >>"$DATA/trials.tsv"
+        "$TRIAL_LOSS" "$TRIAL_OK" "$cpu" "$memory" "${granted:--}" >>"$DATA/trials.tsv"
     printf '  %-9s #%s  %8s/s asked  %8s/s sent  loss %8.4f%%  %s  cpu %ss%s\n' "$name" "$repeat" \
         "${rate/#0/max}" "$TRIAL_RATE" "$(awk -v l="$TRIAL_LOSS" 'BEGIN { print l * 100 }')" \
         "$([ "$TRIAL_OK" = 1 ] && echo zero-loss || echo LOSS)" "$cpu" \
@@ -82,7 +82,7 @@ search_rate() {
             [ $rate -le $((ok_rate * 115 / 100)) ] || rate=$((ok_rate * 115 / 100))
             rate=$(round_rate "$rate")
         fi
-        [ "$rate" -gt "$ok_rate" ] && [ "$rate" -lt "$fail_rate" ] || break
+        { [ "$rate" -gt "$ok_rate" ] && [ "$rate" -lt "$fail_rate" ]; } || break
     done
     printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$ok_rate" "$top" searched >>"$DATA/search.tsv"
 }
@@ -94,7 +94,7 @@ sender_ceiling() {
     local repeat=$1 sent
     "$BIN/floor" 5147 1 "$RCVBUF" 1 sink >"$OUT/sink.out" &
     local sink=$!
-    PIDS+=($sink)
+    PIDS+=("$sink")
     wait_for 10 grep -q '^ready' "$OUT/sink.out" || die "the sink did not start"
     sent=$("$BIN/sender" 5147 "$COUNT" 0 "$STREAMS")
     stop_pid "$sink"
@@ -115,7 +115,7 @@ kelvane_extras() {
     local repeat=$1
     check_display
     launch_kelvane
-    local map_ms=$MAP_MS
+    local mapped_ms=$MAP_MS
     settle 10 - "$KELVANE_PID" || true
     local w0 c0 w1 c1
     w0=$(wakeups "$KELVANE_PID")
@@ -134,7 +134,7 @@ kelvane_extras() {
     # Frames shown while a flood the window cannot keep up with pours in, then close under that flood.
     "$BIN/sender" 514 4000000000 "$FLOOD_RATE" "$STREAMS" >/dev/null &
     local flood=$!
-    PIDS+=($flood)
+    PIDS+=("$flood")
     sleep 1
     local frames
     frames=$("$BIN/xwatch" frames "$WID" 2)
@@ -142,9 +142,9 @@ kelvane_extras() {
     close_kelvane
     stop_pid "$flood"
 
-    echo "    kelvane #$repeat: mapped ${map_ms} ms, idle ${idle_wakeups} wake-ups/s ${idle_cpu}% CPU," \
+    echo "    kelvane #$repeat: mapped ${mapped_ms} ms, idle ${idle_wakeups} wake-ups/s ${idle_cpu}% CPU," \
         "exit ${EXIT_MS} ms after close under flood (status $EXIT_STATUS)" >&2
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$map_ms" "$idle_wakeups" "$idle_cpu" \
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$mapped_ms" "$idle_wakeups" "$idle_cpu" \
         "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" "$(field fps "$frames")" \
         "$(field longest_gap_ms "$frames")" >>"$DATA/extras.tsv"
     held_memory "$repeat"
@@ -161,13 +161,13 @@ held_memory() {
     settle 60 - "$KELVANE_PID" || true
     rss1=$(rss_kb "$KELVANE_PID")
     copy_kelvane_log "$OUT/kelvane.log"
-    local check held
-    check=$("$BIN/check" "$COUNT" "$STREAMS" " " "$OUT/kelvane.log")
-    held=$(field distinct "$check")
+    local checked held
+    checked=$("$BIN/check" "$COUNT" "$STREAMS" " " "$OUT/kelvane.log")
+    held=$(field distinct "$checked")
     close_kelvane
     local memory
     memory=$(awk -v a="$rss0" -v b="$rss1" -v n="${held:-0}" 'BEGIN { if (n > 0) printf "%.1f", (b - a) * 1024 / n; else print "-" }')
-    echo "    kelvane #$1: $held lines held at $rate/s: $memory B/line ($check)" >&2
+    echo "    kelvane #$1: $held lines held at $rate/s: $memory B/line ($checked)" >&2
     printf '%s\t%s\t%s\t%s\n' "$1" "$rate" "${held:-0}" "$memory" >>"$DATA/memory.tsv"
 }
 
@@ -183,7 +183,7 @@ profile_kelvane() {
     settle 10 - "$KELVANE_PID" || true
     perf record -g -F 2000 -p "$KELVANE_PID" -o "$OUT/kelvane.perf" >"$OUT/perf.log" 2>&1 &
     local perf=$!
-    PIDS+=($perf)
+    PIDS+=("$perf")
     sleep 0.5
     "$BIN/sender" 514 "$COUNT" "$rate" "$STREAMS" >/dev/null
     settle 60 - "$KELVANE_PID" || true

@@ -6,12 +6,15 @@
 //     answer while nothing else runs;
 //   - letting the finder go while it counts (what the window's thread waits), and until its threads end;
 //   - the longest gap between the log window's frames while lines arrive and the costly search counts, and
-//     across clearing the field, against the same window with no search;
+//     across clearing the field, against the same window with no search; then the same with the Find window
+//     shown, every match in view highlighted: for the costly search, whose lines each cost more than a
+//     frame's budget to match, and for `(?:.{0,7}){10}Q`, whose lines each cost about a frame's budget;
 //   - closing the window while the costly search counts: until the application's Run returns;
 //   - an expression a thousand Unicode classes long: until its outcome, against one compile of it;
 //   - a search of `seq=` standing while 200,000 lines come in a burst: how long after the last line the
 //     count is complete, with nothing more arriving.
-// Targets: an abandon within 50 ms; no wait on the window's thread; frames never 50 ms apart; closing within
+// Targets: an abandon within 50 ms; no wait on the window's thread; frames never 50 ms apart, highlighting or
+// not; closing within
 // 150 ms; one compile; the count complete within 200 ms of the last line.
 //
 // Usage: bench_find_pressure [lines]   (default 200000)
@@ -47,6 +50,8 @@
 namespace {
 
 const char* const kCostly = "(?:.{0,100}){10}Q";
+// A line of it costs about a frame's budget of the highlighter (THighlighter::kFrameSteps) at worst.
+const char* const kFrameCostly = "(?:.{0,7}){10}Q";
 const char* const kLongCompile = "\\pL{1000}";
 const int kRepeats = 5;
 const int kBurst = 200'000;
@@ -244,6 +249,12 @@ public:
         return Locked([&] { return fWindow->fFind->Status(); });
     }
 
+    // As Ctrl+F does: with the Find window shown, the matches in view are highlighted.
+    void ShowFindWindow()
+    {
+        Locked([&] { return fWindow->fFind->ShowFindWindow(); });
+    }
+
     int32 Paints() { return kit::test::HeadlessWindow::Of(fWindow)->PaintCount(); }
 
     // As End does: the log shows each line that arrives, which a found match had it hold back from.
@@ -312,6 +323,8 @@ struct WindowFigures {
     double idleGap = 0;
     double costlyGap = 0;
     double clearGap = 0;
+    double costlyShownGap = 0; // the Find window shown
+    double frameCostlyShownGap = 0;
     double quietClose = 0;
     double costlyClose = 0;
 };
@@ -360,6 +373,17 @@ void MeasureCostly(const std::vector<std::string>& lines, WindowFigures* figures
     program.Follow();
     figures->costlyGap = program.LongestGap(3);
     figures->clearGap = program.LongestGap(3, [&] { program.Find("", false); });
+    program.ShowFindWindow();
+    program.Find(kCostly, true);
+    WaitFor([&] { return program.Status().searched; });
+    program.Follow();
+    figures->costlyShownGap = program.LongestGap(3);
+    program.Find("", false);
+    WaitFor([&] { return !program.Status().searched; });
+    program.Find(kFrameCostly, true);
+    WaitFor([&] { return program.Status().searched; });
+    program.Follow();
+    figures->frameCostlyShownGap = program.LongestGap(3);
     program.Find(kCostly, true);
     WaitFor([&] { return program.Status().searched; });
     Sleep(0.5);
@@ -403,6 +427,11 @@ int main(int argc, char** argv)
         window.costlyGap / window.idleGap);
     printf("| ... across clearing the field | %.1f | %.2f × no search |\n", Ms(window.clearGap),
         window.clearGap / window.idleGap);
+    printf("| ... while the costly search counts, the Find window shown (highlights) | %.1f | %.2f × no "
+           "search |\n",
+        Ms(window.costlyShownGap), window.costlyShownGap / window.idleGap);
+    printf("| ... while %s counts, the Find window shown | %.1f | %.2f × no search |\n", kFrameCostly,
+        Ms(window.frameCostlyShownGap), window.frameCostlyShownGap / window.idleGap);
     printf("| closing the window, a cheap search standing | %.1f | |\n", Ms(window.quietClose));
     printf("| ... while the costly search counts | %.1f | %.2f × the cheap one |\n", Ms(window.costlyClose),
         window.costlyClose / window.quietClose);
@@ -422,6 +451,9 @@ int main(int argc, char** argv)
     printf("- %s: frames never 50 ms apart while searching: %.1f ms, %.1f ms\n",
         Verdict(std::max(window.costlyGap, window.clearGap) <= 0.050), Ms(window.costlyGap),
         Ms(window.clearGap));
+    printf("- %s: frames never 50 ms apart while highlighting: %.1f ms, %.1f ms\n",
+        Verdict(std::max(window.costlyShownGap, window.frameCostlyShownGap) <= 0.050),
+        Ms(window.costlyShownGap), Ms(window.frameCostlyShownGap));
     printf("- %s: closing within 150 ms while searching: %.1f ms\n", Verdict(window.costlyClose <= 0.150),
         Ms(window.costlyClose));
     printf("- %s: %s compiled once: %.1f compiles' time\n",

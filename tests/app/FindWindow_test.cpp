@@ -4,6 +4,7 @@
 
 #include "FindMessages.h"
 #include "FindWindow.h"
+#include "InputEvents.h"
 #include "Patience.h"
 
 #include <AppDefs.h>
@@ -15,6 +16,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+using namespace kit::test::input;
 
 namespace {
 
@@ -49,14 +52,6 @@ private:
     std::vector<BMessage> fFinds;
 };
 
-BMessage Key(const std::string& bytes, int32 modifiers = 0)
-{
-    BMessage message(B_KEY_DOWN);
-    message.AddString("bytes", bytes);
-    message.AddInt32("modifiers", modifiers);
-    return message;
-}
-
 void Post(BLooper* looper, const BMessage& message)
 {
     looper->PostMessage(&message);
@@ -73,8 +68,8 @@ TEST(FindWindow, TypingReturnAndShiftReturnAskTheLogWindow)
     EXPECT_GT(find->Frame().left, owner->Frame().right) << "placed beside the log window";
     find->Show();
     // One key at a time: the window reads its controls when it sends, which is after the key.
-    const BMessage keys[] = { Key("G"), Key("e"), Key(std::string(1, B_ENTER)),
-        Key(std::string(1, B_ENTER), B_SHIFT_KEY), Key(std::string(1, B_TAB)), Key(" ") };
+    const BMessage keys[] = { KeyDown("G"), KeyDown("e"), KeyDown(B_ENTER), KeyDown(B_ENTER, B_SHIFT_KEY),
+        KeyDown(B_TAB), KeyDown(" ") };
     std::vector<BMessage> finds;
     for (const BMessage& key : keys) {
         Post(find, key);
@@ -98,7 +93,7 @@ TEST(FindWindow, TypingReturnAndShiftReturnAskTheLogWindow)
     }
 
     // Escape hides the window and keeps what was typed; so does the window manager's close.
-    Post(find, Key(std::string(1, B_ESCAPE)));
+    Post(find, KeyDown(B_ESCAPE));
     auto hidden = [&] {
         for (auto deadline = std::chrono::steady_clock::now() + kPatienceDuration;
              std::chrono::steady_clock::now() < deadline;)

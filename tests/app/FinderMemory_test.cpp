@@ -1,10 +1,11 @@
 // The finder when its workers cannot have memory: the search says so instead of ending the program, however
 // many of them run out at once, and once memory is back the next search works.
 //
-// Allocation is made to fail by replacing the global operator new for this test binary: while `gFailing` is
-// set, every allocation on a thread named "find worker ..." throws, as it would with the address space used
-// up.
+// Allocation is made to fail by replacing the global operator new for this test binary (FailingAllocator.h):
+// while `gFailing` is set, every allocation on a thread named "find worker ..." throws, as it would with the
+// address space used up.
 
+#include "FailingAllocator.h"
 #include "FindMessages.h"
 #include "Finder.h"
 #include "MessageInbox.h"
@@ -41,35 +42,9 @@ bool Failing()
 
 } // namespace
 
-// These are the allocator: freeing what they allocated is no mismatch, whatever inlining makes GCC think.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
+bool kit::test::AllocationFails()
 {
-    void* memory = Failing() ? nullptr : malloc(size == 0 ? 1 : size);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Failing() ? nullptr : malloc(size == 0 ? 1 : size);
-}
-
-void operator delete(void* memory) noexcept
-{
-    free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    free(memory);
-}
-
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    free(memory);
+    return Failing();
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <Thread.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -203,6 +205,54 @@ TEST_F(FinderTest, CountsTheWholeLogAndWhatArrivesAfter)
     EXPECT_TRUE(count.GetBool("complete", false));
 }
 
+// The marks come from the count: which lines hold a match, across the chunks the workers take, and the lines
+// that arrive after; and, once a query's search is done, a matcher of it for the window.
+TEST_F(FinderTest, MarksTheLinesThatHoldMatchesAndHandsTheWindowAMatcher)
+{
+    // About 9 MB, for chunks that start anywhere in a word of lines.
+    const std::string filler(200, '.');
+    TLineBuckets expected;
+    int64 total = 0;
+    for (int32 i = 0; i < 40'000; i++) {
+        bool twice = i % 997 == 3;
+        Append(i % 997 == 0 || twice
+                ? "port ge-0/0/1 down" + std::string(twice ? ", ge-0/0/2 down " : " ") + filler
+                : "nothing here to see " + filler);
+        if (i % 997 == 0 || twice) {
+            expected.Mark(i);
+            total += twice ? 2 : 1;
+        }
+    }
+    auto marksAre = [&](int64 generation, const TLineBuckets& lines) {
+        BMessage found;
+        return fInbox->WaitFor(
+            MSG_FIND_MARKS, generation,
+            [&](const BMessage& message) { return TFindMarks::FromMessage(message).lines == lines; },
+            kPatienceDuration, &found);
+    };
+    fFinder = std::make_unique<TFinder>(fInbox, 4);
+    int64 generation = Find("GE-0/0/", 0, true);
+    WaitForCount(*fInbox, generation, total);
+    EXPECT_TRUE(marksAre(generation, expected));
+    BMessage ready;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_MATCHER, generation, [](const BMessage&) { return true; }, kPatienceDuration, &ready));
+    std::shared_ptr<const TMatcher> matcher = fFinder->TakeMatcher(generation);
+    ASSERT_NE(matcher, nullptr);
+    EXPECT_EQ(matcher->Query(), (TFindQuery { "GE-0/0/", false, false }));
+    EXPECT_TRUE(matcher->IsValid());
+    EXPECT_EQ(fFinder->TakeMatcher(generation), nullptr) << "handed over twice";
+
+    for (int32 i = 0; i < 3; i++)
+        Append(i == 1 ? "ge-0/0/9 down" : "up");
+    expected.Mark(40'001);
+    BMessage asked;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_TEXT_WANTED, -1, [](const BMessage&) { return true; }, kPatienceDuration, &asked));
+    fFinder->TextGrew(fText->Snapshot());
+    EXPECT_TRUE(marksAre(generation, expected)) << "the line that arrived is not marked";
+}
+
 TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
 {
     for (int32 i = 0; i < 200'000; i++)
@@ -214,6 +264,75 @@ TEST_F(FinderTest, ANewerSearchAbandonsAnOlderOne)
     BMessage result = WaitForResult(*fInbox, newest);
     EXPECT_TRUE(result.GetBool("found", false));
     EXPECT_EQ(result.GetInt64("start", -1), fText->OffsetAt(int64(199'999)) + 7);
+}
+
+// A snapshot whose reading waits until it is let go: a search of it is running, and held there.
+class HeldSnapshot : public kit::TextSnapshot {
+public:
+    explicit HeldSnapshot(std::shared_ptr<const kit::TextSnapshot> text)
+        : fText(std::move(text))
+    {
+    }
+
+    int64 Length() const override { return fText->Length(); }
+    void Copy(int64 offset, int64 length, char* out) const override { fText->Copy(offset, length, out); }
+    bool VisitRuns(int64 start, int64 end, const RunVisitor& visit) const override
+    {
+        Hold();
+        return fText->VisitRuns(start, end, visit);
+    }
+    bool VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const override
+    {
+        Hold();
+        return fText->VisitRunsBackward(start, end, visit);
+    }
+
+    bool WaitUntilRead() const
+    {
+        std::unique_lock guard(fLock);
+        return fChanged.wait_for(guard, kPatienceDuration, [&] { return fRead; });
+    }
+    void LetGo() const
+    {
+        std::lock_guard guard(fLock);
+        fHeld = false;
+        fChanged.notify_all();
+    }
+
+private:
+    void Hold() const
+    {
+        std::unique_lock guard(fLock);
+        fRead = true;
+        fChanged.notify_all();
+        fChanged.wait(guard, [&] { return !fHeld; });
+    }
+
+    std::shared_ptr<const kit::TextSnapshot> fText;
+    mutable std::mutex fLock;
+    mutable std::condition_variable fChanged;
+    mutable bool fRead = false;
+    mutable bool fHeld = true;
+};
+
+// Typing ahead gives up the first search of a query for the next one, of the same query: the window is
+// still offered a matcher of it, once a search of it has run to its end.
+TEST_F(FinderTest, AMatcherComesThoughTheQuerysFirstSearchWasGivenUp)
+{
+    Append("a line");
+    auto held = std::make_shared<HeldSnapshot>(fText->Snapshot());
+    fFinder = std::make_unique<TFinder>(fInbox, 2);
+    TFindRequest request;
+    request.query = TFindQuery { "line", false, false };
+    int64 first = fFinder->Find(held, request);
+    ASSERT_TRUE(held->WaitUntilRead());
+    int64 next = fFinder->Find(fText->Snapshot(), request);
+    held->LetGo();
+    BMessage ready;
+    ASSERT_TRUE(fInbox->WaitFor(
+        MSG_FIND_MATCHER, next, [](const BMessage&) { return true; }, kPatienceDuration, &ready));
+    EXPECT_NE(fFinder->TakeMatcher(next), nullptr);
+    EXPECT_EQ(fInbox->Count(MSG_FIND_RESULT), 1) << "the first search was not given up; generation " << first;
 }
 
 // A sender controls how long its lines are. An expression that takes milliseconds a line over long random

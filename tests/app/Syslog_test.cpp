@@ -29,7 +29,7 @@ const bigtime_t kStopBound = 2000000;
 
 class SyslogTest : public ::testing::Test {
 protected:
-    void SetUp() override { fCollector = new LineCollector; }
+    void SetUp() override { fCollector = new kit::test::MessageInbox; }
 
     void TearDown() override
     {
@@ -88,7 +88,7 @@ protected:
 
     void Send(const std::string& datagram) { ASSERT_TRUE(fSender->Send(datagram)); }
 
-    LineCollector* fCollector = nullptr;
+    kit::test::MessageInbox* fCollector = nullptr;
     TSyslog* fSyslog = nullptr;
     unsigned short fPort = 0;
     std::unique_ptr<UdpSender> fSender;
@@ -132,7 +132,7 @@ TEST_F(SyslogTest, TurnsEachDatagramIntoOneCleanedLine)
     for (const Case& c : cases)
         Send(c.datagram);
 
-    std::vector<CollectedLine> lines = fCollector->WaitForLines(std::size(cases));
+    std::vector<CollectedLine> lines = LinesOf(fCollector->WaitForCount(std::size(cases)));
     ASSERT_EQ(lines.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); i++) {
         EXPECT_EQ(lines[i].text, cases[i].line) << cases[i].why;
@@ -149,7 +149,7 @@ TEST_F(SyslogTest, PostsAFullSizeDatagramWhole)
         datagram += char(0x20 + i % 95);
     StartReceiver();
     Send(datagram);
-    std::vector<std::string> lines = fCollector->WaitForTexts(1);
+    std::vector<std::string> lines = TextsOf(fCollector->WaitForCount(1));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], datagram);
 }
@@ -160,7 +160,7 @@ TEST_F(SyslogTest, CutsALongerDatagramAtFifteenHundredBytes)
     StartReceiver();
     Send(datagram);
     Send("after");
-    std::vector<std::string> lines = fCollector->WaitForTexts(2);
+    std::vector<std::string> lines = TextsOf(fCollector->WaitForCount(2));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(1500, 'k'));
     EXPECT_EQ(lines[1], "after");
@@ -171,9 +171,9 @@ TEST_F(SyslogTest, AnEmptyDatagramGivesNoLine)
     StartReceiver();
     Send("");
     Send("marker");
-    EXPECT_EQ(fCollector->WaitForTexts(1), std::vector<std::string> { "marker" });
+    EXPECT_EQ(TextsOf(fCollector->WaitForCount(1)), std::vector<std::string> { "marker" });
     StopReceiver();
-    EXPECT_EQ(fCollector->Count(), 1u);
+    EXPECT_EQ(fCollector->WaitForCount(0).size(), 1u);
 }
 
 TEST_F(SyslogTest, BackToBackDatagramsArriveInOrderEachWithOnlyItsOwnText)
@@ -185,14 +185,14 @@ TEST_F(SyslogTest, BackToBackDatagramsArriveInOrderEachWithOnlyItsOwnText)
         sent.push_back(i % 2 == 0 ? "<13>a longer line number " + std::to_string(i) : std::to_string(i));
         Send(sent.back());
     }
-    EXPECT_EQ(fCollector->WaitForTexts(sent.size()), sent);
+    EXPECT_EQ(TextsOf(fCollector->WaitForCount(sent.size())), sent);
 }
 
 TEST_F(SyslogTest, StopsWithinAboutOneTimeoutWhenIdle)
 {
     StartReceiver();
     Send("running");
-    ASSERT_EQ(fCollector->WaitForTexts(1).size(), 1u);
+    ASSERT_EQ(TextsOf(fCollector->WaitForCount(1)).size(), 1u);
     EXPECT_LT(StopReceiver(), kStopBound);
 }
 
@@ -205,11 +205,11 @@ TEST_F(SyslogTest, StopsWhileDatagramsKeepArriving)
         for (int i = 0; flooding; i++)
             sender.Send("<13>flood " + std::to_string(i));
     });
-    fCollector->WaitForLines(100);
+    fCollector->WaitForCount(100);
     EXPECT_LT(StopReceiver(), kStopBound);
     flooding = false;
     flood.join();
-    EXPECT_GE(fCollector->Count(), 100u);
+    EXPECT_GE(fCollector->WaitForCount(0).size(), 100u);
 }
 
 // The stop request races the start message on purpose: it is made as soon as the receiver exists, mostly
@@ -221,7 +221,7 @@ TEST_F(SyslogTest, StopRequestedBeforeTheLoopStartsIsHonoured)
         fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), 0);
         fSyslog->fReceiving = false;
         UdpSender(fSyslog->fEndpoint.LocalAddress().Port()).Send("round " + std::to_string(round));
-        ASSERT_EQ(fCollector->WaitForLines(size_t(round) + 1).size(), size_t(round) + 1);
+        ASSERT_EQ(fCollector->WaitForCount(size_t(round) + 1).size(), size_t(round) + 1);
         EXPECT_LT(LockAndQuitReceiver(), kStopBound) << "round " << round;
     }
 }
@@ -238,7 +238,7 @@ TEST_F(SyslogTest, ReportsAPortItCannotListenOn)
     fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), port);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + "\n");
 
-    std::vector<CollectedLine> lines = fCollector->WaitForLines(1);
+    std::vector<CollectedLine> lines = LinesOf(fCollector->WaitForCount(1));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, expected);
     EXPECT_EQ(lines[0].what, uint32(MSG_SYSLOG_LINE));
@@ -246,7 +246,7 @@ TEST_F(SyslogTest, ReportsAPortItCannotListenOn)
     // The loop runs on, its receives failing after their time-out, and stops as usual.
     ASSERT_TRUE(WaitUntilReceiving());
     EXPECT_LT(StopReceiver(), kStopBound);
-    EXPECT_EQ(fCollector->Count(), 1u);
+    EXPECT_EQ(fCollector->WaitForCount(0).size(), 1u);
 }
 
 // A receiver whose thread the system has no room for says so, as a line of the log and on stderr, instead of
@@ -262,7 +262,7 @@ TEST_F(SyslogTest, ReportsAThreadItCannotStart)
     kit::FailThreadStarts(B_OK);
     EXPECT_EQ(said, expected + "\n");
 
-    std::vector<CollectedLine> lines = fCollector->WaitForLines(1);
+    std::vector<CollectedLine> lines = LinesOf(fCollector->WaitForCount(1));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, expected);
     EXPECT_LT(StopReceiver(), kStopBound);
@@ -305,7 +305,7 @@ TEST_F(SyslogTest, ReportsAHalfTakenPortAndHearsTheOtherHalf)
             + " only";
 
         if (fCollector == nullptr)
-            fCollector = new LineCollector;
+            fCollector = new kit::test::MessageInbox;
         testing::internal::CaptureStderr();
         fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), port);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + "\n");
@@ -314,7 +314,7 @@ TEST_F(SyslogTest, ReportsAHalfTakenPortAndHearsTheOtherHalf)
         BNetAddress to(c.heard == AF_INET ? "127.0.0.1" : "::1", port);
         ASSERT_EQ(sendto(sender.Socket(c.heard), "heard", 5, 0, to.SockAddr(), to.Length()), 5)
             << strerror(errno);
-        std::vector<std::string> lines = fCollector->WaitForTexts(2);
+        std::vector<std::string> lines = TextsOf(fCollector->WaitForCount(2));
         EXPECT_EQ(lines, (std::vector<std::string> { expected, "heard" }));
 
         StopReceiver();

@@ -11,6 +11,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <HeadlessDisplay.h>
+#include <InputEvents.h>
 #include <Message.h>
 #include <Patience.h>
 #include <ScrollBar.h>
@@ -26,6 +27,8 @@
 #include <thread>
 #include <tuple>
 #include <utility>
+
+using namespace kit::test::input;
 
 namespace {
 
@@ -317,10 +320,7 @@ TEST_F(SyslogWindowTest, CtrlPlusMinusAndZeroZoomTheText)
     };
     for (const Case& c : cases) {
         for (int32 i = 0; i < c.times; i++) {
-            BMessage key(B_KEY_DOWN);
-            key.AddString("bytes", c.bytes);
-            key.AddInt32("key", c.bytes[0]);
-            key.AddInt32("modifiers", c.modifiers);
+            BMessage key = KeyDown(c.bytes, c.modifiers);
             fWindow->PostMessage(&key);
         }
         DrainKeys();
@@ -353,11 +353,7 @@ TEST_F(SyslogWindowTest, CtrlAndTheWheelZoomTheText)
         { "the wheel alone", -1, 0, 10 },
     };
     for (const Case& c : cases) {
-        BMessage wheel(B_MOUSE_WHEEL_CHANGED);
-        wheel.AddPoint("where", BPoint(100, 60));
-        wheel.AddFloat("be:wheel_delta_x", 0);
-        wheel.AddFloat("be:wheel_delta_y", c.dy);
-        wheel.AddInt32("modifiers", c.modifiers);
+        BMessage wheel = WheelChanged(BPoint(100, 60), 0, c.dy, c.modifiers);
         fWindow->PostMessage(&wheel);
         Drain();
         ASSERT_TRUE(fWindow->Lock());
@@ -372,15 +368,8 @@ TEST_F(SyslogWindowTest, CtrlAndTheWheelZoomTheText)
 // system has no room for is said in the log as well, where the person is looking.
 TEST_F(SyslogWindowTest, AFindWindowOrMenuThatCannotOpenLeavesTheLogGoing)
 {
-    auto key = [](const char* bytes, int32 key, int32 modifiers) {
-        BMessage message(B_KEY_DOWN);
-        message.AddString("bytes", bytes);
-        message.AddInt32("key", key);
-        message.AddInt32("modifiers", modifiers);
-        return message;
-    };
-    const BMessage find = key("f", 'f', B_COMMAND_KEY | B_CONTROL_KEY);
-    const BMessage menu = key(std::string(1, B_FUNCTION_KEY).c_str(), B_F10_KEY, B_SHIFT_KEY);
+    const BMessage find = KeyDown("f", B_COMMAND_KEY | B_CONTROL_KEY);
+    const BMessage menu = FunctionKeyDown(B_F10_KEY, B_SHIFT_KEY);
     struct Case {
         const char* why;
         const BMessage& key;
@@ -453,15 +442,7 @@ TEST_F(SyslogWindowTest, TheStatusLineFollowsThePersonOffTheMatch)
         fWindow->PostMessage(&line);
     }
     Drain();
-    auto key = [&](int32 code, const char* bytes) {
-        BMessage message(B_KEY_DOWN);
-        message.AddString("bytes", bytes);
-        message.AddInt32("key", code);
-        message.AddInt32("modifiers", 0);
-        fWindow->PostMessage(&message);
-    };
-    const std::string function(1, B_FUNCTION_KEY);
-    const std::string home(1, B_HOME);
+    auto post = [&](const BMessage& message) { fWindow->PostMessage(&message); };
     struct Case {
         const char* why;
         std::function<void()> act;
@@ -470,9 +451,9 @@ TEST_F(SyslogWindowTest, TheStatusLineFollowsThePersonOffTheMatch)
     const Case cases[] = {
         { "found from the end of the log", [&] { Find("ge-0/0/7"); }, "Wrapped to the top: 1 of 3" },
         { "a click beside it", [&] { Click(BPoint(5, 5)); }, "3 matches" },
-        { "F3 from the click", [&] { key(B_F3_KEY, function.c_str()); }, "1 of 3" },
-        { "F3 again", [&] { key(B_F3_KEY, function.c_str()); }, "2 of 3" },
-        { "Home scrolls it out of view", [&] { key(B_HOME, home.c_str()); }, "3 matches" },
+        { "F3 from the click", [&] { post(FunctionKeyDown(B_F3_KEY)); }, "1 of 3" },
+        { "F3 again", [&] { post(FunctionKeyDown(B_F3_KEY)); }, "2 of 3" },
+        { "Home scrolls it out of view", [&] { post(KeyDown(B_HOME)); }, "3 matches" },
     };
     for (const Case& c : cases) {
         c.act();

@@ -10,7 +10,7 @@ start_display
 # Starts the test's clipboard manager with $1 (empty or --mute) and waits until it owns its selection.
 start_manager() {
     coproc MANAGER { exec "$CLIPKEEPER" ${1:+"$1"}; }
-    PIDS+=($MANAGER_PID)
+    PIDS+=("$MANAGER_PID")
     local word=
     read -r -t 20 word <&"${MANAGER[0]}" || true
     [ "$word" = ready ] || fail "the clipboard manager did not start"
@@ -26,7 +26,8 @@ clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 copy_and_close() {
     send_bytes "$1"
     wait_for_lines 1 || fail "the line did not arrive"
-    local closed=$(date +%s%N)
+    local closed
+    closed=$(date +%s%N)
     "$XPROBE" close "$WID"
     wait_for_exit 10 || fail "the program did not end within 10 s of its window's close"
     ENDED_MS=$((($(date +%s%N) - closed) / 1000000))

@@ -14,8 +14,8 @@ start_kelvane
 flood() { while :; do send_bytes '<13>Dec 22 10:00:00 host flood: a line of a flood of lines'; done; }
 flood 2>/dev/null &
 FLOOD=$!
-PIDS+=($FLOOD)
-stop_flood() { kill "$FLOOD" && wait "$FLOOD" 2>/dev/null || true; }
+PIDS+=("$FLOOD")
+stop_flood() { if kill "$FLOOD"; then wait "$FLOOD" 2>/dev/null || true; fi; }
 wait_for_lines 100 || fail "the flood never reached the log"
 "$XPROBE" close "$WID"
 wait_for_exit 3 || fail "the program did not end within 3 s of the close while flooded"

@@ -13,7 +13,7 @@ displays=(
 for ((i = 0; i < ${#displays[@]}; i += 2)); do
     status=0
     DISPLAY=${displays[i]} timeout 10 "$KELVANE" >/dev/null 2>"$WORK/nodisplay.err" || status=$?
-    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "with no display the status was $status"
+    [[ $status -ne 0 && $status -ne 124 ]] || fail "with no display the status was $status"
     expected="kelvane: cannot open display \"${displays[i + 1]}\""
     [ "$(cat "$WORK/nodisplay.err")" = "$expected" ] ||
         fail "no display ${displays[i + 1]} said: $(cat -v "$WORK/nodisplay.err")"
@@ -25,7 +25,7 @@ start_display
 hold_port() {
     socat -u "$1" /dev/null &
     HOLDER=$!
-    PIDS+=($HOLDER)
+    PIDS+=("$HOLDER")
     wait_for 10 port_bound || fail "could not take port 514 with $1 for the test"
 }
 
@@ -56,7 +56,7 @@ release_port
 halves=(
     # held by                    the message                                                          sent to
     UDP4-RECV:514                '0.0.0.0:514: Address already in use; listening on [::]:514 only'    ::1
-    UDP6-RECV:514,ipv6only=1     '[::]:514: Address already in use; listening on 0.0.0.0:514 only'    127.0.0.1
+    'UDP6-RECV:514,ipv6only=1'   '[::]:514: Address already in use; listening on 0.0.0.0:514 only'    127.0.0.1
 )
 for ((i = 0; i < ${#halves[@]}; i += 3)); do
     hold_port "${halves[i]}"

@@ -7,9 +7,7 @@ source "$(dirname "$0")/lib.bash"
 start_display
 # The manager comes second and takes in the window already there: one mapped while it starts may be missed.
 start_kelvane
-start_window_manager
-managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
-wait_for 20 managed || fail "openbox did not take in the window"
+manage_if_asked openbox
 # At the right edge of the screen, where the Find window has no room on the log window's right.
 timeout 10 xdotool windowmove --sync "$WID" 670 175 || fail "the log window could not be moved"
 
@@ -37,7 +35,7 @@ hbar_changed_from() { [ "$(hbar_hash)" != "$1" ]; }
 # The selection's colour in the log window: the match is drawn there, so it is in view.
 match_in_view() {
     import -window "$WID" "$WORK/log.png" 2>/dev/null
-    convert "$WORK/log.png" -format %c histogram:info:- 2>/dev/null | grep -qi '#ADC8F0'
+    convert "$WORK/log.png" -format %c histogram:info:- 2>/dev/null | grep -i '#ADC8F0' >/dev/null
 }
 
 focus_log
@@ -51,7 +49,7 @@ grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$properties" || fail "the Find window i
 left=$(xwininfo -id "$FIND" | sed -n 's/.*Absolute upper-left X: *//p')
 width=$(xwininfo -id "$FIND" | sed -n 's/.*Width: *//p')
 log_left=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left X: *//p')
-[ "$left" -ge 0 ] && [ $((left + width)) -lt "$log_left" ] \
+{ [ "$left" -ge 0 ] && [ $((left + width)) -lt "$log_left" ]; } \
     || fail "the Find window (x $left, width $width) is not on the screen left of the log window (x $log_left)"
 
 # The field takes any text through the input method, and copies and pastes it.

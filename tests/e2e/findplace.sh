@@ -24,16 +24,19 @@ covered() {
 }
 # Whether rectangles "left top right bottom" $1 and $2 have a pixel in common.
 meet() {
-    local a=($1) b=($2)
+    local a b
+    read -r -a a <<<"$1"
+    read -r -a b <<<"$2"
     [ "${a[0]}" -le "${b[2]}" ] && [ "${b[0]}" -le "${a[2]}" ] && [ "${a[1]}" -le "${b[3]}" ] \
         && [ "${b[1]}" -le "${a[3]}" ]
 }
 inside() { # rectangle $1 within rectangle $2
-    local a=($1) b=($2)
+    local a b
+    read -r -a a <<<"$1"
+    read -r -a b <<<"$2"
     [ "${a[0]}" -ge "${b[0]}" ] && [ "${a[1]}" -ge "${b[1]}" ] && [ "${a[2]}" -le "${b[2]}" ] \
         && [ "${a[3]}" -le "${b[3]}" ]
 }
-managed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q '='; }
 
 # Starts the program at $1 dpi with its log window's content at $2 $3, $4 by $5 pixels, and opens the Find
 # window; FIND is it.
@@ -83,9 +86,11 @@ for ((i = 0; i < ${#CASES[@]}; i += 6)); do
     # than 24 units.
     bar=$((14 * dpi / 96))
     lines=$((24 * dpi / 96))
-    bars="$((right - bar + 1)) $top $right $bottom"
-    hbar="$left $((bottom - bar + 1)) $right $bottom"
-    newest="$left $((bottom - bar - lines + 1)) $right $((bottom - bar))"
+    declare -A parts=(
+        [bars]="$((right - bar + 1)) $top $right $bottom"
+        [hbar]="$left $((bottom - bar + 1)) $right $bottom"
+        [newest]="$left $((bottom - bar - lines + 1)) $right $((bottom - bar))"
+    )
     text="$left $top $((right - bar)) $((bottom - bar - lines))"
     echo "  $what: Find window at $find, log window at $log"
     if [ "$want" = beside ]; then
@@ -94,7 +99,7 @@ for ((i = 0; i < ${#CASES[@]}; i += 6)); do
         inside "$find" "$text" || fail "$what: the Find window ($find) is not over the log's text ($text)"
     fi
     for part in bars hbar newest; do
-        ! meet "$find" "${!part}" || fail "$what: the Find window ($find) covers the log's $part (${!part})"
+        ! meet "$find" "${parts[$part]}" || fail "$what: the Find window ($find) covers the log's $part (${parts[$part]})"
     done
 
     # Moved by the person, it opens there again.

@@ -8,11 +8,7 @@ source "$(dirname "$0")/lib.bash"
 
 start_display
 start_kelvane
-if [ "${3:-}" = openbox ]; then
-    start_window_manager
-    managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
-    wait_for 20 managed || fail "openbox did not take in the window"
-fi
+manage_if_asked "${3:-}"
 
 for i in $(seq 1 30); do
     case $i in

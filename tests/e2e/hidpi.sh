@@ -18,7 +18,7 @@ field() { # word, text: the value after "word:" in xwininfo's output
 
 # Runs the program at $1 dpi and prints what it measured, one "name value" a line.
 measure() {
-    local dpi=$1 geometry width height hints box ink find_geometry
+    local dpi=$1 geometry width height hints box_width box_height ink find_geometry
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi: $dpi"
     start_kelvane
     for _ in 1 2 3 4; do send_bytes "$LINE"; done
@@ -62,7 +62,7 @@ while read -r name low _ high; do
     case $name in
         ink-height)
             # Hinting rounds each size its own way: about twice, not exactly.
-            [ $((high * 10)) -ge $((low * 18)) ] && [ $((high * 10)) -le $((low * 22)) ] \
+            ((high * 10 >= low * 18 && high * 10 <= low * 22)) \
                 || fail "$name: $low at 96 dpi, $high at 192, not about twice"
             ;;
         *)
@@ -72,8 +72,8 @@ while read -r name low _ high; do
 done < <(paste -d' ' "$WORK/96" "$WORK/192")
 
 # The figures of the log window at 96 dpi are its own: 331 by 141 pixels, bars 14 thick.
-grep -qx 'window-width 331' "$WORK/96" && grep -qx 'window-height 141' "$WORK/96" \
-    && grep -qx 'vertical-bar 14' "$WORK/96" && grep -qx 'horizontal-bar 14' "$WORK/96" \
-    || fail "at 96 dpi the window is not 331 by 141 with bars 14 thick"
+for figure in 'window-width 331' 'window-height 141' 'vertical-bar 14' 'horizontal-bar 14'; do
+    grep -qx "$figure" "$WORK/96" || fail "at 96 dpi the window is not 331 by 141 with bars 14 thick"
+done
 
 echo "hidpi: ok"

@@ -9,6 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.bash"
 
 KELVANE=$1
 BUILD=$2
+# shellcheck disable=SC2034 # for the scripts that source this
 XPROBE=$BUILD/xprobe
 WORK=$(mktemp -d)
 PIDS=()
@@ -50,10 +51,11 @@ wait_for() {
     done
 }
 
-# XVFB_PID is the server's process; arguments go to the server.
+# XVFB_PID is the server's process; arguments, if any, go to the server.
+# shellcheck disable=SC2120 # they are optional, and most scripts give none
 start_display() {
     start_xvfb "$WORK" "$@" || fail "$XVFB_ERROR"
-    PIDS+=($XVFB_PID)
+    PIDS+=("$XVFB_PID")
 }
 
 # Runs openbox on the display, as a person's desktop would, and waits until it manages windows. Exits 77
@@ -62,12 +64,25 @@ start_window_manager() {
     command -v openbox >/dev/null || { echo "openbox is not installed: skipped"; exit 77; }
     openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
     WM_PID=$!
-    PIDS+=($WM_PID)
+    PIDS+=("$WM_PID")
     wait_for 20 window_manager_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
 }
 
 window_manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# Whether the window manager has taken in window $1 (it has put a frame round it).
+managed() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | grep '=' >/dev/null
+}
+
+# Under openbox when the script's own third argument ($1 here) says so: starts it after the program, which
+# it takes in as a window already there, and waits until it has framed the program's window.
+manage_if_asked() {
+    [ "${1:-}" = openbox ] || return 0
+    start_window_manager
+    wait_for 20 managed "$WID" || fail "openbox did not take in the window"
 }
 
 # Gives the program's window the keyboard, through the window manager when there is one.
@@ -81,14 +96,14 @@ focus_window() {
 
 # Starts the program; KELVANE_PID is its process, WID its window once mapped.
 start_kelvane() {
-    start_kelvane_under "$KELVANE" "$@"
+    start_kelvane_under "$KELVANE"
 }
 
 # The same, the program's command line given whole: a wrapper (prlimit, ...) and then "$KELVANE".
 start_kelvane_under() {
     "$@" >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
     KELVANE_PID=$!
-    PIDS+=($KELVANE_PID)
+    PIDS+=("$KELVANE_PID")
     wait_for 20 find_window || fail "the window did not appear"
     WID=$(find_window)
 }
@@ -116,12 +131,13 @@ port_bound() {
     grep -q ':0202 ' /proc/net/udp6 /proc/net/udp 2>/dev/null
 }
 
-# Sends raw bytes (printf format) as one datagram to port 514, over IPv4 or to the address in $2.
+# Sends raw bytes as one datagram to port 514, over IPv4 or to the address in $2; backslash escapes in $1
+# (\t, \303) are the bytes they stand for, as in printf's format, and a % is itself.
 send_bytes() {
-    printf "$1" >"/dev/udp/${2:-127.0.0.1}/514"
+    printf '%b' "$1" >"/dev/udp/${2:-127.0.0.1}/514"
 }
 
-# printf format of a datagram, and the line the log must show for it.
+# A datagram (with send_bytes's escapes), and the line the log must show for it.
 BYTE_CASES=(
     'plain text'                      'plain text'
     'tab\there'                       'tab here'
@@ -176,5 +192,6 @@ wait_for_exit() {
         sleep 0.02
     done
     EXIT_STATUS=0
+    # shellcheck disable=SC2034 # for the scripts that source this
     wait "$KELVANE_PID" || EXIT_STATUS=$?
 }

@@ -8,7 +8,7 @@ start_display
 # Lines sent while the program starts: as soon as the port is bound, before or while the window maps.
 "$KELVANE" >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
 KELVANE_PID=$!
-PIDS+=($KELVANE_PID)
+PIDS+=("$KELVANE_PID")
 wait_for 20 port_bound || fail "port 514 was never bound"
 for i in $(seq 1 200); do send_bytes "early $i"; done
 wait_for 20 find_window || fail "the window did not appear"

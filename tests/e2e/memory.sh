@@ -33,7 +33,7 @@ lines_missing() {
 }
 sent=1
 dropping=
-for round in $(seq 1 60); do
+for _ in $(seq 1 60); do
     "$FLOOD" --random --length 1400 --rate 40000 --first $((sent + 1)) 20000 flood
     sent=$((sent + 20000))
     kill -0 "$KELVANE_PID" 2>/dev/null || fail "the program died when memory ran out"

@@ -6,11 +6,7 @@ source "$(dirname "$0")/lib.bash"
 
 start_display
 start_kelvane
-if [ "${3:-}" = openbox ]; then
-    start_window_manager
-    managed() { xprop -id "$WID" _NET_FRAME_EXTENTS | grep -q '='; }
-    wait_for 20 managed || fail "openbox did not take in the window"
-fi
+manage_if_asked "${3:-}"
 
 for i in $(seq 1 40); do send_bytes "line $i"; done
 wait_for_lines 40 || fail "the lines did not all arrive"
@@ -18,6 +14,8 @@ wait_for_lines 40 || fail "the lines did not all arrive"
 key() { timeout 5 xdotool key --clearmodifiers "$@"; }
 selection() { timeout 5 xclip -o -selection "$1" 2>/dev/null; }
 selection_is() { [ "$(selection "$1")" = "$2" ]; }
+something_selected() { [ -n "$(selection primary)" ]; }
+lines_selected() { [ "$(selection primary | wc -l)" -ge "$1" ]; } # at least $1
 menu() {
     local id
     id=$(xdotool search --onlyvisible --name '^Log menu$' 2>/dev/null | head -n1)
@@ -70,7 +68,7 @@ wait_for 10 no_menu || fail "Escape did not close the menu"
 
 # A line selected, then Copy by a click.
 xdotool mousemove --window "$WID" 30 20 click --repeat 3 --delay 30 1
-wait_for 10 eval '[ -n "$(selection primary)" ]' || fail "the triple click selected nothing"
+wait_for 10 something_selected || fail "the triple click selected nothing"
 line=$(selection primary)
 open_menu 100 60
 click_item 0
@@ -83,7 +81,7 @@ wait_for 10 menu || fail "a right press did not open the menu"
 locate_menu
 xdotool mousemove "$ROW_X" "${ROW_Y[1]}" sleep 0.1 mouseup 3
 wait_for 10 no_menu || fail "releasing over Select All did not close the menu"
-wait_for 10 eval '[ "$(selection primary | wc -l)" -ge 39 ]' || fail "Select All selected '$(selection primary)'"
+wait_for 10 lines_selected 39 || fail "Select All selected '$(selection primary)'"
 
 # A click outside closes it and does nothing else.
 before=$(selection primary)
@@ -112,7 +110,7 @@ key shift+F10
 wait_for 10 menu || fail "Shift+F10 did not open the menu"
 key Down Return
 wait_for 10 no_menu || fail "Return did not close the menu"
-wait_for 10 eval '[ "$(selection primary | wc -l)" -ge 40 ]' || fail "Down, Return did not select all"
+wait_for 10 lines_selected 40 || fail "Down, Return did not select all"
 key Menu
 wait_for 10 menu || fail "the menu key did not open the menu"
 key Up Up Return
@@ -130,12 +128,12 @@ menu_near() { # x y (window pixels): the menu's corner lies within the next 24 p
     local wx wy mx my
     read -r wx wy < <(absolute "$WID")
     read -r mx my < <(absolute "$(menu)")
-    [ $((mx - wx - $1)) -ge -24 ] && [ $((mx - wx - $1)) -le 24 ] && [ $((my - wy - $2)) -ge 0 ] \
-        && [ $((my - wy - $2)) -le 24 ] || { echo "menu at $((mx - wx)) $((my - wy))" >&2; return 1; }
+    ((mx - wx - $1 >= -24 && mx - wx - $1 <= 24 && my - wy - $2 >= 0 && my - wy - $2 <= 24)) \
+        || { echo "menu at $((mx - wx)) $((my - wy))" >&2; return 1; }
 }
 key End
 xdotool mousemove --window "$WID" 60 46 click --repeat 2 --delay 30 1
-wait_for 10 eval '[ -n "$(selection primary)" ]' || fail "the double click selected nothing"
+wait_for 10 something_selected || fail "the double click selected nothing"
 xdotool mousemove --window "$WID" 250 110
 focus_window
 key shift+F10

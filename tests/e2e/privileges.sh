@@ -10,14 +10,15 @@ source "$(dirname "$0")/lib.bash"
 # its own at the program's first pthread_create, named as the main thread; it is no part of the program and
 # is left out in such a build.
 unprivileged() {
-    local task ok=0 main
+    local task ok=0 main fields
     main=$(cat "/proc/$1/comm")
     : >"$WORK/caps"
     for task in /proc/"$1"/task/*; do
         if [ "${task##*/}" != "$1" ] && [ "$(cat "$task/comm")" = "$main" ] && grep -q libtsan "/proc/$1/maps"; then
             continue
         fi
-        echo $(grep -E '^(Name|CapInh|CapPrm|CapEff|CapAmb|NoNewPrivs):' "$task/status") >>"$WORK/caps"
+        read -r -d '' -a fields < <(grep -E '^(Name|CapInh|CapPrm|CapEff|CapAmb|NoNewPrivs):' "$task/status") || true
+        echo "${fields[*]}" >>"$WORK/caps"
         [ "$(grep -cE '^(CapInh|CapPrm|CapEff|CapAmb):[[:space:]]+0+$' "$task/status")" -eq 4 ] || ok=1
         grep -qE '^NoNewPrivs:[[:space:]]+1$' "$task/status" || ok=1
     done
@@ -44,7 +45,7 @@ setcap cap_net_bind_service=ep "$WORK/bin/kelvane"
 HOME=$WORK/home setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$WORK/bin/kelvane" \
     >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
 KELVANE_PID=$!
-PIDS+=($KELVANE_PID)
+PIDS+=("$KELVANE_PID")
 wait_for 20 find_window || fail "the window of the file-capability copy did not appear"
 WID=$(find_window)
 [ "$(awk '/^Uid:/ { print $2 }' "/proc/$KELVANE_PID/status")" = "$(id -u nobody)" ] || fail "the copy does not run as nobody"
@@ -60,7 +61,7 @@ cp "$KELVANE" "$WORK/bin/incapable"
 HOME=$WORK/home setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$WORK/bin/incapable" \
     >"$WORK/kelvane.out" 2>"$WORK/kelvane.err" &
 KELVANE_PID=$!
-PIDS+=($KELVANE_PID)
+PIDS+=("$KELVANE_PID")
 wait_for 20 find_window || fail "the window of the copy without the capability did not appear"
 WID=$(find_window)
 expected="kelvane: cannot listen on UDP port 514: Permission denied
@@ -74,7 +75,7 @@ kelvane: see the manual: man kelvane"
 wait_for_lines 8 || fail "without the capability the log shows '$(cat "$WORK/log")'"
 [ "$(cat "$WORK/log")" = "$expected" ] || fail "without the capability the log shows '$(cat "$WORK/log")'"
 [ "$(cat "$WORK/kelvane.err")" = "$expected" ] || fail "without the capability stderr says '$(cat "$WORK/kelvane.err")'"
-if tail -n +2 "$WORK/log" | grep -q '.\{41\}'; then fail "a line of the fix is wider than the default window"; fi
+if tail -n +2 "$WORK/log" | grep '.\{41\}' >/dev/null; then fail "a line of the fix is wider than the default window"; fi
 kill "$KELVANE_PID"
 wait "$KELVANE_PID" 2>/dev/null || true
 

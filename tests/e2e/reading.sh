@@ -26,6 +26,12 @@ at_top() { [ "$(thumb | cut -d' ' -f1)" = 1 ]; }
 
 selection() { timeout 5 xclip -o -selection "$1" 2>/dev/null; }
 primary_is() { [ "$(selection primary)" = "$1" ]; }
+selection_is() { [ "$(selection "$1")" = "$2" ]; }
+something_selected() { [ -n "$(selection primary)" ]; }
+word_selected() { [ -n "$(selection primary)" ] && [ "$(selection primary | wc -l)" -eq 0 ]; } # within a line
+first_line_selected_is() { [ "$(selection primary | head -n1)" = "$1" ]; }
+primary_starts_with() { [[ "$(selection primary)" == "$1"* ]]; }
+primary_shorter_than() { [ "$(selection primary | wc -c)" -lt "$1" ]; } # bytes
 
 pointer() { xdotool mousemove --window "$WID" "$1" "$2"; }
 wheel() { # up|down [notches]
@@ -138,13 +144,13 @@ xdotool mouseup 1
 wait_for 10 text_changed_from "$held" || fail "released, the log did not catch up"
 wait_for 10 at_end || fail "released, the log is not at its end ($(thumb))"
 key ctrl+c
-wait_for 10 eval '[ "$(selection clipboard)" = "$dragged" ]' \
+wait_for 10 selection_is clipboard "$dragged" \
     || fail "copied '$(selection clipboard)', not the '$dragged' that was selected"
 
 # Every key of a read-only log moves the view and neither selects nor deselects.
 pointer 150 60
 xdotool click --repeat 2 --delay 80 1
-wait_for 10 eval '[ -n "$(selection primary)" ]' || fail "a double click selected nothing"
+wait_for 10 something_selected || fail "a double click selected nothing"
 word=$(selection primary)
 # key, then what the window shows: the text moved, or the thumb at the top or at the bottom.
 keys=(
@@ -165,23 +171,22 @@ done
 
 # With Shift the same keys extend the selection from the caret; the shortcuts select all and copy.
 key shift+Home
-wait_for 10 eval '[ "$(selection primary | head -n1)" = "line 1" ]' \
+wait_for 10 first_line_selected_is "line 1" \
     || fail "Shift+Home selected '$(selection primary | head -c 80)'"
 key shift+End
-wait_for 10 eval '[[ "$(selection primary)" == "$word"* ]]' \
+wait_for 10 primary_starts_with "$word" \
     || fail "Shift+End selected '$(selection primary | head -c 80)'"
 whole=$(selection primary | wc -c)
 key shift+Up
-wait_for 10 eval '[ "$(selection primary | wc -c)" -lt "$whole" ]' || fail "Shift+Up did not take a line off"
+wait_for 10 primary_shorter_than "$whole" || fail "Shift+Up did not take a line off"
 key ctrl+a
-wait_for 10 eval '[ "$(selection primary | head -n1)" = "line 1" ]' || fail "Ctrl+A did not select the log"
+wait_for 10 first_line_selected_is "line 1" || fail "Ctrl+A did not select the log"
 pointer 150 60
 xdotool click --repeat 2 --delay 80 1
-wait_for 10 eval '[ "$(selection primary)" != "" ] && [ "$(selection primary | wc -l)" -eq 0 ]' \
-    || fail "a double click did not select a word"
+wait_for 10 word_selected || fail "a double click did not select a word"
 word=$(selection primary)
 key ctrl+Insert
-wait_for 10 eval '[ "$(selection clipboard)" = "$word" ]' || fail "Ctrl+Insert did not copy '$word'"
+wait_for 10 selection_is clipboard "$word" || fail "Ctrl+Insert did not copy '$word'"
 
 # A flood of 100,000 lines a second: held, the text does not change one pixel while the bar shows the log
 # growing; following, it keeps showing the end.

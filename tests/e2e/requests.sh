@@ -47,9 +47,9 @@ before=$(rss_mb)
 watch_frames 5
 "$SELFLOOD" targets PRIMARY 5 >"$WORK/flood.out" &
 flooder=$!
-PIDS+=($flooder)
+PIDS+=("$flooder")
 until grep -q '^asked=' "$WORK/flood.out"; do
-    kill -0 $flooder 2>/dev/null || fail "the flood did not run: $(cat "$WORK/flood.out")"
+    kill -0 "$flooder" 2>/dev/null || fail "the flood did not run: $(cat "$WORK/flood.out")"
     kill -0 "$KELVANE_PID" 2>/dev/null || fail "the program died under a flood of requests"
     [ $(($(rss_mb) - before)) -le $MOST_GROWTH_MB ] \
         || fail "a flood of requests took the program from $before MB to $(rss_mb) MB"

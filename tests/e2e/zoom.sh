@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Ctrl+plus, Ctrl+minus and Ctrl+0 as a person types them: the text grows and shrinks, and the log keeps its
+# Ctrl+plus, Ctrl+minus and Ctrl+0 as a person types them, and Ctrl with the wheel: the text grows and shrinks, and the log keeps its
 # place, the line at the top while reading back, the newest line at the bottom while following. What line
 # stands where is read back as a person would: a triple click there selects it.
 source "$(dirname "$0")/lib.bash"
@@ -23,6 +23,8 @@ line_at() {
     wait_for 5 eval '! primary_is ""' || fail "a triple click selected nothing"
     primary
 }
+line_at_is() { [ "$(line_at "$1")" = "$2" ]; } # row, text
+
 # The height in pixels of one selected line.
 line_height() {
     local box
@@ -61,11 +63,19 @@ key ctrl+minus ctrl+minus
 smaller=$(height_after "$bigger") || exit 1
 [ "$smaller" -lt "$size" ] || fail "Ctrl+minus made a line $smaller pixels high from $size"
 
+# Ctrl and the wheel do as Ctrl+plus and Ctrl+minus, a size a notch.
+xdotool mousemove --window "$WID" 100 60 keydown ctrl click 4 keyup ctrl
+wheeled=$(height_after "$smaller") || exit 1
+[ "$wheeled" -gt "$smaller" ] || fail "Ctrl and the wheel up made a line $wheeled pixels high from $smaller"
+xdotool mousemove --window "$WID" 100 60 keydown ctrl click 5 keyup ctrl
+unwheeled=$(height_after "$wheeled") || exit 1
+[ "$unwheeled" -eq "$smaller" ] || fail "Ctrl and the wheel down made a line $unwheeled pixels high, not $smaller"
+
 # Following: zoomed, the newest line stays at the bottom and the next one comes in below it.
 key End ctrl+plus ctrl+plus
 send_bytes "the newest line"
 bottom=$(($(xwininfo -id "$WID" | sed -n 's/^ *Height: *//p') - 14 - 4))
-wait_for 10 eval '[ "$(line_at '"$bottom"')" = "the newest line" ]' \
+wait_for 10 line_at_is "$bottom" "the newest line" \
     || fail "following, the bottom row holds '$(primary)', not the newest line"
 
 echo "zoom: ok"

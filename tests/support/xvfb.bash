@@ -10,7 +10,7 @@ XVFB_PID=
 XVFB_ERROR=
 
 start_xvfb() { # folder for the server's pipe and log, arguments for the server
-    local folder=$1 attempt display=
+    local folder=$1 display=
     shift
     local fifo=$folder/xvfb.display log=$folder/xvfb.log
     if ! command -v Xvfb >/dev/null; then
@@ -18,12 +18,12 @@ start_xvfb() { # folder for the server's pipe and log, arguments for the server
         return 1
     fi
     local pdeathsig=()
-    setpriv --help 2>/dev/null | grep -q -- --pdeathsig && pdeathsig=(setpriv --pdeathsig KILL --)
+    setpriv --help 2>/dev/null | grep -- --pdeathsig >/dev/null && pdeathsig=(setpriv --pdeathsig KILL --)
     rm -f "$fifo"
     mkfifo "$fifo"
     # Several servers starting at once now and then fail to compile their keymap and die at start; another
     # try then succeeds. The read ends when Xvfb writes the number, or when it dies and the pipe closes.
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         "${pdeathsig[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3>"$fifo" >"$log" 2>&1 &
         XVFB_PID=$!
         if read -r -t 30 display <"$fifo" && [ -n "$display" ]; then
@@ -34,6 +34,7 @@ start_xvfb() { # folder for the server's pipe and log, arguments for the server
         wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=
     done
+    # shellcheck disable=SC2034 # for the caller, which shellcheck does not see from here
     XVFB_ERROR="Xvfb did not start: $(cat "$log")"
     return 1
 }

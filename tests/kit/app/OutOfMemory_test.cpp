@@ -1,18 +1,19 @@
 // Loopers and messages when memory cannot be had: a post fails with B_NO_MEMORY instead of throwing into the
 // poster, and a handler that runs out of memory loses its message, not the looper.
 //
-// Allocation is made to fail by replacing the global operator new for this test binary: while a thread's
-// `tFailing` is set, every allocation on that thread throws, as it would with the address space used up.
+// Allocation is made to fail by replacing the global operator new for this test binary (FailingAllocator.h):
+// while a thread's `tFailing` is set, every allocation on that thread throws, as it would with the address
+// space used up.
 
-#include <Looper.h>
 #include <Message.h>
+
+#include "FailingAllocator.h"
+#include "MessageInbox.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -29,35 +30,9 @@ struct Failing {
 
 } // namespace
 
-// These are the allocator: freeing what they allocated is no mismatch, whatever inlining makes GCC think.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
+bool kit::test::AllocationFails()
 {
-    void* memory = tFailing ? nullptr : malloc(size == 0 ? 1 : size);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return tFailing ? nullptr : malloc(size == 0 ? 1 : size);
-}
-
-void operator delete(void* memory) noexcept
-{
-    free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    free(memory);
-}
-
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    free(memory);
+    return tFailing;
 }
 
 namespace {
@@ -65,39 +40,25 @@ namespace {
 const uint32 kText = FourCC("text");
 const std::string kLong(4000, 'x'); // longer than any string a spent message holds yet
 
-// Records the "text" of each message; one whose "fail" is set runs out of memory while handled.
-class Recorder : public BLooper {
+// Records the "text" of each message posted to it; one whose "fail" is set runs out of memory while handled.
+class Recorder {
 public:
     Recorder()
-        : BLooper("Recorder")
+        : fInbox(new kit::test::MessageInbox([this](BMessage* message) { return Screen(message); }))
     {
-        Run();
     }
+    ~Recorder() { fInbox->Stop(); }
 
-    void MessageReceived(BMessage* message) override
-    {
-        if (message->GetBool("hold", false)) {
-            std::unique_lock guard(fMutex);
-            fHeld = true;
-            fArrived.notify_all();
-            fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fReleased; });
-            return;
-        }
-        const char* text = message->FindString("text", 0);
-        if (message->GetInt32("fail", 0) != 0) {
-            Failing failing;
-            std::string copy = text; // throws
-        }
-        std::lock_guard guard(fMutex);
-        fSeen.push_back(text != nullptr ? text : "");
-        fArrived.notify_all();
-    }
+    status_t Post(BMessage* message) { return fInbox->PostMessage(message); }
 
     std::vector<std::string> WaitFor(size_t count)
     {
-        std::unique_lock guard(fMutex);
-        fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fSeen.size() >= count; });
-        return fSeen;
+        std::vector<std::string> seen;
+        for (const BMessage& message : fInbox->WaitForCount(count)) {
+            const char* text = message.FindString("text", 0);
+            seen.push_back(text != nullptr ? text : "");
+        }
+        return seen;
     }
 
     // Keeps the looper in a dispatch until Release, so that posts pile up.
@@ -105,50 +66,55 @@ public:
     {
         BMessage hold(kText);
         hold.AddBool("hold", true);
-        EXPECT_EQ(PostMessage(&hold), B_OK);
-        std::unique_lock guard(fMutex);
-        fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fHeld; });
+        EXPECT_EQ(Post(&hold), B_OK);
+        EXPECT_TRUE(fHeld.Wait());
     }
-    void Release()
-    {
-        std::lock_guard guard(fMutex);
-        fReleased = true;
-        fArrived.notify_all();
-    }
+    void Release() { fReleased.Set(); }
 
 private:
-    std::mutex fMutex;
-    std::condition_variable fArrived;
-    std::vector<std::string> fSeen;
-    bool fHeld = false;
-    bool fReleased = false;
+    // On the looper's thread: what the recorder does itself is not kept.
+    bool Screen(BMessage* message)
+    {
+        if (message->GetBool("hold", false)) {
+            fHeld.Set();
+            fReleased.Wait();
+            return false;
+        }
+        if (message->GetInt32("fail", 0) != 0) {
+            Failing failing;
+            std::string copy = message->FindString("text", 0); // throws
+        }
+        return true;
+    }
+
+    Event fHeld;
+    Event fReleased;
+    kit::test::MessageInbox* fInbox; // last: it runs, and screens, from its construction
 };
 
 } // namespace
 
 TEST(OutOfMemory, APostThatCannotBeCopiedFailsAndTheLooperGoesOn)
 {
-    Recorder* recorder = new Recorder;
+    Recorder recorder;
     BMessage message(kText);
     message.AddString("text", "before");
-    ASSERT_EQ(recorder->PostMessage(&message), B_OK);
-    ASSERT_EQ(recorder->WaitFor(1).size(), 1u);
+    ASSERT_EQ(recorder.Post(&message), B_OK);
+    ASSERT_EQ(recorder.WaitFor(1).size(), 1u);
 
     // Whether a spent message is there to copy into or not, a text longer than any it held needs memory.
     message.ReplaceString("text", kLong.c_str());
     status_t status;
     {
         Failing failing; // only the post: the checks allocate too
-        status = recorder->PostMessage(&message);
+        status = recorder.Post(&message);
     }
     EXPECT_EQ(status, B_NO_MEMORY);
 
     message.ReplaceString("text", "after");
-    EXPECT_EQ(recorder->PostMessage(&message), B_OK);
-    std::vector<std::string> seen = recorder->WaitFor(2);
+    EXPECT_EQ(recorder.Post(&message), B_OK);
+    std::vector<std::string> seen = recorder.WaitFor(2);
     EXPECT_EQ(seen, (std::vector<std::string> { "before", "after" }));
-    if (recorder->Lock())
-        recorder->Quit();
 }
 
 TEST(OutOfMemory, AStringThatCannotGrowKeepsItsText)
@@ -168,7 +134,7 @@ TEST(OutOfMemory, AStringThatCannotGrowKeepsItsText)
 
 TEST(OutOfMemory, AHandlerThatRunsOutLosesOnlyItsMessage)
 {
-    Recorder* recorder = new Recorder;
+    Recorder recorder;
     struct Post {
         const char* text; // long enough to be allocated, not kept in the string itself
         bool fails;
@@ -182,11 +148,9 @@ TEST(OutOfMemory, AHandlerThatRunsOutLosesOnlyItsMessage)
         BMessage message(kText);
         message.AddString("text", post.text);
         message.AddInt32("fail", post.fails);
-        ASSERT_EQ(recorder->PostMessage(&message), B_OK);
+        ASSERT_EQ(recorder.Post(&message), B_OK);
     }
-    EXPECT_EQ(recorder->WaitFor(2), (std::vector<std::string> { posts[0].text, posts[2].text }));
-    if (recorder->Lock())
-        recorder->Quit();
+    EXPECT_EQ(recorder.WaitFor(2), (std::vector<std::string> { posts[0].text, posts[2].text }));
 }
 
 // With the looper held far behind, posts take the queue's slower path; one that cannot be copied there fails
@@ -194,28 +158,26 @@ TEST(OutOfMemory, AHandlerThatRunsOutLosesOnlyItsMessage)
 TEST(OutOfMemory, APostThatCannotBeCopiedWhileTheQueueIsFullFails)
 {
     const int kPiledUp = 20000; // far more than the queue holds before it falls back
-    Recorder* recorder = new Recorder;
-    recorder->Hold();
+    Recorder recorder;
+    recorder.Hold();
     BMessage message(kText);
     message.AddString("text", "");
     std::vector<std::string> expected;
     for (int i = 0; i < kPiledUp; i++) {
         expected.push_back("line " + std::to_string(i));
         message.ReplaceString("text", expected.back().c_str());
-        ASSERT_EQ(recorder->PostMessage(&message), B_OK);
+        ASSERT_EQ(recorder.Post(&message), B_OK);
     }
     message.ReplaceString("text", kLong.c_str());
     status_t status;
     {
         Failing failing;
-        status = recorder->PostMessage(&message);
+        status = recorder.Post(&message);
     }
     EXPECT_EQ(status, B_NO_MEMORY);
     message.ReplaceString("text", "after");
-    EXPECT_EQ(recorder->PostMessage(&message), B_OK);
+    EXPECT_EQ(recorder.Post(&message), B_OK);
     expected.push_back("after");
-    recorder->Release();
-    EXPECT_EQ(recorder->WaitFor(expected.size()), expected);
-    if (recorder->Lock())
-        recorder->Quit();
+    recorder.Release();
+    EXPECT_EQ(recorder.WaitFor(expected.size()), expected);
 }

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessWindow.h"
+#include "InputEvents.h"
 #include "LineEditor.h"
-#include "Patience.h"
+#include "LooperSync.h"
 
 #include <AppDefs.h>
 #include <Button.h>
@@ -15,8 +16,6 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -24,10 +23,9 @@
 #include <vector>
 
 using kit::test::HeadlessWindow;
+using namespace kit::test::input;
 
 namespace {
-
-const uint32 kMsgSync = FourCC("sync");
 
 enum : uint32 {
     kMsgField = FourCC("fiel"),
@@ -79,30 +77,14 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
+        if (fSync.Handle(message))
+            return;
         std::lock_guard guard(fLock);
-        if (message->what == kMsgSync)
-            fSynced++;
-        else
-            fReceived.push_back(*message);
-        fChanged.notify_all();
+        fReceived.push_back(*message);
     }
 
     // Waits until everything posted so far, and what it posted in turn, has been dispatched.
-    bool Sync()
-    {
-        for (int32 round = 0; round < 2; round++) {
-            int32 want;
-            {
-                std::lock_guard guard(fLock);
-                want = fSynced + 1;
-            }
-            PostMessage(kMsgSync);
-            std::unique_lock guard(fLock);
-            if (!fChanged.wait_for(guard, kPatienceDuration, [&] { return fSynced >= want; }))
-                return false;
-        }
-        return true;
-    }
+    bool Sync() { return fSync.Sync(this) && fSync.Sync(this); }
 
     // What arrived since the last call.
     std::vector<BMessage> Take()
@@ -126,29 +108,10 @@ public:
     BButton* fOk;
 
 private:
+    kit::test::LooperSync fSync;
     std::mutex fLock;
-    std::condition_variable fChanged;
     std::vector<BMessage> fReceived;
-    int32 fSynced = 0;
 };
-
-BMessage Key(const std::string& bytes, int32 modifiers = 0, int32 key = 0)
-{
-    BMessage message(B_KEY_DOWN);
-    message.AddString("bytes", bytes);
-    message.AddInt32("modifiers", modifiers);
-    message.AddInt32("key", key);
-    return message;
-}
-
-BMessage Mouse(uint32 what, BPoint where, int32 buttons, int32 clicks = 1)
-{
-    BMessage message(what);
-    message.AddPoint("where", where);
-    message.AddInt32("buttons", buttons);
-    message.AddInt32("clicks", clicks);
-    return message;
-}
 
 std::string Focus(BWindow* window)
 {
@@ -273,23 +236,23 @@ TEST(Controls, KeysGoToShortcutsTabAndTheDefaultButtonFirst)
         const char* focus;
     };
     const Case cases[] = {
-        { "F3", Key(std::string(1, B_FUNCTION_KEY), 0, B_F3_KEY), kMsgNext, "field" },
-        { "F4 is no shortcut", Key(std::string(1, B_FUNCTION_KEY), 0, B_F4_KEY), 0, "field" },
-        { "Ctrl+G", Key("g", B_COMMAND_KEY | B_CONTROL_KEY), kMsgNext, "field" },
-        { "Ctrl+Shift+G arrives as a capital", Key("G", B_COMMAND_KEY | B_CONTROL_KEY | B_SHIFT_KEY),
+        { "F3", FunctionKeyDown(B_F3_KEY), kMsgNext, "field" },
+        { "F4 is no shortcut", FunctionKeyDown(B_F4_KEY), 0, "field" },
+        { "Ctrl+G", KeyDown("g", B_COMMAND_KEY | B_CONTROL_KEY), kMsgNext, "field" },
+        { "Ctrl+Shift+G arrives as a capital", KeyDown("G", B_COMMAND_KEY | B_CONTROL_KEY | B_SHIFT_KEY),
             kMsgBack, "field" },
-        { "G alone is typed", Key("G", B_SHIFT_KEY), kMsgChanged, "field" },
-        { "Return presses the default button", Key(std::string(1, B_ENTER)), kMsgOk, "field" },
-        { "Shift+Return is a shortcut", Key(std::string(1, B_ENTER), B_SHIFT_KEY), kMsgBack, "field" },
-        { "Escape", Key(std::string(1, B_ESCAPE)), kMsgEscape, "field" },
-        { "Tab to the check box", Key(std::string(1, B_TAB)), 0, "box" },
-        { "Space turns it over", Key(" "), kMsgBox, "box" },
-        { "Tab passes over the string view", Key(std::string(1, B_TAB)), 0, "other" },
-        { "Return on a button presses that one", Key(std::string(1, B_ENTER)), kMsgOther, "other" },
-        { "Tab", Key(std::string(1, B_TAB)), 0, "ok" },
-        { "Tab wraps to the first", Key(std::string(1, B_TAB)), 0, "field" },
-        { "Shift+Tab wraps back to the last", Key(std::string(1, B_TAB), B_SHIFT_KEY), 0, "ok" },
-        { "Shift+Tab", Key(std::string(1, B_TAB), B_SHIFT_KEY), 0, "other" },
+        { "G alone is typed", KeyDown("G", B_SHIFT_KEY), kMsgChanged, "field" },
+        { "Return presses the default button", KeyDown(B_ENTER), kMsgOk, "field" },
+        { "Shift+Return is a shortcut", KeyDown(B_ENTER, B_SHIFT_KEY), kMsgBack, "field" },
+        { "Escape", KeyDown(B_ESCAPE), kMsgEscape, "field" },
+        { "Tab to the check box", KeyDown(B_TAB), 0, "box" },
+        { "Space turns it over", KeyDown(" "), kMsgBox, "box" },
+        { "Tab passes over the string view", KeyDown(B_TAB), 0, "other" },
+        { "Return on a button presses that one", KeyDown(B_ENTER), kMsgOther, "other" },
+        { "Tab", KeyDown(B_TAB), 0, "ok" },
+        { "Tab wraps to the first", KeyDown(B_TAB), 0, "field" },
+        { "Shift+Tab wraps back to the last", KeyDown(B_TAB, B_SHIFT_KEY), 0, "ok" },
+        { "Shift+Tab", KeyDown(B_TAB, B_SHIFT_KEY), 0, "other" },
     };
     for (const Case& c : cases) {
         panel->PostMessage(&c.key);
@@ -319,11 +282,11 @@ TEST(Controls, TheFieldTakesTypingCopiesAndPastes)
     panel->fField->MakeFocus(true);
     panel->Unlock();
     for (const char* typed : { "g", "é", "日", "x" })
-        Post(panel, Key(typed));
-    Post(panel, Key(std::string(1, B_BACKSPACE)));
+        Post(panel, KeyDown(typed));
+    Post(panel, KeyDown(B_BACKSPACE));
     // Ctrl+A, Ctrl+C: the clipboard holds the text, PRIMARY offers it.
-    Post(panel, Key("a", B_COMMAND_KEY));
-    Post(panel, Key("c", B_COMMAND_KEY));
+    Post(panel, KeyDown("a", B_COMMAND_KEY));
+    Post(panel, KeyDown("c", B_COMMAND_KEY));
     ASSERT_TRUE(panel->Sync());
     std::vector<BMessage> sent = panel->Take();
     EXPECT_EQ(sent.size(), 5u) << "one modification message per change";
@@ -337,7 +300,7 @@ TEST(Controls, TheFieldTakesTypingCopiesAndPastes)
     // that has since lost the focus is dropped.
     panel->fField->Select(3, 6);
     panel->Unlock();
-    Post(panel, Key("v", B_COMMAND_KEY));
+    Post(panel, KeyDown("v", B_COMMAND_KEY));
     BMessage paste(B_PASTE);
     paste.AddString("text", "-0/0/1\nnext line");
     panel->PostMessage(&paste);
@@ -371,10 +334,9 @@ TEST(Controls, ButtonsAndCheckBoxesUnderTheMouse)
         { "a click beside both", BPoint(5, 95), BPoint(5, 95), 0 },
     };
     for (const Case& c : cases) {
-        Post(panel, Mouse(B_MOUSE_DOWN, c.down, B_PRIMARY_MOUSE_BUTTON));
-        BMessage moved = Mouse(B_MOUSE_MOVED, c.up, B_PRIMARY_MOUSE_BUTTON);
-        panel->PostMessage(&moved);
-        Post(panel, Mouse(B_MOUSE_UP, c.up, 0));
+        Post(panel, MouseDown(c.down, { .clicks = 1 }));
+        Post(panel, MouseMoved(c.up, B_PRIMARY_MOUSE_BUTTON));
+        Post(panel, MouseUp(c.up));
         ASSERT_TRUE(panel->Sync()) << c.why;
         std::vector<BMessage> sent = panel->Take();
         if (c.sent == 0)

@@ -9,22 +9,21 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
-#include "Patience.h"
+#include "InputEvents.h"
+#include "MessageInbox.h"
+#include "Waiting.h"
 #include "WindowBackend.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using kit::test::HeadlessWindow;
+using namespace kit::test::input;
 
 namespace {
 
@@ -35,16 +34,14 @@ const uint32 kMsgFollow = FourCC("foll");
 
 // What a shown menu did, as its thread tells it.
 struct Record {
-    std::mutex lock;
-    std::condition_variable changed;
+    Condition changed;
     std::vector<std::string> chosen;
     bool escapeWhileOpen = false;
     bool closed = false;
 
     bool WaitClosed()
     {
-        std::unique_lock guard(lock);
-        return changed.wait_for(guard, std::chrono::microseconds(kPatience), [&] { return closed; });
+        return changed.WaitFor([&] { return closed; });
     }
 };
 
@@ -67,50 +64,26 @@ public:
     }
     ~RecordingMenu() override
     {
-        std::lock_guard guard(fRecord->lock);
-        fRecord->closed = true;
-        fRecord->changed.notify_all();
+        fRecord->changed.Update([&] { fRecord->closed = true; });
     }
 
     void KeyDown(const char* bytes, int32 numBytes) override
     {
-        if (numBytes == 1 && bytes[0] == B_ESCAPE) {
-            std::lock_guard guard(fRecord->lock);
-            fRecord->escapeWhileOpen = true;
-        }
+        if (numBytes == 1 && bytes[0] == B_ESCAPE)
+            fRecord->changed.Update([&] { fRecord->escapeWhileOpen = true; });
         BPopUpMenu::KeyDown(bytes, numBytes);
     }
 
 protected:
     void ItemChosen(BMenuItem* item) override
     {
-        {
-            std::lock_guard guard(fRecord->lock);
-            fRecord->chosen.push_back(item->Label());
-        }
+        fRecord->changed.Update([&] { fRecord->chosen.push_back(item->Label()); });
         BPopUpMenu::ItemChosen(item);
     }
 
 private:
     Record* fRecord;
 };
-
-BMessage Mouse(uint32 what, BPoint where, int32 buttons)
-{
-    BMessage message(what);
-    message.AddPoint("where", where);
-    message.AddInt32("buttons", buttons);
-    message.AddInt32("clicks", 1);
-    return message;
-}
-
-BMessage Key(char code)
-{
-    BMessage message(B_KEY_DOWN);
-    message.AddString("bytes", std::string(1, code));
-    message.AddInt32("key", code);
-    return message;
-}
 
 // Lock on a window that may be deleted already. The kit never touches a gone looper, but the sanitizer's
 // type check at a member call site would read the dangling object, so it is left out here.
@@ -210,11 +183,11 @@ TEST(Menu, PointerAndKeysChooseOrCloseAsAPersonExpects)
             std::string what = gesture.substr(0, gesture.find(' '));
             std::string where = gesture.substr(gesture.find(' ') + 1);
             if (what == "down")
-                PostIfOpen(window, Mouse(B_MOUSE_DOWN, at(where), B_PRIMARY_MOUSE_BUTTON));
+                PostIfOpen(window, MouseDown(at(where)));
             else if (what == "up")
-                PostIfOpen(window, Mouse(B_MOUSE_UP, at(where), 0));
+                PostIfOpen(window, MouseUp(at(where)));
             else if (what == "drag")
-                PostIfOpen(window, Mouse(B_MOUSE_MOVED, at(where), B_SECONDARY_MOUSE_BUTTON));
+                PostIfOpen(window, MouseMoved(at(where), B_SECONDARY_MOUSE_BUTTON));
             else if (what == "key") {
                 char code = where == "down" ? char(B_DOWN_ARROW)
                     : where == "up"         ? char(B_UP_ARROW)
@@ -222,13 +195,13 @@ TEST(Menu, PointerAndKeysChooseOrCloseAsAPersonExpects)
                     : where == "end"        ? char(B_END)
                     : where == "space"      ? char(' ')
                                             : char(B_ENTER);
-                PostIfOpen(window, Key(code));
+                PostIfOpen(window, KeyDown(code));
             }
         }
         // Escape comes last: it finds the menu open only if the gestures left it so.
-        PostIfOpen(window, Key(B_ESCAPE));
+        PostIfOpen(window, KeyDown(B_ESCAPE));
         ASSERT_TRUE(record.WaitClosed()) << c.why;
-        std::lock_guard guard(record.lock);
+        std::lock_guard guard(record.changed.Mutex());
         EXPECT_EQ(record.escapeWhileOpen, c.staysOpen) << c.why;
         EXPECT_EQ(
             record.chosen, c.chosen ? std::vector<std::string> { c.chosen } : std::vector<std::string>())
@@ -240,19 +213,7 @@ TEST(Menu, PointerAndKeysChooseOrCloseAsAPersonExpects)
 // that window; a synchronous Go returns the item.
 TEST(Menu, ChoosingSendsTheMessageAndTheOpenerLetsGoOfThePointer)
 {
-    struct Target : BLooper {
-        std::mutex lock;
-        std::condition_variable arrived;
-        std::vector<uint32> received;
-        void MessageReceived(BMessage* message) override
-        {
-            std::lock_guard guard(lock);
-            received.push_back(message->what);
-            arrived.notify_all();
-        }
-    };
-    auto* target = new Target;
-    target->Run();
+    auto* target = new kit::test::MessageInbox;
 
     struct Opener : BView {
         Opener()
@@ -267,34 +228,31 @@ TEST(Menu, ChoosingSendsTheMessageAndTheOpenerLetsGoOfThePointer)
             menu->SetAsyncAutoDestruct(true);
             menu->Go(Window()->Frame().LeftTop() + where, true, false, true);
             fMenuWindow = menu->Window();
+            fOpened.Set();
         }
         BLooper* fTarget = nullptr;
-        std::atomic<BWindow*> fMenuWindow { nullptr };
+        BWindow* fMenuWindow = nullptr; // once opened
+        Event fOpened;
     };
     auto* window = new BWindow(BRect(10, 10, 110, 110), "opener", B_TITLED_WINDOW, 0);
     auto* opener = new Opener;
     opener->fTarget = target;
     window->AddChild(opener);
     window->Show();
-    BMessage press = Mouse(B_MOUSE_DOWN, BPoint(20, 20), B_SECONDARY_MOUSE_BUTTON);
+    BMessage press = MouseDown(BPoint(20, 20), { .buttons = B_SECONDARY_MOUSE_BUTTON });
     window->PostMessage(&press);
 
-    BWindow* menuWindow = nullptr;
-    bigtime_t deadline = system_time() + kPatience;
-    while ((menuWindow = opener->fMenuWindow) == nullptr && system_time() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(opener->fOpened.Wait());
+    BWindow* menuWindow = opener->fMenuWindow;
     ASSERT_NE(menuWindow, nullptr);
     EXPECT_EQ(HeadlessWindow::Of(window)->PointerReleases(), 1);
-    PostIfOpen(menuWindow, Key(B_DOWN_ARROW));
-    PostIfOpen(menuWindow, Key(B_ENTER));
-    {
-        std::unique_lock guard(target->lock);
-        ASSERT_TRUE(target->arrived.wait_for(
-            guard, std::chrono::microseconds(kPatience), [&] { return !target->received.empty(); }));
-        EXPECT_EQ(target->received, std::vector<uint32> { kMsgAll });
-    }
+    PostIfOpen(menuWindow, KeyDown(B_DOWN_ARROW));
+    PostIfOpen(menuWindow, KeyDown(B_ENTER));
+    std::vector<BMessage> received = target->WaitForCount(1);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].what, kMsgAll);
     if (window->Lock())
         window->Quit();
-    if (target->Lock())
-        target->Quit();
+    target->Stop();
 }

@@ -8,27 +8,26 @@
 #include <Window.h>
 
 #include "HeadlessWindow.h"
+#include "InputEvents.h"
+#include "LooperSync.h"
 #include "Patience.h"
 #include "WindowAccess.h"
 #include "WordCases.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 using kit::test::HeadlessWindow;
+using namespace kit::test::input;
 
 namespace {
 
-const uint32 kMsgSync = FourCC("sync");
 const uint32 kMsgLine = FourCC("line"); // "text", added at the end with a "\n", as the log window does
 const uint32 kMsgLook = FourCC("look"); // the window notes where the view and its bar stand
 const float kLineHeight = 13; // the headless font
@@ -53,6 +52,8 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
+        if (fSync.Handle(message))
+            return;
         if (message->what == kMsgLine) {
             const char* text = message->FindString("text");
             fText->Insert(fText->TextLength(), text, int32(strlen(text)));
@@ -65,25 +66,11 @@ public:
             fLookedTop = fText->Bounds().top;
             return;
         }
-        if (message->what != kMsgSync) {
-            BWindow::MessageReceived(message);
-            return;
-        }
-        std::lock_guard guard(fSyncLock);
-        fSynced = message->GetInt32("n", 0);
-        fSyncChanged.notify_all();
+        BWindow::MessageReceived(message);
     }
 
     // Waits until everything posted so far has been handled.
-    bool Sync()
-    {
-        BMessage sync(kMsgSync);
-        sync.AddInt32("n", ++fSyncSent);
-        PostMessage(&sync);
-        std::unique_lock guard(fSyncLock);
-        return fSyncChanged.wait_for(
-            guard, std::chrono::microseconds(kPatience), [&] { return fSynced >= fSyncSent; });
-    }
+    bool Sync() { return fSync.Sync(this); }
 
     BTextView* fText;
     BScrollBar* fVertical;
@@ -93,10 +80,7 @@ public:
     float fLookedMax = -1;
 
 private:
-    std::mutex fSyncLock;
-    std::condition_variable fSyncChanged;
-    int32 fSynced = 0;
-    int32 fSyncSent = 0;
+    kit::test::LooperSync fSync;
 };
 
 class TextViewGestures : public testing::Test {
@@ -126,32 +110,18 @@ protected:
         Up(up);
     }
 
+    void Post(const BMessage& message) { fWindow->PostMessage(&message); }
+
+    // Each press says how many clicks it makes: presses in quick succession count only as the test says.
     void Down(BPoint where, int32 clicks = 1, int32 modifiers = 0, int32 buttons = B_PRIMARY_MOUSE_BUTTON)
     {
-        BMessage message(B_MOUSE_DOWN);
-        message.AddPoint("where", where);
-        message.AddInt32("buttons", buttons);
-        message.AddInt32("clicks", clicks);
-        message.AddInt32("modifiers", modifiers);
-        fWindow->PostMessage(&message);
+        Post(MouseDown(where, { .buttons = buttons, .modifiers = modifiers, .clicks = clicks }));
     }
 
     // The pointer moves with the primary button still down.
-    void MoveHeld(BPoint where)
-    {
-        BMessage moved(B_MOUSE_MOVED);
-        moved.AddPoint("where", where);
-        moved.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
-        fWindow->PostMessage(&moved);
-    }
+    void MoveHeld(BPoint where) { Post(MouseMoved(where, B_PRIMARY_MOUSE_BUTTON)); }
 
-    void Up(BPoint where)
-    {
-        BMessage release(B_MOUSE_UP);
-        release.AddPoint("where", where);
-        release.AddInt32("buttons", 0);
-        fWindow->PostMessage(&release);
-    }
+    void Up(BPoint where) { Post(MouseUp(where)); }
 
     // Lets the window paint frame after frame until `reached`, asked with the window locked, holds; false
     // once patience has run out.
@@ -171,37 +141,14 @@ protected:
         }
     }
 
-    void Key(const std::string& bytes, int32 modifiers = 0, int32 key = 0)
-    {
-        BMessage message(B_KEY_DOWN);
-        message.AddString("bytes", bytes);
-        message.AddInt32("modifiers", modifiers);
-        if (key != 0)
-            message.AddInt32("key", key);
-        fWindow->PostMessage(&message);
-    }
+    void Key(const std::string& bytes, int32 modifiers, int32 key) { Post(KeyDown(bytes, modifiers, key)); }
 
-    // A key that types no character, as the display sends it: its code in both "bytes" and "key".
-    void Move(char code, int32 modifiers = 0) { Key(std::string(1, code), modifiers, code); }
-
-    void Button(uint32 what, BPoint where, int32 buttons)
-    {
-        BMessage message(what);
-        message.AddPoint("where", where);
-        message.AddInt32("buttons", buttons);
-        if (what == B_MOUSE_DOWN)
-            message.AddInt32("clicks", 1);
-        fWindow->PostMessage(&message);
-    }
+    // A key that types no character: its code in both "bytes" and "key".
+    void Move(char code, int32 modifiers = 0) { Post(KeyDown(code, modifiers)); }
 
     void Wheel(float dx, float dy, int32 modifiers = 0)
     {
-        BMessage message(B_MOUSE_WHEEL_CHANGED);
-        message.AddPoint("where", BPoint(50, 50));
-        message.AddFloat("be:wheel_delta_x", dx);
-        message.AddFloat("be:wheel_delta_y", dy);
-        message.AddInt32("modifiers", modifiers);
-        fWindow->PostMessage(&message);
+        Post(WheelChanged(BPoint(50, 50), dx, dy, modifiers));
     }
 
     // Where the middle of a character cell lies, in window (and view) coordinates.
@@ -436,9 +383,9 @@ TEST_F(TextViewGestures, OnlyThePrimaryButtonSelects)
 TEST_F(TextViewGestures, TypingChangesNothing)
 {
     Click(Cell(0, 0));
-    Key("z");
-    Key(std::string(1, B_BACKSPACE));
-    Key(std::string(1, B_ENTER));
+    Post(KeyDown("z"));
+    Post(KeyDown(B_BACKSPACE));
+    Post(KeyDown(B_ENTER));
     ASSERT_TRUE(fWindow->Sync());
     fWindow->Lock();
     EXPECT_STREQ(fWindow->fText->Text(), "alpha beta 10.0.0.1:514\nsecond line\nthird\n");
@@ -898,8 +845,8 @@ TEST_F(TextViewGestures, AButtonHeldInTheTextKeepsItStillUntilReleased)
     AppendLines(1000);
     for (const Arrival& arrival : kArrivals)
         for (const Case& c : cases) {
-            Button(B_MOUSE_DOWN, Cell(2, 4), B_PRIMARY_MOUSE_BUTTON);
-            Button(B_MOUSE_MOVED, Cell(8, 4), B_PRIMARY_MOUSE_BUTTON);
+            Down(Cell(2, 4));
+            MoveHeld(Cell(8, 4));
             Place pressed = Where();
             std::string selected = Selection();
             EXPECT_EQ(selected, "xxxxxx") << c.why;
@@ -908,13 +855,13 @@ TEST_F(TextViewGestures, AButtonHeldInTheTextKeepsItStillUntilReleased)
             EXPECT_EQ(held.leftTop, pressed.leftTop) << c.why << ": the text stays under the pointer";
             EXPECT_TRUE(held.following) << c.why;
 
-            Button(c.release, Cell(8, 4), 0);
+            Post(c.release == B_MOUSE_UP ? MouseUp(Cell(8, 4)) : MouseMoved(Cell(8, 4)));
             Place released = Where();
             EXPECT_EQ(released.leftTop.y, released.max) << c.why << ": caught up";
             EXPECT_TRUE(released.following) << c.why;
             EXPECT_EQ(Selection(), selected) << c.why;
             if (c.release == B_MOUSE_MOVED)
-                Button(B_MOUSE_UP, Cell(8, 4), 0); // the window still waits for the button to come up
+                Up(Cell(8, 4)); // the window still waits for the button to come up
         }
 }
 

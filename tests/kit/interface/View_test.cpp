@@ -1,3 +1,4 @@
+#include "InputEvents.h"
 #include "RecordingTarget.h"
 #include "ViewAccess.h"
 
@@ -272,10 +273,8 @@ TEST(View, TheWheelScrollsThreeSmallStepsANotch)
         vertical.SetSteps(10, 50);
         horizontal.SetSteps(4, 20);
         target.ScrollTo(BPoint(40, 200));
-        BMessage wheel(B_MOUSE_WHEEL_CHANGED);
-        wheel.AddFloat("be:wheel_delta_x", c.dx);
-        wheel.AddFloat("be:wheel_delta_y", c.dy);
-        wheel.AddInt32("modifiers", c.modifiers);
+        // Handed to the view under the pointer, as the window does.
+        BMessage wheel = kit::test::input::WheelChanged(B_ORIGIN, c.dx, c.dy, c.modifiers);
         BView* receiver = c.over == View ? &target : c.over == VerticalBar ? &vertical : &horizontal;
         receiver->MessageReceived(&wheel);
         EXPECT_EQ(target.Bounds().LeftTop(), c.scrolled) << c.why;

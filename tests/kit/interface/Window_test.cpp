@@ -9,24 +9,23 @@
 #include "FramePacer.h"
 #include "HeadlessDisplay.h"
 #include "HeadlessWindow.h"
+#include "InputEvents.h"
+#include "LooperSync.h"
 #include "Patience.h"
+#include "Waiting.h"
 #include "WindowAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using kit::test::HeadlessWindow;
+using namespace kit::test::input;
 
 namespace {
 
-const uint32 kMsgSync = FourCC("sync");
 const uint32 kMsgInvalidateRow = FourCC("irow");
 
 // Input a view received, in its own coordinates.
@@ -103,6 +102,8 @@ public:
 
     bool QuitRequested() override
     {
+        if (fThreadEnded)
+            SetWhenThreadEnds(fThreadEnded);
         fQuitRequests++;
         fClosingWhileAsked = IsClosing();
         return fAllowQuit;
@@ -110,12 +111,8 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
-        if (message->what == kMsgSync) {
-            std::lock_guard guard(fSyncLock);
-            fSynced = message->GetInt32("n", 0);
-            fSyncChanged.notify_all();
+        if (fSync.Handle(message))
             return;
-        }
         if (message->what == kMsgInvalidateRow) {
             float row = float(message->GetInt32("row", 0) % 100);
             kit::WindowAccess::TopView(this)->Invalidate(BRect(0, row, 100, row));
@@ -126,16 +123,7 @@ public:
     }
 
     // Waits until everything posted so far has been dispatched.
-    bool Sync()
-    {
-        int32 n = ++fSyncSent;
-        BMessage sync(kMsgSync);
-        sync.AddInt32("n", n);
-        PostMessage(&sync);
-        std::unique_lock guard(fSyncLock);
-        return fSyncChanged.wait_for(
-            guard, std::chrono::microseconds(kPatience), [&] { return fSynced >= n; });
-    }
+    bool Sync() { return fSync.Sync(this); }
 
     HeadlessWindow* Headless() const { return HeadlessWindow::Of(this); }
 
@@ -149,30 +137,12 @@ public:
     std::atomic<int32> fQuitRequests { 0 };
     std::atomic<bool> fClosingWhileAsked { false };
     std::atomic<bool>* fDeleted = nullptr;
+    Event* fThreadEnded = nullptr; // set once the window's thread, asked to close, is gone
     int32 fRowsInvalidated = 0;
 
 private:
-    std::mutex fSyncLock;
-    std::condition_variable fSyncChanged;
-    int32 fSynced = 0;
-    int32 fSyncSent = 0;
+    kit::test::LooperSync fSync;
 };
-
-BMessage Mouse(uint32 what, BPoint where, int32 buttons, bigtime_t when = 0)
-{
-    BMessage message(what);
-    message.AddPoint("where", where);
-    message.AddInt32("buttons", buttons);
-    message.AddInt64("when", when != 0 ? when : system_time());
-    return message;
-}
-
-BMessage Key(const char* bytes)
-{
-    BMessage message(B_KEY_DOWN);
-    message.AddString("bytes", bytes);
-    return message;
-}
 
 void Post(BWindow* window, const BMessage& message)
 {
@@ -232,7 +202,7 @@ TEST(Window, MessagesPostedBeforeShowWaitThenRunInOrder)
     FocusableView* view = new FocusableView(window->Bounds(), "view");
     window->AddChild(view);
     for (const char* bytes : { "a", "b", "c" })
-        Post(window, Key(bytes));
+        Post(window, KeyDown(bytes));
     window->Show();
     ASSERT_TRUE(window->Headless()->WaitForShown(true, kPatience));
     ASSERT_TRUE(window->Sync());
@@ -302,10 +272,10 @@ TEST(Window, MouseGoesToTheViewUnderThePointerAndStaysWithItWhileHeld)
     right->AddChild(inner);
     window->Show();
 
-    Post(window, Mouse(B_MOUSE_DOWN, BPoint(120, 30), B_PRIMARY_MOUSE_BUTTON));
-    Post(window, Mouse(B_MOUSE_MOVED, BPoint(20, 30), B_PRIMARY_MOUSE_BUTTON)); // over `left`, still held
-    Post(window, Mouse(B_MOUSE_UP, BPoint(20, 30), 0));
-    Post(window, Mouse(B_MOUSE_MOVED, BPoint(21, 30), 0)); // released: now `left` gets it
+    Post(window, MouseDown(BPoint(120, 30)));
+    Post(window, MouseMoved(BPoint(20, 30), B_PRIMARY_MOUSE_BUTTON)); // over `left`, still held
+    Post(window, MouseUp(BPoint(20, 30)));
+    Post(window, MouseMoved(BPoint(21, 30))); // released: now `left` gets it
     ASSERT_TRUE(window->Sync());
     ASSERT_TRUE(window->Lock());
     ASSERT_EQ(inner->fEvents.size(), 3u);
@@ -344,8 +314,8 @@ TEST(Window, CountsDoubleAndTripleClicks)
     bigtime_t when = system_time();
     for (const Case& c : cases) {
         when += c.after;
-        Post(window, Mouse(B_MOUSE_DOWN, c.where, B_PRIMARY_MOUSE_BUTTON, when));
-        Post(window, Mouse(B_MOUSE_UP, c.where, 0, when + 1));
+        Post(window, MouseDown(c.where, { .when = when })); // no "clicks": the window counts
+        Post(window, MouseUp(c.where, 0, when + 1));
     }
     ASSERT_TRUE(window->Sync());
     ASSERT_TRUE(window->Lock());
@@ -373,7 +343,7 @@ TEST(Window, KeysGoToTheFocusOrElseTheFirstViewThatTakesIt)
     window->AddChild(later);
     window->Show();
 
-    Post(window, Key("x"));
+    Post(window, KeyDown("x"));
     ASSERT_TRUE(window->Sync());
     ASSERT_TRUE(window->Lock());
     ASSERT_EQ(deep->fEvents.size(), 1u) << "depth first: the child of an earlier view comes first";
@@ -382,7 +352,7 @@ TEST(Window, KeysGoToTheFocusOrElseTheFirstViewThatTakesIt)
     window->Unlock();
 
     const char pageDown[] = { B_PAGE_DOWN, 0 };
-    Post(window, Key(pageDown));
+    Post(window, KeyDown(B_PAGE_DOWN));
     ASSERT_TRUE(window->Sync());
     ASSERT_TRUE(window->Lock());
     ASSERT_EQ(plain->fEvents.size(), 1u) << "the focus takes keys even if it would not take focus itself";
@@ -399,10 +369,7 @@ TEST(Window, WheelGoesToTheViewUnderThePointer)
     window->AddChild(left);
     window->AddChild(right);
     window->Show();
-    BMessage wheel(B_MOUSE_WHEEL_CHANGED);
-    wheel.AddPoint("where", BPoint(150, 20));
-    wheel.AddFloat("be:wheel_delta_y", 1);
-    Post(window, wheel);
+    Post(window, WheelChanged(BPoint(150, 20), 0, 1));
     ASSERT_TRUE(window->Sync());
     ASSERT_TRUE(window->Lock());
     ASSERT_EQ(right->fEvents.size(), 1u);
@@ -527,8 +494,10 @@ TEST(Window, CloseAsksQuitRequestedOnTheWindowThread)
 {
     BApplication application("application/x-vnd.test-Probe");
     std::atomic<bool> deleted { false };
+    Event threadEnded;
     TestWindow* window = new TestWindow();
     window->fDeleted = &deleted;
+    window->fThreadEnded = &threadEnded;
     RecordingView* view = new RecordingView(window->Bounds(), "view");
     window->AddChild(view);
     window->Show();
@@ -544,8 +513,7 @@ TEST(Window, CloseAsksQuitRequestedOnTheWindowThread)
 
     window->fAllowQuit = true;
     window->PostMessage(B_QUIT_REQUESTED);
-    for (bigtime_t end = system_time() + kPatience; application.CountWindows() > 0 && system_time() < end;)
-        std::this_thread::yield();
+    ASSERT_TRUE(threadEnded.Wait());
     EXPECT_EQ(application.CountWindows(), 0) << "unregistered once deleted";
     EXPECT_TRUE(deleted);
 }

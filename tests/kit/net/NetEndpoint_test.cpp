@@ -1,5 +1,6 @@
 #include <NetAddress.h>
 #include <NetEndpoint.h>
+#include <Patience.h>
 #include <UdpSender.h>
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ TEST(NetEndpoint, ListensOnTheFamilyLeftWhenTheOtherIsTaken)
         EXPECT_EQ(endpoint.Socket(c.taken), -1) << taken;
         EXPECT_EQ(endpoint.LocalAddress().Family(), c.heard) << taken;
 
-        endpoint.SetTimeout(5000000);
+        endpoint.SetTimeout(kPatience);
         ASSERT_TRUE(SendTo(c.heard, port, "heard")) << taken;
         char buffer[16];
         BNetAddress from;

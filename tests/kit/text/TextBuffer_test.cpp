@@ -2,6 +2,7 @@
 // blocks are packed, for texts shaped to put lines on and across the block edges.
 
 #include "BlockPacker.h"
+#include "Patience.h"
 #include "TextBuffer.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ void Fill(TextBuffer& buffer, const std::string& text)
         ASSERT_TRUE(buffer.Append(text.data() + done, int64(length)));
         done += length;
     }
-    ASSERT_TRUE(kit::BlockPacker::WaitUntilIdle(60'000'000));
+    ASSERT_TRUE(kit::BlockPacker::WaitUntilIdle(kPatience));
 }
 
 std::vector<int64> LineStarts(const std::string& text)
@@ -215,7 +216,7 @@ TEST(TextBuffer, InsertsAndErasesInPackedText)
         ASSERT_TRUE(buffer.Insert(e.offset, e.insert.data(), int64(e.insert.size()))) << e.why;
         text.erase(size_t(e.offset), size_t(e.erase));
         text.insert(size_t(e.offset), e.insert);
-        ASSERT_TRUE(kit::BlockPacker::WaitUntilIdle(60'000'000));
+        ASSERT_TRUE(kit::BlockPacker::WaitUntilIdle(kPatience));
         ExpectSameText(buffer, text, e.why);
     }
 }
@@ -228,7 +229,7 @@ TEST(TextBuffer, AShortTextGivenBlocksInTheMiddle)
     const std::string middle = Lines(2 * kBlock + 300, 110, 14);
     ASSERT_TRUE(buffer.Insert(11, middle.data(), int64(middle.size())));
     text.insert(11, middle);
-    ASSERT_TRUE(kit::BlockPacker::WaitUntilIdle(60'000'000));
+    ASSERT_TRUE(kit::BlockPacker::WaitUntilIdle(kPatience));
     EXPECT_GT(buffer.CountPackedBlocks(), 0);
     ExpectSameText(buffer, text, "a short text given two blocks in the middle");
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 extern char** environ;
@@ -112,107 +113,104 @@ Window Focus(Display* display)
     return window;
 }
 
+// Asks the manager, as a pager or a person would, with a client message to the root window.
+void AskTheManager(XProbe& probe, Window window, const char* type, long first, long second)
+{
+    Display* display = probe.display();
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = probe.Intern(type);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = first;
+    message.xclient.data.l[1] = second;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+        &message);
+    XFlush(display);
+}
+
 } // namespace
 
-TEST(X11WindowManager, ContentStaysAtTheFrameAndTheManagersCloseAsksQuitRequested)
+// The window shown under openbox, once openbox has framed it.
+class X11WindowManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (system("command -v openbox >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "openbox is not installed";
+        fManager = std::make_unique<WindowManager>();
+        ASSERT_TRUE(fManager->Started());
+        ASSERT_TRUE(ManagesWindows(fProbe)) << "openbox did not start";
+
+        fWindow = new ManagedWindow();
+        fWindow->Show();
+        fXWindow = fProbe.WaitForWindow("Managed probe");
+        ASSERT_NE(fXWindow, Window(None));
+        // Managed once the manager has framed it.
+        ASSERT_TRUE(fProbe.WaitFor(
+            [&] { return !fProbe.Property32(fXWindow, fProbe.Intern("_NET_FRAME_EXTENTS")).empty(); }));
+    }
+
+    void TearDown() override
+    {
+        if (fWindow != nullptr && fWindow->Lock())
+            fWindow->Quit();
+    }
+
+    XProbe fProbe;
+    std::unique_ptr<WindowManager> fManager;
+    ManagedWindow* fWindow = nullptr;
+    Window fXWindow = None;
+};
+
+TEST_F(X11WindowManager, ContentStaysAtTheFrameAndTheManagersCloseAsksQuitRequested)
 {
-    if (system("command -v openbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "openbox is not installed";
-    XProbe probe;
-    Display* display = probe.display();
+    Display* display = fProbe.display();
     Window root = DefaultRootWindow(display);
-    WindowManager manager;
-    ASSERT_TRUE(manager.Started());
-    ASSERT_TRUE(ManagesWindows(probe)) << "openbox did not start";
-
-    ManagedWindow* window = new ManagedWindow();
-    window->Show();
-    Window xwindow = probe.WaitForWindow("Managed probe");
-    ASSERT_NE(xwindow, Window(None));
-    // Managed once the manager has framed it.
-    ASSERT_TRUE(probe.WaitFor(
-        [&] { return !probe.Property32(xwindow, probe.Intern("_NET_FRAME_EXTENTS")).empty(); }));
-
     auto contentAt = [&](int* x, int* y, unsigned int* width, unsigned int* height) {
         Window unused;
         int ignored;
         unsigned int border;
         unsigned int depth;
-        XGetGeometry(display, xwindow, &unused, &ignored, &ignored, width, height, &border, &depth);
-        XTranslateCoordinates(display, xwindow, root, 0, 0, x, y, &unused);
+        XGetGeometry(display, fXWindow, &unused, &ignored, &ignored, width, height, &border, &depth);
+        XTranslateCoordinates(display, fXWindow, root, 0, 0, x, y, &unused);
     };
     int x = 0;
     int y = 0;
     unsigned int width = 0;
     unsigned int height = 0;
-    EXPECT_TRUE(probe.WaitFor([&] {
+    EXPECT_TRUE(fProbe.WaitFor([&] {
         contentAt(&x, &y, &width, &height);
         return x == 10 && y == 175;
     })) << "content at "
         << x << "," << y;
     EXPECT_EQ(width, 331u);
     EXPECT_EQ(height, 141u);
-    ASSERT_TRUE(window->Lock());
-    EXPECT_EQ(window->Frame(), BRect(10, 175, 340, 315));
-    window->Unlock();
+    ASSERT_TRUE(fWindow->Lock());
+    EXPECT_EQ(fWindow->Frame(), BRect(10, 175, 340, 315));
+    fWindow->Unlock();
 
     // The manager's close button: _NET_CLOSE_WINDOW makes it send WM_DELETE_WINDOW.
-    XEvent close = {};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = xwindow;
-    close.xclient.message_type = probe.Intern("_NET_CLOSE_WINDOW");
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = CurrentTime;
-    close.xclient.data.l[1] = 2; // a pager or a person
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &close);
-    XFlush(display);
-    EXPECT_TRUE(probe.WaitFor([&] { return window->fQuitRequests == 1; }));
-
-    if (window->Lock())
-        window->Quit();
+    AskTheManager(fProbe, fXWindow, "_NET_CLOSE_WINDOW", CurrentTime, 2); // 2: a pager or a person
+    EXPECT_TRUE(fProbe.WaitFor([&] { return fWindow->fQuitRequests == 1; }));
 }
 
 // Under a window manager the focus is its to give. A click that reaches the window without it, while
 // another window has the focus, leaves the focus there: the window does not take it for itself.
-TEST(X11WindowManager, TheManagersFocusIsNotFought)
+TEST_F(X11WindowManager, TheManagersFocusIsNotFought)
 {
-    if (system("command -v openbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "openbox is not installed";
-    XProbe probe;
-    Display* display = probe.display();
-    Window root = DefaultRootWindow(display);
-    WindowManager manager;
-    ASSERT_TRUE(manager.Started());
-    ASSERT_TRUE(ManagesWindows(probe)) << "openbox did not start";
-
-    ManagedWindow* window = new ManagedWindow();
-    window->Show();
-    Window xwindow = probe.WaitForWindow("Managed probe");
-    ASSERT_NE(xwindow, Window(None));
-    ASSERT_TRUE(probe.WaitFor(
-        [&] { return !probe.Property32(xwindow, probe.Intern("_NET_FRAME_EXTENTS")).empty(); }));
-
+    Display* display = fProbe.display();
     // Another client's window, which the manager is asked to focus as a pager would.
-    Window other = XCreateSimpleWindow(display, root, 500, 175, 100, 100, 0, 0, 0);
+    Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 500, 175, 100, 100, 0, 0, 0);
     XMapWindow(display, other);
-    ASSERT_TRUE(probe.WaitFor([&] { return !probe.Property32(other, probe.Intern("WM_STATE")).empty(); }));
-    XEvent activate = {};
-    activate.xclient.type = ClientMessage;
-    activate.xclient.window = other;
-    activate.xclient.message_type = probe.Intern("_NET_ACTIVE_WINDOW");
-    activate.xclient.format = 32;
-    activate.xclient.data.l[0] = 2; // a pager or a person
-    activate.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
-    XFlush(display);
-    ASSERT_TRUE(probe.WaitFor([&] { return Focus(display) == other; })) << "openbox did not focus the other";
+    ASSERT_TRUE(fProbe.WaitFor([&] { return !fProbe.Property32(other, fProbe.Intern("WM_STATE")).empty(); }));
+    AskTheManager(fProbe, other, "_NET_ACTIVE_WINDOW", 2, CurrentTime); // 2: a pager or a person
+    ASSERT_TRUE(fProbe.WaitFor([&] { return Focus(display) == other; })) << "openbox did not focus the other";
 
-    probe.SendButton(xwindow, 1, 30, 40, 0, true);
-    probe.SendButton(xwindow, 1, 30, 40, Button1Mask, false);
-    ASSERT_TRUE(probe.WaitFor([&] { return window->fView->fClicks == 1; }));
+    fProbe.SendButton(fXWindow, 1, 30, 40, 0, true);
+    fProbe.SendButton(fXWindow, 1, 30, 40, Button1Mask, false);
+    ASSERT_TRUE(fProbe.WaitFor([&] { return fWindow->fView->fClicks == 1; }));
     EXPECT_EQ(Focus(display), other);
 
     XDestroyWindow(display, other);
-    if (window->Lock())
-        window->Quit();
 }

@@ -1,0 +1,100 @@
+// The window's thread and its connection: no event may wait in Xlib's queue while the thread sleeps on the
+// connection's descriptor.
+
+#include "X11WindowFixture.h"
+
+#include "Waiting.h"
+
+#include <poll.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Counts what the backend posts, as the window's queue would receive it.
+class CountingHost : public NullHost {
+public:
+    void PostEvent(const BMessage&) override
+    {
+        fChanged.Update([&] { fPosted++; });
+    }
+    int Posted()
+    {
+        std::lock_guard guard(fChanged.Mutex());
+        return fPosted;
+    }
+    // False when fewer than `count` have come in time, or once Abandon was called.
+    bool WaitForPosted(int count)
+    {
+        fChanged.WaitFor([&] { return fPosted >= count || fAbandoned; });
+        std::lock_guard guard(fChanged.Mutex());
+        return fPosted >= count && !fAbandoned;
+    }
+    void Abandon()
+    {
+        fChanged.Update([&] { fAbandoned = true; });
+    }
+
+private:
+    Condition fChanged;
+    int fPosted = 0;
+    bool fAbandoned = false;
+};
+
+} // namespace
+
+// The window's thread sleeps on the connection's descriptor once ProcessEvents returns. An event that
+// its last Xlib call read into the client's queue would wait there unseen, the descriptor quiet, until some
+// later event happened to wake the thread: a paste would stall halfway. Bursts from another client, whose
+// events come in while the backend is busy with those before them, reach that moment now and then.
+TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
+{
+    CountingHost host;
+    kit::WindowSpec setup;
+    setup.frame = BRect(10, 10, 109, 59);
+    setup.title = "Event burst probe";
+    std::string error;
+    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
+    ASSERT_NE(backend, nullptr) << error;
+    backend->Show();
+    XProbe probe;
+    const Window window = probe.WaitForWindow(setup.title);
+    ASSERT_NE(window, Window(None));
+
+    const int kRounds = 500;
+    const int kBurst = 8;
+    std::atomic<int> sent { 0 };
+    std::thread sender([&] {
+        for (int round = 0; round < kRounds; round++) {
+            for (int i = 0; i < kBurst; i++)
+                probe.SendButton(window, 5, 5, 5, 0, true); // a wheel step: one message each
+            // Once the server has answered, the burst is on the backend's descriptor or already read.
+            XSync(probe.display(), False);
+            sent += kBurst;
+            // Each burst ends with an event that nothing comes after to wake the reader.
+            if (!host.WaitForPosted(sent))
+                return;
+        }
+    });
+    // What the window's thread does: handle everything, coming back at once for what a pass had to leave
+    // (its time is bounded, and a loaded machine runs out of it often), then sleep on the descriptor.
+    const int fd = backend->ConnectionFd();
+    bool stuck = false;
+    while (!stuck) {
+        backend->ProcessEvents();
+        if (host.Posted() == kRounds * kBurst)
+            break;
+        if (backend->HasEventsLeft())
+            continue;
+        pollfd ready = { fd, POLLIN, 0 };
+        if (poll(&ready, 1, 2000) > 0 || sent == host.Posted())
+            continue;
+        // A delivered burst is unread and the descriptor quiet: Xlib has it, and nothing will wake us.
+        stuck = poll(&ready, 1, 100) == 0;
+    }
+    host.Abandon();
+    sender.join();
+    EXPECT_FALSE(stuck) << "events left in Xlib's queue with the descriptor quiet, after " << host.Posted();
+    EXPECT_EQ(host.Posted(), kRounds * kBurst);
+}
