@@ -7,7 +7,6 @@
 #include <Message.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -96,7 +95,6 @@ private:
     std::unique_ptr<TMatchers> fMatchers;
     bool fFindsNothing = false; // an invalid query: nothing matches
     int64 fSearched = 0; // everything before this has been searched
-    bigtime_t fStarted = 0;
     int64 fOlderEnd = 0; // where the lines of the log as it was at the start end
 };
 
@@ -109,7 +107,6 @@ TMatchFeed::Core::Core(const TFindQuery& query, std::shared_ptr<const kit::TextS
     , fLatest(text != nullptr ? std::move(text) : kit::TextSnapshot::Empty())
     , fLastText(system_time())
 {
-    fStarted = system_time();
 }
 
 void TMatchFeed::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
@@ -288,10 +285,7 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
             fSearched = through;
             return true;
         };
-        bigtime_t t0 = system_time();
-        bool ok = search.MatchingLines(fSearched, WholeLinesEnd(*text, fSearched), take);
-        fprintf(stderr, "MatchingLines %.3f s since start %.3f\n", (system_time() - t0) / 1e6, (system_time() - fStarted) / 1e6);
-        if (!ok)
+        if (!search.MatchingLines(fSearched, WholeLinesEnd(*text, fSearched), take))
             return;
         Queue(none, text, fSearched < fOlderEnd);
         std::lock_guard guard(fLock);

@@ -21,6 +21,7 @@ namespace {
 
 enum : uint32 {
     kMsgShowLine = FourCC("mshl"), // Return, the context menu's Show in Log
+    kMsgStartHighlights = FourCC("mhst"), // the window's first message
 };
 
 // Lines listed in one pass: a few milliseconds of the window's thread, so that a window filling with
@@ -52,7 +53,6 @@ TMatchesWindow::TMatchesWindow(BLooper* log, int64 id, const TFindQuery& query,
     , fLog(log)
     , fId(id)
     , fQuery(query)
-    , fHighlighter(query)
 {
     LayOutStatusLine();
     SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED,
@@ -62,7 +62,7 @@ TMatchesWindow::TMatchesWindow(BLooper* log, int64 id, const TFindQuery& query,
         fLines = std::make_shared<kit::LineMap>(text);
         BTextView* view = fView->fTextView;
         view->SetDocument(fLines);
-        view->SetDecorator(&fHighlighter);
+        PostMessage(kMsgStartHighlights);
         // Last: from here on it posts the lines it finds, which wait in the queue until the window is shown.
         fFeed = std::make_shared<TMatchFeed>(query, std::move(text), this, log);
     } catch (const std::bad_alloc&) {
@@ -81,6 +81,18 @@ TMatchesWindow::~TMatchesWindow()
     if (fFeed != nullptr)
         fFeed->Stop();
     fView->fTextView->SetDecorator(nullptr);
+}
+
+// Without the memory for them the lines show without highlights, and the window goes on.
+void TMatchesWindow::StartHighlights()
+{
+    try {
+        BTextView* view = fView->fTextView;
+        fHighlighter = std::make_unique<THighlighter>(fQuery, [view] { view->Invalidate(); });
+        view->SetDecorator(fHighlighter.get());
+    } catch (const std::bad_alloc&) {
+        fHighlighter.reset();
+    }
 }
 
 // A strip of the panel's colour along the bottom, under the text's bars, as tall as a line of the kit's
@@ -126,6 +138,9 @@ void TMatchesWindow::MessageReceived(BMessage* message)
         break;
     case kMsgShowLine:
         ShowSelectedLine();
+        break;
+    case kMsgStartHighlights:
+        StartHighlights();
         break;
     default:
         TReadingWindow::MessageReceived(message);

@@ -71,6 +71,7 @@ protected:
 
 private:
     void LayOutStatusLine();
+    void StartHighlights();
     bool IsDoubleClick(BMessage* message) const;
     void TakeMatches();
     bool ListHeldLines();
@@ -81,7 +82,9 @@ private:
     BLooper* fLog;
     int64 fId;
     TFindQuery fQuery;
-    THighlighter fHighlighter;
+    // Made on the window's thread: compiling an expression may take a third of a second, which the log
+    // window's thread, where this window is built, must not wait.
+    std::unique_ptr<THighlighter> fHighlighter;
     std::shared_ptr<kit::LineMap> fLines;
     std::shared_ptr<TMatchFeed> fFeed;
     // Taken from the feed and not listed yet: a pass lists only so many, and memory may be short.

@@ -1,7 +1,8 @@
 // Fills a text view with ten million lines of the realistic syslog corpus (bench/corpus), as the log window
 // holds them, then opens a Matches window over it for each of a few queries and reports:
 //   - the time until the window lists every line of the log that matches (its status says it has read the
-//     older log), against one thread matching line by line, which also counts the lines to expect;
+//     older log), against one thread matching line by line, which also counts the lines to expect, and
+//     against counting the query's matches on as many workers (TTextSearch::Count);
 //   - that the window's text is exactly those lines, each followed by "\n";
 //   - the resident memory the window holds once filled, in all and for each line it lists (after a first
 //     window, unmeasured, has made what every window shares);
@@ -13,14 +14,14 @@
 // Usage: bench_matches [lines]   (default 10000000)
 
 #include "Corpus.h"
-#include "MatchesWindow.h"
 #include "Matcher.h"
-#include "TextSearch.h"
-#include "WorkerPool.h"
+#include "MatchesWindow.h"
 #include "MessageInbox.h"
+#include "TextSearch.h"
 #include "View.h"
 #include "ViewAccess.h"
 #include "WindowAccess.h"
+#include "WorkerPool.h"
 
 #include <LineMap.h>
 #include <TextSnapshot.h>
@@ -34,9 +35,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <thread>
-#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -177,7 +178,6 @@ Fill FillWindow(BWindow* log, std::shared_ptr<const kit::TextSnapshot> text, con
     // What the cases before left in the heap is not this window's.
     malloc_trim(0);
     int64 before = Resident();
-    if (getenv("SMAPS")) { std::string cmd = "echo BEFORE >&2; awk '/^[0-9a-f]+-/ {r=$0} /^Rss:/ && $2 > 1000 {print $2, r}' /proc/" + std::to_string(getpid()) + "/smaps >&2"; if (system(cmd.c_str())) {} }
     CountingTarget target;
     std::vector<double> frames;
     double start = Now();
@@ -194,8 +194,6 @@ Fill FillWindow(BWindow* log, std::shared_ptr<const kit::TextSnapshot> text, con
     // The window's thread and the feed's may still be letting go of what the fill took.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     fill.memory = Resident() - before;
-    if (getenv("MINFO")) malloc_info(0, stderr);
-    if (getenv("SMAPS")) { std::string cmd = "awk '/^[0-9a-f]+-/ {r=$0} /^Rss:/ && $2 > 1000 {print $2, r}' /proc/" + std::to_string(getpid()) + "/smaps >&2"; if (system(cmd.c_str())) {} }
     window->Lock();
     auto map = std::static_pointer_cast<kit::LineMap>(window->fView->fTextView->Document());
     fill.lines = map->CountMapped();
@@ -216,7 +214,6 @@ int main(int argc, char** argv)
 {
     int64 lines = argc > 1 ? atoll(argv[1]) : 10'000'000;
     setvbuf(stdout, nullptr, _IOLBF, 0); // a row at a time, for a run that takes minutes
-    if (getenv("MMAPT")) mallopt(M_MMAP_THRESHOLD, atoi(getenv("MMAPT")));
     BWindow* log = new BWindow(BRect(0, 0, 1919, 1079), "bench", B_DOCUMENT_WINDOW, 0);
     BRect textRect = log->Bounds();
     BTextView* view = new BTextView(textRect, "log", textRect, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
@@ -255,7 +252,8 @@ int main(int argc, char** argv)
         { "plain, \"down\"", TFindQuery { "down", false, false }, 0.5 },
         { "plain, \"sshd\"", TFindQuery { "sshd", false, false }, 0.5 },
         { "plain, nowhere", TFindQuery { "xyzzy", false, false }, 0.5 },
-        { "expression, an interface going down", TFindQuery { "changed state to (down|up)", false, true }, 1.0 },
+        { "expression, an interface going down", TFindQuery { "changed state to (down|up)", false, true },
+            1.0 },
         { "expression, an address", TFindQuery { "from [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+", false, true },
             1.0 },
     };
@@ -263,32 +261,35 @@ int main(int argc, char** argv)
     // Once unmeasured: the first window makes what every later one shares (the readers that decode the
     // log's blocks on the workers' threads, the threads' heaps).
     FillWindow(log, text, TFindQuery { "xyzzy", false, false }, owner, Digest().value);
-    printf("| query | lines listed | fill, s | × one thread line by line | exact | resident once filled, MB "
+    printf("| query | lines listed | fill, s | × one thread line by line | × counting them | exact | "
+           "resident once filled, MB "
            "| per line, B | frame while filling, µs (worst) |\n");
-    printf("|---|---|---|---|---|---|---|---|\n");
+    printf("|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::string> verdicts;
     for (const Case& c : cases) {
         if (argc > 2 && strstr(c.name, argv[2]) == nullptr)
             continue;
         Expected expected = LineByLine(*text, c.query);
-        fprintf(stderr, "count %.3f\n", CountTime(*text, c.query));
+        double counting = CountTime(*text, c.query);
         Fill fill = FillWindow(log, text, c.query, owner, expected.digest);
         double perLine = fill.lines > 0 ? double(fill.memory) / double(fill.lines) : 0;
-        printf("| %s | %lld | %.3f | %.2f | %s | %.1f | %.1f | %.1f (%.0f) |\n", c.name,
+        printf("| %s | %lld | %.3f | %.2f | %.2f | %s | %.1f | %.1f | %.1f (%.0f) |\n", c.name,
             static_cast<long long>(fill.lines), fill.seconds, fill.seconds / expected.seconds,
-            fill.exact && fill.lines == expected.lines ? "yes" : "NO", double(fill.memory) / 1e6, perLine,
-            fill.frames.median * 1e6, fill.frames.worst * 1e6);
+            fill.seconds / counting, fill.exact && fill.lines == expected.lines ? "yes" : "NO",
+            double(fill.memory) / 1e6, perLine, fill.frames.median * 1e6, fill.frames.worst * 1e6);
         char verdict[256];
         snprintf(verdict, sizeof verdict, "%s: %s listed in %.3f s (target %.1f s)%s",
             Verdict(fill.seconds <= c.target && fill.exact), c.name, fill.seconds, c.target,
             fill.exact ? "" : ", NOT the lines expected");
         verdicts.push_back(verdict);
         if (c.query.text == "<") {
-            snprintf(verdict, sizeof verdict, "%s: %.1f B resident for each of %lld lines listed (target 8 B)",
-                Verdict(perLine <= 8), perLine, static_cast<long long>(fill.lines));
+            snprintf(verdict, sizeof verdict,
+                "%s: %.1f B resident for each of %lld lines listed (target 8 B)", Verdict(perLine <= 8),
+                perLine, static_cast<long long>(fill.lines));
             verdicts.push_back(verdict);
         }
-        snprintf(verdict, sizeof verdict, "%s: %s, a frame of the log while filling within 1.5 × idle: %.2f ×",
+        snprintf(verdict, sizeof verdict,
+            "%s: %s, a frame of the log while filling within 1.5 × idle: %.2f ×",
             Verdict(fill.frames.median <= 1.5 * idleFrames.median), c.name,
             fill.frames.median / idleFrames.median);
         verdicts.push_back(verdict);
