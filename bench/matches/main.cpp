@@ -8,8 +8,8 @@
 //     window, unmeasured, has made what every window shares);
 //   - the time to draw a frame of the log's full-HD window while the Matches window fills, against idle.
 // Targets: plain text within 0.5 s, an expression within 1 s; at most 8 bytes a line listed (from the
-// query that lists every line, where the window's fixed costs weigh least); frames while filling within
-// 1.5 x idle.
+// query that lists every line, where the window's fixed costs weigh least); the log's frames keep pace
+// while it fills: none takes longer than a frame interval.
 //
 // Usage: bench_matches [lines]   (default 10000000)
 
@@ -289,8 +289,9 @@ int main(int argc, char** argv)
             verdicts.push_back(verdict);
         }
         snprintf(verdict, sizeof verdict,
-            "%s: %s, a frame of the log while filling within 1.5 × idle: %.2f ×",
-            Verdict(fill.frames.median <= 1.5 * idleFrames.median), c.name,
+            "%s: %s, the log's frames keep pace while filling: the longest %.1f ms (a frame is 16.7 ms), "
+            "the median %.2f × idle",
+            Verdict(fill.frames.worst <= 1.0 / 60), c.name, fill.frames.worst * 1e3,
             fill.frames.median / idleFrames.median);
         verdicts.push_back(verdict);
     }
