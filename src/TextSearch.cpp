@@ -329,9 +329,11 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
                 size_t matchEnd = 0;
                 for (size_t from = 0;
                      from < piece.size() && matcher.FindFirst(piece, from, &matchStart, &matchEnd);) {
-                    const void* before = memrchr(data, '\n', matchStart);
+                    // `from` starts a line, so the match's line starts there or after; looking back no
+                    // further keeps the whole piece linear (the sanitizers' memrchr reads all it is given).
+                    const void* before = memrchr(data + from, '\n', matchStart - from);
                     size_t lineStart
-                        = before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : 0;
+                        = before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : from;
                     const void* after = memchr(data + matchEnd, '\n', piece.size() - matchEnd);
                     size_t lineEnd
                         = after != nullptr ? size_t(static_cast<const char*>(after) - data) : piece.size();

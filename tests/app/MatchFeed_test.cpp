@@ -233,7 +233,8 @@ TEST_F(MatchFeedTest, AWindowThatTakesNothingIsToldAgainAndLosesNothing)
     ASSERT_GT(log.size(), size_t(2 << 18)) << "more lines than may wait for the window";
     TMatchFeed feed(TFindQuery { "seq=", false, false }, Stored(text)->Snapshot(), fWindow, fLog, 1);
     ASSERT_TRUE(fWindow->WaitForMore(0));
-    ASSERT_TRUE(fWindow->WaitForMore(1, std::chrono::seconds(3) + kPatienceDuration)) << "told again";
+    // Told again a second after the queue is full, which takes the search a while under the sanitizers.
+    ASSERT_TRUE(fWindow->WaitForMore(1, std::chrono::seconds(3) + 3 * kPatienceDuration)) << "told again";
     Taker taker(feed, fWindow);
     taker.TakeOnce();
     EXPECT_TRUE(taker.Reading()) << "the feed waited with a full queue";
