@@ -1,11 +1,31 @@
 #include "FindMessages.h"
 
+namespace {
+
+// A query goes the same way in every message that carries one.
+void AddQuery(BMessage* message, const TFindQuery& query)
+{
+    message->AddString("text", query.text);
+    message->AddBool("match case", query.matchCase);
+    message->AddBool("regex", query.regex);
+}
+
+TFindQuery QueryOf(const BMessage& message)
+{
+    TFindQuery query;
+    const char* text = message.FindString("text");
+    query.text = text != nullptr ? text : "";
+    query.matchCase = message.GetBool("match case", false);
+    query.regex = message.GetBool("regex", false);
+    return query;
+}
+
+} // namespace
+
 BMessage TFindCommand::ToMessage() const
 {
     BMessage message(MSG_FIND);
-    message.AddString("text", query.text);
-    message.AddBool("match case", query.matchCase);
-    message.AddBool("regex", query.regex);
+    AddQuery(&message, query);
     message.AddInt32("direction", direction);
     return message;
 }
@@ -13,10 +33,7 @@ BMessage TFindCommand::ToMessage() const
 TFindCommand TFindCommand::FromMessage(const BMessage& message)
 {
     TFindCommand command;
-    const char* text = message.FindString("text");
-    command.query.text = text != nullptr ? text : "";
-    command.query.matchCase = message.GetBool("match case", false);
-    command.query.regex = message.GetBool("regex", false);
+    command.query = QueryOf(message);
     command.direction = message.GetInt32("direction", 1);
     return command;
 }
@@ -117,4 +134,53 @@ TFindMatcher TFindMatcher::FromMessage(const BMessage& message)
     TFindMatcher matcher;
     matcher.generation = message.GetInt64("generation", -1);
     return matcher;
+}
+
+BMessage TShowMatches::ToMessage() const
+{
+    BMessage message(MSG_SHOW_MATCHES);
+    AddQuery(&message, query);
+    return message;
+}
+
+TShowMatches TShowMatches::FromMessage(const BMessage& message)
+{
+    return TShowMatches { QueryOf(message) };
+}
+
+BMessage TMatchesTextWanted::ToMessage() const
+{
+    BMessage message(MSG_MATCHES_TEXT_WANTED);
+    message.AddInt64("length", length);
+    return message;
+}
+
+TMatchesTextWanted TMatchesTextWanted::FromMessage(const BMessage& message)
+{
+    return TMatchesTextWanted { message.GetInt64("length", 0) };
+}
+
+BMessage TMatchesClose::ToMessage() const
+{
+    BMessage message(MSG_MATCHES_CLOSE);
+    message.AddInt64("window", window);
+    return message;
+}
+
+TMatchesClose TMatchesClose::FromMessage(const BMessage& message)
+{
+    return TMatchesClose { message.GetInt64("window", -1) };
+}
+
+BMessage TLogLine::ToMessage() const
+{
+    BMessage message(MSG_SHOW_LOG_LINE);
+    message.AddInt64("start", start);
+    message.AddInt64("end", end);
+    return message;
+}
+
+TLogLine TLogLine::FromMessage(const BMessage& message)
+{
+    return TLogLine { message.GetInt64("start", 0), message.GetInt64("end", 0) };
 }

@@ -9,6 +9,13 @@
 //   MSG_FIND_MATCHER      the finder has a matcher of the query ready for the window (TFindMatcher);
 //   MSG_FIND_TEXT_WANTED  the finder is ready for newer text; it carries nothing;
 //   MSG_FIND_HIDDEN       the Find window has been closed (it hides); it carries nothing.
+// and of listing the lines that match in a window of their own (MatchesWindow.h):
+//   MSG_SHOW_MATCHES          the Find window asks the log window for a Matches window (TShowMatches);
+//   MSG_MATCHES_TEXT_WANTED   a Matches window's feed is ready for newer text (TMatchesTextWanted);
+//   MSG_MATCHES_MORE          to a Matches window: its feed has found more, or has more to say; it carries
+//                             nothing, the lines wait in the feed (MatchFeed.h);
+//   MSG_MATCHES_CLOSE         a Matches window asks the log window to close it (TMatchesClose);
+//   MSG_SHOW_LOG_LINE         a Matches window asks the log window to show one of its lines (TLogLine).
 
 #include "LineBuckets.h"
 #include "Matcher.h"
@@ -26,6 +33,11 @@ enum : uint32 {
     MSG_FIND_MATCHER = FourCC("fmat"),
     MSG_FIND_TEXT_WANTED = FourCC("fwnt"),
     MSG_FIND_HIDDEN = FourCC("fhdn"),
+    MSG_SHOW_MATCHES = FourCC("msho"),
+    MSG_MATCHES_TEXT_WANTED = FourCC("mwnt"),
+    MSG_MATCHES_MORE = FourCC("mmor"),
+    MSG_MATCHES_CLOSE = FourCC("mclo"),
+    MSG_SHOW_LOG_LINE = FourCC("mlin"),
 };
 
 // What the person asks for: the query, and which way.
@@ -78,4 +90,37 @@ struct TFindMatcher {
 
     BMessage ToMessage() const;
     static TFindMatcher FromMessage(const BMessage& message);
+};
+
+// The query a Matches window lists the lines of, fixed when it opens.
+struct TShowMatches {
+    TFindQuery query;
+
+    BMessage ToMessage() const;
+    static TShowMatches FromMessage(const BMessage& message);
+};
+
+// How much of the log a feed has been handed: newer text than that is what it wants.
+struct TMatchesTextWanted {
+    int64 length = 0;
+
+    BMessage ToMessage() const;
+    static TMatchesTextWanted FromMessage(const BMessage& message);
+};
+
+// Which Matches window is to close: the number the log window gave it.
+struct TMatchesClose {
+    int64 window = -1;
+
+    BMessage ToMessage() const;
+    static TMatchesClose FromMessage(const BMessage& message);
+};
+
+// A line of the log, [start, end) without its "\n", in the log's offsets.
+struct TLogLine {
+    int64 start = 0;
+    int64 end = 0;
+
+    BMessage ToMessage() const;
+    static TLogLine FromMessage(const BMessage& message);
 };

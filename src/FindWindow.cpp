@@ -12,6 +12,7 @@
 #include <TextControl.h>
 #include <View.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,6 +22,7 @@ enum : uint32 {
     kMsgNext = FourCC("fnxt"),
     kMsgPrevious = FourCC("fprv"),
     kMsgHide = FourCC("fhid"),
+    kMsgShowMatches = FourCC("fmat"),
 };
 
 const float kMargin = 10;
@@ -72,10 +74,12 @@ TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
     fMatchCase = new BCheckBox(none, "match case", "Match case", new BMessage(kMsgTyped));
     fRegex = new BCheckBox(none, "regex", "Regular expression", new BMessage(kMsgTyped));
     fStatus = new BStringView(none, "status", "");
+    fMatches = new BButton(none, "matches", "Show matching lines", new BMessage(kMsgShowMatches));
     fPrevious = new BButton(none, "previous", "Previous", new BMessage(kMsgPrevious));
     fNext = new BButton(none, "next", "Next", new BMessage(kMsgNext));
     // Tab goes through them in this order.
-    for (BView* view : std::initializer_list<BView*> { fText, fMatchCase, fRegex, fStatus, fPrevious, fNext })
+    for (BView* view :
+        std::initializer_list<BView*> { fText, fMatchCase, fRegex, fStatus, fMatches, fPrevious, fNext })
         panel->AddChild(view);
     fNext->MakeDefault(true);
     Layout();
@@ -83,6 +87,7 @@ TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
     fText->MakeFocus(true);
 
     AddShortcut(B_ENTER, B_SHIFT_KEY, new BMessage(kMsgPrevious));
+    AddShortcut(B_ENTER, B_OPTION_KEY, new BMessage(kMsgShowMatches));
     AddShortcut(B_ESCAPE, 0, new BMessage(kMsgHide));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(kMsgNext));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), B_SHIFT_KEY, new BMessage(kMsgPrevious));
@@ -95,11 +100,17 @@ TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
 TFindWindow::~TFindWindow() = default;
 
 // Everything is sized from the font: rows of controls at their preferred heights, the field as wide as
-// kColumns characters, the buttons at the right under the status line.
+// kColumns characters, under the status line "Show matching lines" at the left and the others at the right,
+// the window wider where the buttons need it.
 void TFindWindow::Layout()
 {
-    float charWidth = fText->CharWidth();
-    float width = std::ceil(kColumns * charWidth + fText->Divider());
+    float buttonWidth = 0;
+    float buttonHeight = 0;
+    fNext->GetPreferredSize(&buttonWidth, &buttonHeight);
+    float matchesWidth = 0;
+    fMatches->GetPreferredSize(&matchesWidth, nullptr);
+    float buttonsWidth = matchesWidth + 1 + 3 * kSpacing + 2 * (buttonWidth + 1) + kSpacing;
+    float width = std::max(std::ceil(kColumns * fText->CharWidth() + fText->Divider()), buttonsWidth);
     float y = kMargin;
     auto place = [&](BView* view, float x, float rowWidth) {
         float preferredWidth = 0;
@@ -114,14 +125,13 @@ void TFindWindow::Layout()
     place(fRegex, kMargin + fMatchCase->Frame().Width() + 1 + 3 * kSpacing, 0);
     y += boxHeight + kSpacing;
     y += place(fStatus, kMargin, width - 1) + kSpacing;
-    float buttonWidth = 0;
-    float buttonHeight = 0;
-    fNext->GetPreferredSize(&buttonWidth, &buttonHeight);
     float right = kMargin + width;
     fNext->MoveTo(BPoint(right - buttonWidth - 1, y));
     fNext->ResizeTo(buttonWidth, buttonHeight);
     fPrevious->MoveTo(BPoint(right - 2 * (buttonWidth + 1) - kSpacing, y));
     fPrevious->ResizeTo(buttonWidth, buttonHeight);
+    fMatches->MoveTo(BPoint(kMargin, y));
+    fMatches->ResizeTo(matchesWidth, buttonHeight);
     y += buttonHeight + 1 + kMargin;
     ResizeTo(width + 2 * kMargin - 1, y - 1);
 }
@@ -156,9 +166,32 @@ void TFindWindow::SendFind(int32 direction)
     fOwner->PostMessage(&find);
 }
 
+// Checked here, where the status line is: what would list nothing opens nothing.
+void TFindWindow::ShowMatches()
+{
+    TFindQuery query = Query();
+    if (query.text.empty())
+        return;
+    TMatcher matcher(query);
+    if (!matcher.IsValid()) {
+        TFindStatus status;
+        status.searched = true;
+        status.error = matcher.Error();
+        status.outOfMemory = matcher.OutOfMemory();
+        if (!status.error.empty() || status.outOfMemory)
+            fStatus->SetText(status.Text().c_str());
+        return;
+    }
+    BMessage show = TShowMatches { query }.ToMessage();
+    fOwner->PostMessage(&show);
+}
+
 void TFindWindow::MessageReceived(BMessage* message)
 {
     switch (message->what) {
+    case kMsgShowMatches:
+        ShowMatches();
+        break;
     case kMsgTyped:
         SendFind(0);
         break;

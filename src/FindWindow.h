@@ -34,13 +34,15 @@ struct TFindStatus {
     std::string Text() const;
 };
 
-// The Find window: a field for the text, "Match case" and "Regular expression", Previous and Next, and a
-// status line. It floats above the log window that opens it and sends it what the person asks for
-// (MSG_FIND, FindMessages.h); the log window does the searching and answers with the status.
+// The Find window: a field for the text, "Match case" and "Regular expression", "Show matching lines",
+// Previous and Next, and a status line. It floats above the log window that opens it and sends it what the
+// person asks for (MSG_FIND, FindMessages.h); the log window does the searching and answers with the status.
 //
-// Return is Next and Shift+Return Previous; Escape and the window manager's close button hide the window,
-// which keeps what was typed for the next time it is shown, and tell the log window (MSG_FIND_HIDDEN). The
-// log window quits it when it closes itself.
+// Return is Next and Shift+Return Previous; Alt+Return, like "Show matching lines", asks the log window for
+// a Matches window of the query (MSG_SHOW_MATCHES), unless the query is empty or invalid: then nothing
+// opens, and for an invalid one the status line says why. Escape and the window manager's close button hide
+// the window, which keeps what was typed for the next time it is shown, and tell the log window
+// (MSG_FIND_HIDDEN). The log window quits it when it closes itself.
 //
 // Threads: built on the log window's thread; from then on its own. It never locks the log window, only
 // posts to it, so the log window may lock it.
@@ -60,11 +62,13 @@ private:
     void Layout();
     void Place(BRect ownerFrame);
     void SendFind(int32 direction);
+    void ShowMatches();
 
     BWindow* fOwner;
     BTextControl* fText = nullptr;
     BCheckBox* fMatchCase = nullptr;
     BCheckBox* fRegex = nullptr;
+    BButton* fMatches = nullptr;
     BButton* fPrevious = nullptr;
     BButton* fNext = nullptr;
     BStringView* fStatus = nullptr;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -298,6 +302,86 @@ std::optional<TTextSearch::Tally> TTextSearch::TallyLines(int64 start, int64 end
     for (const Tally& part : parts)
         Append(&tally, part);
     return tally;
+}
+
+// Chunks are taken in order and handed over in order: a worker that finishes a chunk hands over every chunk
+// ready from the first not handed yet, and one that would run too far ahead of it waits. A piece is whole
+// lines, so the line of a match lies within it; the search goes on after that line, listed already.
+bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) const
+{
+    Chunks chunks(fText, start, end);
+    const int64 count = chunks.Count();
+    const int64 ahead = 4 * int64(fWorkers.Count());
+    std::vector<std::vector<Match>> found(static_cast<size_t>(count));
+    std::vector<bool> ready(static_cast<size_t>(count), false);
+    std::mutex lock;
+    std::condition_variable handed;
+    int64 next = 0; // the first chunk not handed over yet
+    bool stopped = false; // `take` said no, or something was thrown
+    std::exception_ptr thrown;
+    std::atomic<int64> taken { 0 };
+    auto search = [&](const TMatcher& matcher, size_t bytes, int64 k) {
+        std::vector<Match> lines;
+        VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
+            [&](std::string_view piece, int64 offset) {
+                const char* data = piece.data();
+                size_t matchStart = 0;
+                size_t matchEnd = 0;
+                for (size_t from = 0;
+                     from < piece.size() && matcher.FindFirst(piece, from, &matchStart, &matchEnd);) {
+                    // `from` starts a line, so the match's line starts there or after; looking back no
+                    // further keeps the whole piece linear (the sanitizers' memrchr reads all it is given).
+                    const void* before = memrchr(data + from, '\n', matchStart - from);
+                    size_t lineStart
+                        = before != nullptr ? size_t(static_cast<const char*>(before) - data) + 1 : from;
+                    const void* after = memchr(data + matchEnd, '\n', piece.size() - matchEnd);
+                    size_t lineEnd
+                        = after != nullptr ? size_t(static_cast<const char*>(after) - data) : piece.size();
+                    lines.push_back(Match { offset + int64(lineStart), offset + int64(lineEnd) });
+                    from = lineEnd + 1;
+                }
+                return !fAbandoned();
+            });
+        return lines;
+    };
+    // Called with `lock` held.
+    auto handOver = [&] {
+        while (next < count && ready[size_t(next)] && !stopped) {
+            stopped = !take(found[size_t(next)], chunks.Edge(next + 1));
+            std::vector<Match>().swap(found[size_t(next)]);
+            next++;
+        }
+    };
+    fWorkers.RunOnAll([&](int32 worker) {
+        try {
+            const TMatcher& matcher = fMatchers.ForWorker(worker);
+            const size_t bytes = PieceBytes(matcher);
+            for (int64 k = taken.fetch_add(1); k < count; k = taken.fetch_add(1)) {
+                std::unique_lock guard(lock);
+                // Given up is a question, not an event: asked again now and then while waiting.
+                while (!stopped && !fAbandoned() && k >= next + ahead)
+                    handed.wait_for(guard, std::chrono::milliseconds(10));
+                if (stopped || fAbandoned())
+                    return;
+                guard.unlock();
+                std::vector<Match> lines = search(matcher, bytes, k);
+                guard.lock();
+                found[size_t(k)] = std::move(lines);
+                ready[size_t(k)] = true;
+                handOver();
+                handed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard guard(lock);
+            stopped = true;
+            if (thrown == nullptr)
+                thrown = std::current_exception();
+            handed.notify_all();
+        }
+    });
+    if (thrown != nullptr)
+        std::rethrow_exception(thrown);
+    return !stopped && !fAbandoned();
 }
 
 int64 LineEndAfter(const kit::TextSnapshot& text, int64 at, int64 end)

@@ -1,7 +1,7 @@
 #pragma once
 
 // TTextSearch: one query over one snapshot of the log, on a pool of workers: the first match in a range, the
-// last one, how many there are, or how many and on which lines.
+// last one, how many there are and on which lines, or the lines that hold one.
 //
 // The range is cut at line breaks into chunks, which the workers take one at a time from the near end. Each
 // chunk goes to the matcher in pieces of whole lines, as many as cost some milliseconds at worst (RE2's
@@ -49,6 +49,14 @@ public:
     std::optional<int64> Count(int64 start, int64 end, int64 before) const;
     // In [start, end), whole lines: the matches, counted as Count does, and the lines they are on.
     std::optional<Tally> TallyLines(int64 start, int64 end) const;
+    // In [start, end), which start and end at line boundaries: the lines that hold a match, each without
+    // its "\n", handed to `take` in order as they are found, a chunk's at a time, once those of every chunk
+    // before it have been, with the offset the search has gone through. `take` runs on the workers'
+    // threads, one call at a time, and may keep what it is handed (and wait, which holds up the search);
+    // false from it stops the search. Only a few chunks' lines wait to be handed at any time. False when
+    // the search was given up or stopped.
+    using LinesTaker = std::function<bool(std::vector<Match>& lines, int64 through)>;
+    bool MatchingLines(int64 start, int64 end, const LinesTaker& take) const;
 
 private:
     std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;

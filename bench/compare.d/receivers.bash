@@ -157,6 +157,35 @@ launch_kelvane() {
     WID=${wid#wid=}
     MAP_MS=${map#map_ms=}
     wait_for 10 udp_bound 514 || die "Kelvane did not bind UDP 514"
+    open_matches_windows
+}
+
+matches_open() { [ "$(xdotool search --onlyvisible --name '^Matches: ' | wc -l)" -ge "$1" ]; }
+
+# With --matches: a Matches window for each query, through the Find window's field and Alt+Return, then the
+# Find window closed again. A query starting with "re:" is typed with "Regular expression" ticked.
+open_matches_windows() {
+    [ -n "$MATCHES" ] || return 0
+    local queries query opened=0
+    IFS=';' read -r -a queries <<<"$MATCHES"
+    xdotool windowfocus --sync "$WID" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+f
+    wait_for 10 xdotool search --onlyvisible --name '^Find$' || die "Kelvane's Find window did not open"
+    for query in "${queries[@]}"; do
+        # A Matches window just shown may have taken the keyboard.
+        xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Find$' | head -n1)" 2>/dev/null || true
+        local regex=0
+        if [ "${query#re:}" != "$query" ]; then regex=1; query=${query#re:}; fi
+        [ $regex = 0 ] || xdotool key --clearmodifiers Tab Tab space shift+Tab shift+Tab
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 5 "$query"
+        xdotool key --clearmodifiers alt+Return
+        opened=$((opened + 1))
+        wait_for 10 matches_open "$opened" || die "Kelvane's Matches window for '$query' did not open"
+        [ $regex = 0 ] || xdotool key --clearmodifiers Tab Tab space shift+Tab shift+Tab
+    done
+    xdotool key --clearmodifiers Escape
+    xdotool windowfocus --sync "$WID" 2>/dev/null || true
 }
 
 # Closes the window as a window manager would; sets EXIT_MS (close to exit) and EXIT_STATUS.

@@ -30,6 +30,14 @@ public:
     // source and start after the line added last. False, with nothing added, when that is not so or its
     // memory cannot be had; the views hear of a line added.
     bool AddLine(int64 start, int64 end);
+    // A line of the other text, as AddLine takes it.
+    struct Span {
+        int64 start;
+        int64 end;
+    };
+    // Adds lines as AddLine does, in order, up to the first that AddLine would refuse; the views hear of
+    // them once, all together, which is what makes millions of lines quick to add. How many were added.
+    int64 AddLines(const Span* lines, int64 count);
     // Lines added so far (the text's lines but for the empty one after the last "\n").
     int64 CountMapped() const;
     // Where a line of the map starts in the other text.
@@ -48,9 +56,13 @@ public:
 
 private:
     struct Index;
+    struct Cache;
+
+    void ReadAhead(int64 line) const;
 
     std::shared_ptr<const TextSnapshot> fSource;
     std::unique_ptr<Index> fIndex;
+    mutable std::unique_ptr<Cache> fCache; // the lines read last, had when first read
     int64 fLength = 0;
     int64 fLongest = 0;
 };

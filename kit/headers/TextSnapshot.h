@@ -27,6 +27,17 @@ public:
     // Copies `length` bytes from `offset` to `out`; the range must lie within the snapshot.
     virtual void Copy(int64 offset, int64 length, char* out) const = 0;
 
+    // A range to copy, and where to.
+    struct Piece {
+        int64 offset;
+        int64 length;
+        char* out;
+    };
+    // Copies each piece (within the snapshot) to its place, as a Copy of each would, but reads them all
+    // through one reader: many small pieces from one stretch of a packed text (the lines of a line map)
+    // cost one decoding of that stretch, not one each.
+    virtual void CopyPieces(const Piece* pieces, size_t count) const;
+
     // Hands [start, end) to `visit` as runs of text that never cut a line: each run ends just after a "\n",
     // or at `end`, and starts at `start` or just after a "\n". `offset` is where the run starts in the text.
     // A run is valid only during the call. Visiting stops when `visit` returns false; the result is false

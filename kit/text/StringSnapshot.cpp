@@ -45,6 +45,13 @@ private:
 
 } // namespace
 
+// A storage with nothing to decode reads each piece as it lies.
+void TextSnapshot::CopyPieces(const Piece* pieces, size_t count) const
+{
+    for (size_t i = 0; i < count; i++)
+        Copy(pieces[i].offset, pieces[i].length, pieces[i].out);
+}
+
 std::shared_ptr<const TextSnapshot> TextSnapshot::Of(std::string text)
 {
     try {

@@ -22,6 +22,7 @@ public:
 
     int64 Length() const override { return fLength; }
     void Copy(int64 offset, int64 length, char* out) const override;
+    void CopyPieces(const Piece* pieces, size_t count) const override;
     bool VisitRuns(int64 start, int64 end, const RunVisitor& visit) const override;
     bool VisitRunsBackward(int64 start, int64 end, const RunVisitor& visit) const override;
 
@@ -71,6 +72,7 @@ private:
         const char* bytes = access.Bytes(fBlocks[size_t(start >> TextBuffer::kBlockShift)]);
         return std::string_view(bytes + within, size_t(length));
     }
+    void CopyWith(Access& access, int64 offset, int64 length, char* out) const;
     void Clamp(int64* start, int64* end) const
     {
         *start = std::clamp<int64>(*start, 0, fLength);
@@ -84,6 +86,19 @@ private:
 void BlockSnapshot::Copy(int64 offset, int64 length, char* out) const
 {
     Access access;
+    CopyWith(access, offset, length, out);
+}
+
+// One reader for every piece: it keeps the block it decoded last for the pieces after.
+void BlockSnapshot::CopyPieces(const Piece* pieces, size_t count) const
+{
+    Access access;
+    for (size_t i = 0; i < count; i++)
+        CopyWith(access, pieces[i].offset, pieces[i].length, pieces[i].out);
+}
+
+void BlockSnapshot::CopyWith(Access& access, int64 offset, int64 length, char* out) const
+{
     while (length > 0) {
         int64 within = offset & (TextBuffer::kBlockSize - 1);
         int64 chunk = std::min(length, TextBuffer::kBlockSize - within);

@@ -121,3 +121,32 @@ TEST(LineMap, SnapshotsStayAsTheyWereAndNeverCutALine)
         return true;
     });
 }
+
+TEST(LineMap, AddsLinesInBatchesUpToTheFirstItRefuses)
+{
+    std::shared_ptr<kit::TextDocument> log = kit::TextDocument::Create();
+    const std::string text = "a1\nbb2\n\nccc3\ndddd4\n"; // lines at 0, 3, 7 (empty), 8, 13
+    log->Insert(0, text.data(), int64(text.size()));
+    using Span = kit::LineMap::Span;
+    struct Case {
+        const char* why;
+        std::vector<Span> lines;
+        int64 added;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "every line, the empty one too", { { 0, 2 }, { 3, 6 }, { 7, 7 }, { 8, 12 }, { 13, 18 } }, 5,
+            "a1\nbb2\n\nccc3\ndddd4\n" },
+        { "some of them", { { 3, 6 }, { 13, 18 } }, 2, "bb2\ndddd4\n" },
+        { "stops at one out of order", { { 8, 12 }, { 3, 6 }, { 13, 18 } }, 1, "ccc3\n" },
+        { "stops at one past the text", { { 0, 2 }, { 13, 40 } }, 1, "a1\n" },
+        { "stops at one that ends before it starts", { { 3, 2 }, { 8, 12 } }, 0, "" },
+        { "none", {}, 0, "" },
+    };
+    for (const Case& c : cases) {
+        kit::LineMap map(log->Snapshot());
+        EXPECT_EQ(map.AddLines(c.lines.data(), int64(c.lines.size())), c.added) << c.why;
+        EXPECT_EQ(Whole(map), c.text) << c.why;
+        EXPECT_EQ(map.CountMapped(), c.added) << c.why;
+    }
+}

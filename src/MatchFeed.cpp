@@ -1,0 +1,386 @@
+#include "MatchFeed.h"
+
+#include "FindMessages.h"
+#include "WorkerPool.h"
+
+#include <Looper.h>
+#include <Message.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace {
+
+// Newer text is asked for a frame at the earliest after the last came: the log window takes a snapshot
+// for the feeds at most that often.
+const bigtime_t kTextInterval = 16'667;
+// A window that has not taken the lines it was told of is told again after this long.
+const bigtime_t kRepostInterval = 1'000'000;
+// A search that could not have its memory tries again after this long, or with newer text.
+const bigtime_t kRetryInterval = 1'000'000;
+// The lines that may wait for the window, 4 MiB of them; the search waits once there are more.
+const size_t kMostWaiting = 1 << 18;
+const int32 kMaxThreads = 8;
+
+int32 DefaultThreads()
+{
+    int32 cores = int32(std::thread::hardware_concurrency());
+    return std::clamp(cores / 2, 2, kMaxThreads);
+}
+
+std::chrono::microseconds Micros(bigtime_t time)
+{
+    return std::chrono::microseconds(std::max<bigtime_t>(time, 0));
+}
+
+} // namespace
+
+// Everything the feed's thread works with, shared with the TMatchFeed that hands it text so that the thread
+// may go on a moment after the TMatchFeed is gone, until it sees it should stop.
+class TMatchFeed::Core {
+public:
+    Core(const TFindQuery& query, std::shared_ptr<const kit::TextSnapshot> text, BLooper* window,
+        BLooper* log, int32 threads);
+
+    // The feed's thread.
+    void Run();
+    // The rest may be called from any thread.
+    void TextGrew(std::shared_ptr<const kit::TextSnapshot> text);
+    void Take(Batch* batch);
+    void Stop();
+
+private:
+    bool HasWork() const;
+    void Idle(std::unique_lock<std::mutex>& guard);
+    void AskForText(std::unique_lock<std::mutex>& guard);
+    bool Prepare();
+    void SearchMore(const std::shared_ptr<const kit::TextSnapshot>& text);
+    bool Queue(std::vector<Line>& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading);
+    void OutOfMemory(int64 length);
+    void PostMore(std::unique_lock<std::mutex>& guard);
+    void PostToWindow(const BMessage& message);
+    void PostToLog(const BMessage& message);
+    void ReleaseMatchers();
+    bool Stopping() const { return fStopping.load(std::memory_order_relaxed); }
+
+    const TFindQuery fQuery;
+    std::unique_ptr<TWorkerPool> fWorkers;
+
+    std::mutex fPostLock;
+    BLooper* fWindow; // both null once stopped (fPostLock)
+    BLooper* fLog;
+
+    mutable std::mutex fLock;
+    std::condition_variable fWake; // the feed's thread waits on it, for text, room in the queue, or the end
+    std::atomic<bool> fStopping { false };
+    std::shared_ptr<const kit::TextSnapshot> fLatest;
+    bool fAsked = false;
+    bigtime_t fLastText = 0;
+    int64 fSearchedLength = -1; // the length of the text last searched to its end
+    bigtime_t fRetryAt = 0; // when a search short of memory tries again; 0 when none is
+    // The queue the window takes.
+    std::vector<Line> fQueue;
+    std::shared_ptr<const kit::TextSnapshot> fQueueSource;
+    bool fReading = true;
+    bool fOutOfMemory = false;
+    bool fMorePosted = false; // since the window last took the queue
+    bigtime_t fPostedAt = 0;
+
+    // The feed thread's own.
+    std::unique_ptr<TMatchers> fMatchers;
+    bool fFindsNothing = false; // an invalid query: nothing matches
+    int64 fSearched = 0; // everything before this has been searched
+    int64 fOlderEnd = 0; // where the lines of the log as it was at the start end
+};
+
+TMatchFeed::Core::Core(const TFindQuery& query, std::shared_ptr<const kit::TextSnapshot> text,
+    BLooper* window, BLooper* log, int32 threads)
+    : fQuery(query)
+    , fWorkers(std::make_unique<TWorkerPool>(threads, "match worker"))
+    , fWindow(window)
+    , fLog(log)
+    , fLatest(text != nullptr ? std::move(text) : kit::TextSnapshot::Empty())
+    , fLastText(system_time())
+{
+}
+
+void TMatchFeed::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
+{
+    if (text == nullptr)
+        return;
+    {
+        std::lock_guard guard(fLock);
+        if (text->Length() >= fLatest->Length())
+            fLatest = std::move(text);
+        fAsked = false;
+        fLastText = system_time();
+    }
+    fWake.notify_all();
+}
+
+// A fresh vector goes back to the feed: what the window has taken is freed once listed.
+void TMatchFeed::Core::Take(Batch* batch)
+{
+    {
+        std::lock_guard guard(fLock);
+        batch->lines = std::move(fQueue);
+        fQueue = std::vector<Line>();
+        batch->source = fQueueSource;
+        batch->reading = fReading;
+        batch->outOfMemory = fOutOfMemory;
+        fMorePosted = false;
+    }
+    fWake.notify_all();
+}
+
+void TMatchFeed::Core::Stop()
+{
+    {
+        std::lock_guard guard(fPostLock);
+        fWindow = nullptr;
+        fLog = nullptr;
+    }
+    {
+        std::lock_guard guard(fLock);
+        fStopping = true;
+    }
+    fWake.notify_all();
+}
+
+// A post never blocks: the lock only keeps a stopping feed from posting to a window that is gone.
+void TMatchFeed::Core::PostToWindow(const BMessage& message)
+{
+    std::lock_guard guard(fPostLock);
+    if (fWindow != nullptr)
+        fWindow->PostMessage(&message);
+}
+
+void TMatchFeed::Core::PostToLog(const BMessage& message)
+{
+    std::lock_guard guard(fPostLock);
+    if (fLog != nullptr)
+        fLog->PostMessage(&message);
+}
+
+void TMatchFeed::Core::Run()
+{
+    std::unique_lock guard(fLock);
+    std::shared_ptr<const kit::TextSnapshot> older = fLatest;
+    guard.unlock();
+    fOlderEnd = WholeLinesEnd(*older, 0);
+    guard.lock();
+    while (!fStopping) {
+        if (fRetryAt != 0 && system_time() >= fRetryAt) {
+            fRetryAt = 0;
+            fSearchedLength = -1;
+        }
+        if (HasWork()) {
+            std::shared_ptr<const kit::TextSnapshot> text = fLatest;
+            guard.unlock();
+            SearchMore(text);
+            guard.lock();
+            continue;
+        }
+        if (!fAsked && !fFindsNothing) {
+            AskForText(guard);
+            continue;
+        }
+        Idle(guard);
+    }
+    guard.unlock();
+    // Here, not on whichever thread lets go of the feed last: the workers may be finishing a piece.
+    ReleaseMatchers();
+    fWorkers.reset();
+}
+
+// Called with fLock held. A full queue waits for the window first.
+bool TMatchFeed::Core::HasWork() const
+{
+    return !fStopping && !fFindsNothing && fLatest->Length() != fSearchedLength
+        && fQueue.size() < kMostWaiting;
+}
+
+// Until there is work, or the end; a window that has left the lines it was told of waiting is told again
+// now and then, and a search short of memory tries again.
+void TMatchFeed::Core::Idle(std::unique_lock<std::mutex>& guard)
+{
+    bigtime_t deadline = fRetryAt != 0 ? fRetryAt : B_INFINITE_TIMEOUT;
+    bool untaken = fMorePosted && !fQueue.empty();
+    if (untaken)
+        deadline = std::min(deadline, fPostedAt + kRepostInterval);
+    auto ready = [&] { return fStopping || HasWork(); };
+    if (deadline == B_INFINITE_TIMEOUT) {
+        fWake.wait(guard, ready);
+        return;
+    }
+    if (fWake.wait_for(guard, Micros(deadline - system_time()), ready))
+        return;
+    if (fMorePosted && !fQueue.empty() && system_time() >= fPostedAt + kRepostInterval)
+        PostMore(guard);
+}
+
+// A frame after the last text came at the earliest; a log that goes quiet then still hands over its last
+// lines, with the next line it takes.
+void TMatchFeed::Core::AskForText(std::unique_lock<std::mutex>& guard)
+{
+    bigtime_t wait = fLastText + kTextInterval - system_time();
+    if (wait > 0) {
+        fWake.wait_for(guard, Micros(wait), [&] { return fStopping || HasWork(); });
+        return;
+    }
+    fAsked = true;
+    int64 length = fLatest->Length();
+    guard.unlock();
+    bool asked = true;
+    try {
+        PostToLog(TMatchesTextWanted { length }.ToMessage());
+    } catch (const std::bad_alloc&) {
+        asked = false;
+    }
+    guard.lock();
+    if (!asked) {
+        fAsked = false; // asked again a frame later
+        fLastText = system_time();
+    }
+}
+
+// The query made ready for the workers, once; false when its memory cannot be had. An invalid query (the
+// Find window lets none through) finds nothing.
+bool TMatchFeed::Core::Prepare()
+{
+    if (fMatchers != nullptr)
+        return true;
+    auto matchers = std::make_unique<TMatchers>(fQuery, fWorkers->Count());
+    if (matchers->First().OutOfMemory())
+        return false;
+    fFindsNothing = !matchers->First().IsValid();
+    fMatchers = std::move(matchers);
+    return true;
+}
+
+// From where the last search ended to the end of the last whole line, each chunk's lines queued as soon as
+// those before them are. The place in the log moves on with what is queued, so that a search stopped or
+// short of memory goes on from there.
+void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>& text)
+{
+    try {
+        if (!Prepare()) {
+            OutOfMemory(text->Length());
+            return;
+        }
+        std::vector<Line> none;
+        if (fFindsNothing) {
+            Queue(none, text, false);
+            return;
+        }
+        TTextSearch search(*fWorkers, *fMatchers, *text, [this] { return Stopping(); });
+        auto take = [&](std::vector<Line>& lines, int64 through) {
+            if (!Queue(lines, text, through < fOlderEnd))
+                return false;
+            fSearched = through;
+            return true;
+        };
+        if (!search.MatchingLines(fSearched, WholeLinesEnd(*text, fSearched), take))
+            return;
+        Queue(none, text, fSearched < fOlderEnd);
+        std::lock_guard guard(fLock);
+        fSearchedLength = text->Length();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(text->Length());
+    }
+}
+
+// Queues a chunk's lines, once there is room; the window hears of lines, or of the search's state when it
+// changes. False when the feed stops meanwhile. Throws std::bad_alloc, with nothing queued, when the queue
+// cannot grow.
+bool TMatchFeed::Core::Queue(
+    std::vector<Line>& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
+{
+    std::unique_lock guard(fLock);
+    while (!lines.empty() && !fStopping && fQueue.size() >= kMostWaiting) {
+        auto room = [&] { return fStopping || fQueue.size() < kMostWaiting; };
+        if (!fWake.wait_for(guard, Micros(kRepostInterval), room))
+            PostMore(guard);
+    }
+    if (fStopping)
+        return false;
+    bool changed = !lines.empty() || reading != fReading || fOutOfMemory;
+    if (fQueue.empty()) {
+        fQueue.swap(lines);
+    } else {
+        fQueue.reserve(fQueue.size() + lines.size());
+        fQueue.insert(fQueue.end(), lines.begin(), lines.end());
+    }
+    fQueueSource = text;
+    fReading = reading;
+    fOutOfMemory = false;
+    if (changed && !fMorePosted)
+        PostMore(guard);
+    return true;
+}
+
+// The search stays where it is, and the window hears why.
+void TMatchFeed::Core::OutOfMemory(int64 length)
+{
+    std::unique_lock guard(fLock);
+    fSearchedLength = length;
+    fRetryAt = system_time() + kRetryInterval;
+    if (!fOutOfMemory) {
+        fOutOfMemory = true;
+        if (!fMorePosted)
+            PostMore(guard);
+    }
+}
+
+// Called with fLock held. A post that cannot have its memory is made again with the next lines.
+void TMatchFeed::Core::PostMore(std::unique_lock<std::mutex>&)
+{
+    try {
+        PostToWindow(BMessage(MSG_MATCHES_MORE));
+        fMorePosted = true;
+        fPostedAt = system_time();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Each worker frees the copy it compiled, as the finder's do.
+void TMatchFeed::Core::ReleaseMatchers()
+{
+    if (fMatchers != nullptr)
+        fWorkers->RunOnAll([&](int32 worker) { fMatchers->Release(worker); });
+    fMatchers.reset();
+}
+
+TMatchFeed::TMatchFeed(const TFindQuery& query, std::shared_ptr<const kit::TextSnapshot> text,
+    BLooper* window, BLooper* log, int32 threads)
+    : fCore(
+        std::make_shared<Core>(query, std::move(text), window, log, threads > 0 ? threads : DefaultThreads()))
+{
+    fStatus = fThread.Start("match feed", [core = fCore] { core->Run(); });
+}
+
+TMatchFeed::~TMatchFeed()
+{
+    fCore->Stop();
+    fThread.Retire();
+}
+
+void TMatchFeed::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
+{
+    fCore->TextGrew(std::move(text));
+}
+
+void TMatchFeed::Take(Batch* batch)
+{
+    fCore->Take(batch);
+}
+
+void TMatchFeed::Stop()
+{
+    fCore->Stop();
+}

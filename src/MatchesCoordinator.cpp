@@ -1,0 +1,161 @@
+#include "MatchesCoordinator.h"
+
+#include "FindMessages.h"
+#include "MatchFeed.h"
+#include "MatchesWindow.h"
+
+#include <Message.h>
+#include <Screen.h>
+#include <TextView.h>
+#include <Window.h>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Below the log window, this far under its content: room for the window manager's title and borders.
+const float kGap = 40;
+// Each further window this much further right and down, so that none hides another whole.
+const float kCascade = 24;
+
+} // namespace
+
+TMatchesCoordinator::TMatchesCoordinator(BWindow* window, BTextView* text)
+    : fWindow(window)
+    , fText(text)
+{
+}
+
+TMatchesCoordinator::~TMatchesCoordinator()
+{
+    Close();
+}
+
+TMatchesWindow* TMatchesCoordinator::WindowAt(int32 index) const
+{
+    return index >= 0 && index < CountWindows() ? fEntries[size_t(index)].window : nullptr;
+}
+
+// As large as the log window and below it, further along for each window open; where the screen ends, up
+// from its bottom instead.
+BRect TMatchesCoordinator::NextFrame() const
+{
+    BRect log = fWindow->Frame();
+    float step = kCascade * float(fEntries.size() % 8);
+    BRect frame = log.OffsetByCopy(step, log.Height() + 1 + kGap + step);
+    BScreen screen(fWindow);
+    if (screen.IsValid() && frame.bottom > screen.Frame().bottom)
+        frame.OffsetBy(0, std::max(screen.Frame().top, screen.Frame().bottom - frame.Height()) - frame.top);
+    return frame;
+}
+
+// The window is made with the log as it is now, which the other feeds are handed too: one snapshot.
+status_t TMatchesCoordinator::Open(const TFindQuery& query)
+{
+    std::shared_ptr<const kit::TextSnapshot> snapshot = fText->Snapshot();
+    if (snapshot == nullptr)
+        return B_NO_MEMORY;
+    TMatchesWindow* window = nullptr;
+    try {
+        fEntries.reserve(fEntries.size() + 1);
+        window = new TMatchesWindow(fWindow, fNextId, query, snapshot, NextFrame());
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+    status_t status = window->InitCheck() != B_OK ? window->InitCheck() : window->FeedStatus();
+    if (status == B_OK) {
+        window->Show();
+        status = window->InitCheck();
+    }
+    if (status != B_OK) {
+        if (window->Lock())
+            window->Quit();
+        return status;
+    }
+    fEntries.push_back(Entry { fNextId++, window, window->Feed() });
+    fHandedLength = snapshot->Length();
+    for (const Entry& entry : fEntries)
+        entry.feed->TextGrew(snapshot);
+    return B_OK;
+}
+
+bool TMatchesCoordinator::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case MSG_MATCHES_TEXT_WANTED:
+        TextWanted(TMatchesTextWanted::FromMessage(*message).length);
+        return true;
+    case MSG_MATCHES_CLOSE:
+        CloseWindow(TMatchesClose::FromMessage(*message).window);
+        return true;
+    case MSG_SHOW_LOG_LINE: {
+        TLogLine line = TLogLine::FromMessage(*message);
+        ShowLine(line.start, line.end);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A feed that asks with less than it was handed since has the newer text waiting for it already.
+void TMatchesCoordinator::TextWanted(int64 length)
+{
+    if (length < fHandedLength)
+        return;
+    fTextWanted = true;
+    HandOverText();
+}
+
+void TMatchesCoordinator::LineAdded()
+{
+    if (fTextWanted)
+        HandOverText();
+}
+
+// With memory short there may be no snapshot this time; a later line brings one.
+void TMatchesCoordinator::HandOverText()
+{
+    if (fEntries.empty() || fText->TextLength() == fHandedLength)
+        return;
+    std::shared_ptr<const kit::TextSnapshot> snapshot = fText->Snapshot();
+    if (snapshot == nullptr)
+        return;
+    fTextWanted = false;
+    fHandedLength = snapshot->Length();
+    for (const Entry& entry : fEntries)
+        entry.feed->TextGrew(snapshot);
+}
+
+// A Matches window never waits for the log window, so locking it from here cannot deadlock.
+void TMatchesCoordinator::CloseWindow(int64 id)
+{
+    auto found
+        = std::find_if(fEntries.begin(), fEntries.end(), [id](const Entry& entry) { return entry.id == id; });
+    if (found == fEntries.end())
+        return;
+    if (found->window->Lock())
+        found->window->Quit();
+    fEntries.erase(found);
+}
+
+void TMatchesCoordinator::Close()
+{
+    while (!fEntries.empty())
+        CloseWindow(fEntries.back().id);
+}
+
+// Selected afresh, even where it was selected already, so that PRIMARY comes back to the log from the
+// Matches window that took it with the double click.
+void TMatchesCoordinator::ShowLine(int64 start, int64 end)
+{
+    int64 length = fText->TextLength();
+    if (start < 0 || start > end || end > length)
+        return;
+    fText->Select(start, start);
+    fText->Select(start, std::min(end + 1, length));
+    fText->ScrollToRange(start, end);
+    fText->SetFollowing(false);
+    fWindow->Activate();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Matcher.h"
+
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <memory>
+#include <vector>
+
+class BMessage;
+class BTextView;
+class BWindow;
+class TMatchFeed;
+class TMatchesWindow;
+
+// The log window's Matches windows (MatchesWindow.h): opening one for a query, handing their feeds the log
+// as it grows, showing in the log a line one of them lists, and closing them.
+//
+// The feeds ask for newer text when they are ready for it (MSG_MATCHES_TEXT_WANTED); the next line added
+// to the log then goes to every feed in one snapshot, taken once however many windows there are. A feed
+// that asks with older text than it was handed since has newer text on its way and is not answered: so the
+// log takes a snapshot a frame at most (MatchFeed.h).
+//
+// A line shown from a Matches window is selected whole in the log (the selection and PRIMARY) and brought
+// to the middle of the view, and the log holds there; the log window comes to the front.
+//
+// Threads: the log window's, with the window locked; made and deleted there.
+class TMatchesCoordinator {
+public:
+    // `window` is the log window, `text` its log.
+    TMatchesCoordinator(BWindow* window, BTextView* text);
+    // Closes every Matches window: they post to the log window and must not outlive it.
+    ~TMatchesCoordinator();
+
+    TMatchesCoordinator(const TMatchesCoordinator&) = delete;
+    TMatchesCoordinator& operator=(const TMatchesCoordinator&) = delete;
+
+    // Opens a Matches window for `query`. B_OK, or why it cannot open: B_ERROR when the display would not
+    // make it (said on stderr already), B_NO_MEMORY when its memory or its threads cannot be had.
+    status_t Open(const TFindQuery& query);
+    // MSG_MATCHES_TEXT_WANTED, MSG_MATCHES_CLOSE and MSG_SHOW_LOG_LINE; false for any other message.
+    bool MessageReceived(BMessage* message);
+    void LineAdded();
+    // The log window closes: every Matches window goes.
+    void Close();
+
+    int32 CountWindows() const { return int32(fEntries.size()); }
+    TMatchesWindow* WindowAt(int32 index) const;
+
+private:
+    struct Entry {
+        int64 id;
+        TMatchesWindow* window;
+        std::shared_ptr<TMatchFeed> feed;
+    };
+
+    BRect NextFrame() const;
+    void TextWanted(int64 length);
+    void HandOverText();
+    void CloseWindow(int64 id);
+    void ShowLine(int64 start, int64 end);
+
+    BWindow* fWindow;
+    BTextView* fText;
+    std::vector<Entry> fEntries;
+    int64 fNextId = 1;
+    // A feed has asked for newer text and has not had it: the next line goes to the feeds at once.
+    bool fTextWanted = false;
+    int64 fHandedLength = 0; // the length of the text the feeds were last handed
+};
