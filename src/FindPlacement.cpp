@@ -1,6 +1,7 @@
 #include "FindPlacement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -9,6 +10,12 @@ namespace {
 // below, room for a title bar too, which is also kept inside the text when the window opens over it.
 const float kSideGap = 16;
 const float kTitleGap = 32;
+// Each further Matches window this much further right and down, for so many windows, then round again.
+const float kCascade = 24;
+const int32 kCascades = 8;
+// Room above or below the log this tall takes a Matches window, shorter than the log: a few lines and its
+// status line.
+const float kLeastMatchesHeight = 100;
 
 BRect At(BPoint leftTop, float width, float height)
 {
@@ -77,4 +84,29 @@ BPoint FindWindowPlace(const TLogWindowShape& log, BRect screen, float width, fl
         }
     }
     return best;
+}
+
+BRect MatchesWindowFrame(BRect log, BRect screen, int32 index)
+{
+    const float step = kCascade * float(index % kCascades);
+    BRect below = log.OffsetByCopy(step, log.Height() + 1 + kTitleGap + step);
+    if (!screen.IsValid() || below.bottom <= screen.bottom)
+        return below;
+    BRect above = log.OffsetByCopy(step, -(log.Height() + 1 + kTitleGap) + step);
+    if (above.top >= screen.top + kTitleGap)
+        return above;
+    const float roomBelow = screen.bottom - below.top;
+    const float roomAbove = above.bottom - screen.top - kTitleGap;
+    if (std::max(roomBelow, roomAbove) >= std::min(log.Height() / 3, kLeastMatchesHeight)) {
+        if (roomBelow >= roomAbove)
+            return BRect(below.left, below.top, below.right, screen.bottom);
+        return BRect(above.left, screen.top + kTitleGap, above.right, above.bottom);
+    }
+    BRect right = log.OffsetByCopy(log.Width() + 1 + kSideGap + step, step);
+    const float roomRight = screen.right - right.left;
+    if (right.bottom <= screen.bottom && roomRight >= log.Width() / 2)
+        return BRect(right.left, right.top, std::min(right.right, screen.right), right.bottom);
+    // Over the log's older lines, its newest left in view.
+    return BRect(
+        log.left + step, log.top + step, log.right + step, log.top + std::floor(log.Height() / 2) + step);
 }

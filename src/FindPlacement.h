@@ -1,9 +1,10 @@
 #pragma once
 
-// Where the Find window opens for the log window: geometry alone, in screen coordinates, so that the rule
-// can be tried without a display.
+// Where the windows the log window opens go, the Find window and the Matches windows: geometry alone, in
+// screen coordinates, so that the rules can be tried without a display.
 
 #include <Rect.h>
+#include <SupportDefs.h>
 
 // The log window as the rule sees it.
 struct TLogWindowShape {
@@ -21,3 +22,13 @@ struct TLogWindowShape {
 //     newest lines (the earlier in the order of 2 and then 1, of those that cover as little).
 // Without a screen (an invalid one) it goes on the right.
 BPoint FindWindowPlace(const TLogWindowShape& log, BRect screen, float width, float height);
+
+// The frame of the `index`th Matches window open (from 0), for a log window whose frame is `log`:
+//  1. below the log window, as large as it, where the screen holds that whole; else above it, likewise;
+//  2. else below or above it, where there is more room, as tall as that room, when it holds a few lines (or
+//     a third of the log window's height, for a short log window);
+//  3. else on its right, as large as it, or as wide as the room there when that is at least half of it;
+//  4. else over the log window's older half, its newest lines left in view.
+// Each further window goes further right and down, so that none hides another whole. Without a screen (an
+// invalid one) it goes below.
+BRect MatchesWindowFrame(BRect log, BRect screen, int32 index);

@@ -1,6 +1,7 @@
 #include "MatchesCoordinator.h"
 
 #include "FindMessages.h"
+#include "FindPlacement.h"
 #include "MatchFeed.h"
 #include "MatchesWindow.h"
 
@@ -11,15 +12,6 @@
 
 #include <algorithm>
 #include <new>
-
-namespace {
-
-// Below the log window, this far under its content: room for the window manager's title and borders.
-const float kGap = 40;
-// Each further window this much further right and down, so that none hides another whole.
-const float kCascade = 24;
-
-} // namespace
 
 TMatchesCoordinator::TMatchesCoordinator(BWindow* window, BTextView* text)
     : fWindow(window)
@@ -37,17 +29,11 @@ TMatchesWindow* TMatchesCoordinator::WindowAt(int32 index) const
     return index >= 0 && index < CountWindows() ? fEntries[size_t(index)].window : nullptr;
 }
 
-// As large as the log window and below it, further along for each window open; where the screen ends, up
-// from its bottom instead.
 BRect TMatchesCoordinator::NextFrame() const
 {
-    BRect log = fWindow->Frame();
-    float step = kCascade * float(fEntries.size() % 8);
-    BRect frame = log.OffsetByCopy(step, log.Height() + 1 + kGap + step);
     BScreen screen(fWindow);
-    if (screen.IsValid() && frame.bottom > screen.Frame().bottom)
-        frame.OffsetBy(0, std::max(screen.Frame().top, screen.Frame().bottom - frame.Height()) - frame.top);
-    return frame;
+    return MatchesWindowFrame(
+        fWindow->Frame(), screen.IsValid() ? screen.Frame() : BRect(), int32(fEntries.size()));
 }
 
 // The window is made with the log as it is now, which the other feeds are handed too: one snapshot.

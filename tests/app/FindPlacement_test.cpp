@@ -55,3 +55,34 @@ TEST(FindPlacement, BesideTheLogWhereThereIsRoomElseOverItsText)
         EXPECT_EQ(place, c.place) << c.why << ": at " << place.x << "," << place.y;
     }
 }
+
+TEST(FindPlacement, MatchesWindowsBelowTheLogElseBesideItNeverOverItWhereThatCanBeHelped)
+{
+    struct Case {
+        const char* why;
+        BRect log;
+        BRect screen;
+        int32 index;
+        BRect frame;
+    };
+    const Case cases[] = {
+        { "room below", BRect(10, 30, 649, 429), kScreen96, 0, BRect(10, 462, 649, 861) },
+        { "the second a step along", BRect(10, 30, 649, 429), kScreen96, 1, BRect(34, 486, 673, 885) },
+        { "the ninth where the first went", BRect(10, 30, 649, 429), kScreen96, 8, BRect(10, 462, 649, 861) },
+        { "less room below: as tall as it", BRect(10, 30, 649, 629), kScreen96, 0,
+            BRect(10, 662, 649, 1023) },
+        { "room above", BRect(10, 600, 649, 999), kScreen96, 0, BRect(10, 168, 649, 567) },
+        { "more room above than below: as tall as it", BRect(10, 300, 649, 899), kScreen96, 0,
+            BRect(10, 32, 649, 267) },
+        { "no room below: on the right", BRect(10, 30, 609, 899), kScreen96, 0, BRect(626, 30, 1225, 899) },
+        { "on the right, as wide as the room", BRect(10, 30, 809, 899), kScreen96, 0,
+            BRect(826, 30, 1279, 899) },
+        { "a short room above still takes a few lines", BRect(10, 170, 649, 969), kScreen96, 0,
+            BRect(10, 32, 649, 137) },
+        { "no room anywhere: over the log's older half", BRect(0, 60, 1199, 959), kScreen96, 0,
+            BRect(0, 60, 1199, 509) },
+        { "no screen: below", BRect(10, 30, 649, 429), BRect(), 0, BRect(10, 462, 649, 861) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesWindowFrame(c.log, c.screen, c.index), c.frame) << c.why;
+}
