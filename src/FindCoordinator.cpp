@@ -1,6 +1,7 @@
 #include "FindCoordinator.h"
 
 #include "FindMessages.h"
+#include "FindPlacement.h"
 #include "Finder.h"
 
 #include <Message.h>
@@ -199,8 +200,23 @@ void TFindCoordinator::FoundMatch(const BMessage* message)
 // The log then holds there while lines arrive below.
 void TFindCoordinator::ScrollToMatch(int64 start, int64 end)
 {
-    fText->ScrollToRange(start, end);
+    fText->ScrollToRange(start, end, FindWindowCovers());
     fText->SetFollowing(false);
+}
+
+// What the Find window hides of the log window, in the log window's coordinates, where it lies over it:
+// a match goes clear of it. Invalid while it is not shown.
+BRect TFindCoordinator::FindWindowCovers() const
+{
+    if (!fFindShown || fFindWindow == nullptr || !fFindWindow->Lock())
+        return BRect();
+    BRect find = fFindWindow->Frame();
+    bool hidden = fFindWindow->IsHidden();
+    fFindWindow->Unlock();
+    if (hidden)
+        return BRect();
+    BRect log = fWindow->Frame();
+    return FramedWindowCovers(find).OffsetByCopy(-log.left, -log.top);
 }
 
 void TFindCoordinator::CountedMatches(const BMessage* message)

@@ -68,6 +68,7 @@ private:
     void EndSearch(const TFindStatus& status);
     void FoundMatch(const BMessage* message);
     void ScrollToMatch(int64 start, int64 end);
+    BRect FindWindowCovers() const;
     void CountedMatches(const BMessage* message);
     void HandOverText();
     bool MatchIsOnScreen() const;

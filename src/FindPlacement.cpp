@@ -10,6 +10,8 @@ namespace {
 // below, room for a title bar too, which is also kept inside the text when the window opens over it.
 const float kSideGap = 16;
 const float kTitleGap = 32;
+// A window manager's border, at most, on the sides and the bottom of a window.
+const float kBorder = 6;
 // Each further Matches window this much further right and down, for so many windows, then round again.
 const float kCascade = 24;
 const int32 kCascades = 8;
@@ -84,6 +86,11 @@ BPoint FindWindowPlace(const TLogWindowShape& log, BRect screen, float width, fl
         }
     }
     return best;
+}
+
+BRect FramedWindowCovers(BRect frame)
+{
+    return BRect(frame.left - kBorder, frame.top - kTitleGap, frame.right + kBorder, frame.bottom + kBorder);
 }
 
 BRect MatchesWindowFrame(BRect log, BRect screen, int32 index)

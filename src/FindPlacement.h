@@ -23,6 +23,10 @@ struct TLogWindowShape {
 // Without a screen (an invalid one) it goes on the right.
 BPoint FindWindowPlace(const TLogWindowShape& log, BRect screen, float width, float height);
 
+// What a window whose content is `frame` hides of the windows below it, with the window manager's title
+// above it and its borders around.
+BRect FramedWindowCovers(BRect frame);
+
 // The frame of the `index`th Matches window open (from 0), for a log window whose frame is `log`:
 //  1. below the log window, as large as it, where the screen holds that whole; else above it, likewise;
 //  2. else below or above it, where there is more room, as tall as that room, when it holds a few lines (or

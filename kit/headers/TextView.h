@@ -156,6 +156,9 @@ public:
     // Brings a range found elsewhere (a search's match) into view where it reads well: a few lines inside
     // the view when the view moves a little, in the middle when it moves far; never on the edge rows.
     void ScrollToRange(int64 start, int64 end);
+    // The same, kept clear of `covered` (window coordinates: another window over this one) where the view
+    // can move to show it below or above that part, a few lines inside the view still.
+    void ScrollToRange(int64 start, int64 end, BRect covered);
     float LineHeight(int32 line = 0) const;
 
     void ScrollTo(BPoint where) override;
@@ -222,6 +225,7 @@ private:
     float PageHeight() const;
     bool ScrollByWheel(const BMessage* message);
     void ScrollToClamped(float x, double top);
+    double ClearOf(BRect covered, int64 line, int64 margin, float left, float right, double top) const;
     void DecideFollowing();
     void KeepEndInView();
     void ExtentChanged();

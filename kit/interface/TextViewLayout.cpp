@@ -260,6 +260,11 @@ void BTextView::ScrollToOffset(int64 offset)
 // both fit, as ScrollToOffset would.
 void BTextView::ScrollToRange(int64 start, int64 end)
 {
+    ScrollToRange(start, end, BRect());
+}
+
+void BTextView::ScrollToRange(int64 start, int64 end, BRect covered)
+{
     Settle();
     start = std::clamp<int64>(start, 0, TextLength());
     end = std::clamp<int64>(end, start, TextLength());
@@ -286,7 +291,43 @@ void BTextView::ScrollToRange(int64 start, int64 end)
         x = endX - visible.Width();
     if (startX < x)
         x = startX;
+    if (covered.IsValid())
+        top = ClearOf(covered, line, margin, float(startX - x), float(endX - x), top);
     ScrollToClamped(x, top);
+}
+
+// The view's top that shows `line` where `covered` leaves it readable: `top` when it does already, else with
+// the line a line below the covered part, else a line above it, where either keeps it `margin` lines inside
+// the view. `left` and `right` are the range's edges relative to the view's visible left.
+double BTextView::ClearOf(BRect covered, int64 line, int64 margin, float left, float right, double top) const
+{
+    const BRect visible = VisibleInWindow();
+    const BPoint origin = VisibleOriginInWindow();
+    const double height = fLineHeight;
+    const double maxTop = MaxScrollY();
+    auto rowTop = [&](double viewTop) { return origin.y + (LineTop(line) - viewTop); };
+    auto clear = [&](double viewTop) {
+        double rowTopInWindow = rowTop(viewTop);
+        BRect row(
+            origin.x + left, float(rowTopInWindow), origin.x + right, float(rowTopInWindow + height - 1));
+        return !row.Intersects(covered);
+    };
+    auto inside = [&](double viewTop) {
+        double rowTopInWindow = rowTop(viewTop);
+        return rowTopInWindow >= visible.top + double(margin) * height
+            && rowTopInWindow + double(margin + 1) * height <= visible.bottom + 1;
+    };
+    double clamped = std::clamp(top, 0.0, maxTop);
+    if (clear(clamped) || !visible.IsValid())
+        return top;
+    const double wantBelow = covered.bottom + 1 + height;
+    const double wantAbove = covered.top - 2 * height;
+    for (double want : { wantBelow, wantAbove }) {
+        double candidate = std::clamp(std::floor(LineTop(line) - (want - origin.y)), 0.0, maxTop);
+        if (clear(candidate) && inside(candidate))
+            return candidate;
+    }
+    return top;
 }
 
 void BTextView::ScrollToSelection()

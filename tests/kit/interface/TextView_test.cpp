@@ -283,6 +283,50 @@ TEST(TextView, AFoundRangeIsScrolledToWhereItReadsWell)
     }
 }
 
+// Under another window (the Find window over the log's text), a found range goes a line below or above it,
+// still a few lines inside the view; where neither can be, it goes where it would have without.
+TEST(TextView, AFoundRangeIsKeptClearOfAWindowOverTheView)
+{
+    struct Case {
+        const char* why;
+        int64 top; // the line at the top before
+        int64 line; // the match's
+        BRect covered; // in the window's coordinates, which are the view's here
+        bool clear; // whether it can be kept clear; else where it goes without `covered`
+    };
+    const BRect kTop(0, 0, 316, 50);
+    const BRect kBottom(0, 70, 316, 126);
+    const Case cases[] = {
+        { "in view below the window: left alone", 100, 104, kTop, true },
+        { "under the window: below it", 100, 101, kTop, true },
+        { "just above the view, which brings it under: below", 100, 98, kTop, true },
+        { "far below: the middle is clear already", 100, 600, kTop, true },
+        { "just below the view, under a window at the bottom: above it", 100, 111, kBottom, true },
+        { "near the log's start, which cannot move down: as without", 0, 1, BRect(0, 0, 316, 100), false },
+        { "the whole view covered: as without", 100, 102, BRect(0, 0, 316, 126), false },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<BTextView> plain(NewTextView());
+        std::unique_ptr<BTextView> view(NewTextView());
+        for (BTextView* v : { plain.get(), view.get() }) {
+            AppendLines(v, 1000);
+            v->ScrollTo(BPoint(0, float(c.top * kLineHeight)));
+        }
+        int64 start = view->OffsetAt(c.line);
+        plain->ScrollToRange(start, start + 3);
+        view->ScrollToRange(start, start + 3, c.covered);
+        float row = view->PointAt(start).y - view->Bounds().top;
+        if (c.clear) {
+            EXPECT_TRUE(row > c.covered.bottom || row + kLineHeight - 1 < c.covered.top)
+                << c.why << ": " << row;
+            EXPECT_GE(row, 3 * kLineHeight) << c.why;
+            EXPECT_LE(row + 4 * kLineHeight, 127) << c.why;
+        } else {
+            EXPECT_EQ(view->Bounds().top, plain->Bounds().top) << c.why;
+        }
+    }
+}
+
 // Two views of one document: a change through either, or to the document, reaches both, and each keeps its
 // own selection, which stays on its bytes.
 TEST(TextView, ViewsOfOneDocumentEachKeepTheirOwnSelection)
