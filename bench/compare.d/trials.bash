@@ -1,9 +1,11 @@
 # One trial, the search over rates, and Kelvane's own measures. Sourced by bench/compare; results go to
 # $DATA as tab-separated rows that report.py turns into the table and the plot.
 
-# Rounds a rate to two significant figures, so that the rates tried read well in the data.
+# Rounds a rate to two significant figures, so that the rates tried read well in the data; to three for a
+# search finer than the default, whose halvings would otherwise stop at steps of a tenth above a million.
 round_rate() {
-    awk -v r="$1" 'BEGIN { if (r < 100) r = 100; p = 10 ^ (int(log(r) / log(10)) - 1); printf "%d", int(r / p + 0.5) * p }'
+    awk -v r="$1" -v f=$((STEPS > 4 ? 3 : 2)) \
+        'BEGIN { if (r < 100) r = 100; p = 10 ^ (int(log(r) / log(10)) - f + 1); printf "%d", int(r / p + 0.5) * p }'
 }
 
 field() {
