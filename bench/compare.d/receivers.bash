@@ -128,7 +128,9 @@ finish_xterm() {
 }
 
 # Kelvane binds 514 itself, in this namespace. Its text is read back as a person would: select all, copy,
-# and paste the CLIPBOARD; it shows each line feed as a space.
+# and paste the CLIPBOARD; it shows each line feed as a space. kelvane_matches is the same program with a
+# Matches window open for each query of --matches, opened before the first line is sent; its text is read
+# back from the log window all the same.
 start_kelvane() {
     RECV_PORT=514
     RECV_FILE=-
@@ -142,6 +144,13 @@ finish_kelvane() {
     close_kelvane
     CHECK=$("$BIN/check" "$COUNT" "$STREAMS" " " "$OUT/kelvane.log")
 }
+
+start_kelvane_matches() {
+    start_kelvane
+    open_matches_windows
+}
+
+finish_kelvane_matches() { finish_kelvane; }
 
 # Starts Kelvane under xwatch; sets KELVANE_PID, WID and MAP_MS once its window is mapped and 514 is bound.
 launch_kelvane() {
@@ -157,33 +166,40 @@ launch_kelvane() {
     WID=${wid#wid=}
     MAP_MS=${map#map_ms=}
     wait_for 10 udp_bound 514 || die "Kelvane did not bind UDP 514"
-    open_matches_windows
 }
 
 matches_open() { [ "$(xdotool search --onlyvisible --name '^Matches: ' | wc -l)" -ge "$1" ]; }
+find_window() { xdotool search --onlyvisible --name '^Find$' | head -n1; }
 
-# With --matches: a Matches window for each query, through the Find window's field and Alt+Return, then the
-# Find window closed again. A query starting with "re:" is typed with "Regular expression" ticked.
+# Ticks or unticks "Regular expression", the Find window's second check box, and comes back to its field.
+toggle_regex() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers Tab Tab space shift+Tab shift+Tab
+}
+
+# A Matches window for each query of --matches, through the Find window's field and Alt+Return, then the
+# Find window closed again. A query starting with "re:" is typed with "Regular expression" ticked. With no
+# window manager the focus stays where xdotool puts it, so the Find window is given it back before each key.
 open_matches_windows() {
-    [ -n "$MATCHES" ] || return 0
-    local queries query opened=0
+    local queries query opened=0 find
     IFS=';' read -r -a queries <<<"$MATCHES"
     xdotool windowfocus --sync "$WID" 2>/dev/null || true
     xdotool key --clearmodifiers ctrl+f
-    wait_for 10 xdotool search --onlyvisible --name '^Find$' || die "Kelvane's Find window did not open"
+    wait_for 10 find_window || die "Kelvane's Find window did not open"
+    find=$(find_window)
     for query in "${queries[@]}"; do
-        # A Matches window just shown may have taken the keyboard.
-        xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Find$' | head -n1)" 2>/dev/null || true
         local regex=0
         if [ "${query#re:}" != "$query" ]; then regex=1; query=${query#re:}; fi
-        [ $regex = 0 ] || xdotool key --clearmodifiers Tab Tab space shift+Tab shift+Tab
+        [ $regex = 0 ] || toggle_regex "$find"
+        xdotool windowfocus --sync "$find" 2>/dev/null || true
         xdotool key --clearmodifiers ctrl+a
         xdotool type --delay 5 "$query"
         xdotool key --clearmodifiers alt+Return
         opened=$((opened + 1))
         wait_for 10 matches_open "$opened" || die "Kelvane's Matches window for '$query' did not open"
-        [ $regex = 0 ] || xdotool key --clearmodifiers Tab Tab space shift+Tab shift+Tab
+        [ $regex = 0 ] || toggle_regex "$find"
     done
+    xdotool windowfocus --sync "$find" 2>/dev/null || true
     xdotool key --clearmodifiers Escape
     xdotool windowfocus --sync "$WID" 2>/dev/null || true
 }

@@ -18,13 +18,16 @@ LINE_BYTES = 120
 HEADING = "# Kelvane against the usual ways to watch network syslog"
 MARKERS = ("<!-- bench/compare: headline rows -->", "<!-- bench/compare: end of headline rows -->")
 HEADLINE_PEERS = ["recvmmsg", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
-ORDER = ["floor", "recvmmsg", "recvmmsg_dual", "recvmmsg_from", "kelvane", "socat", "rsyslog", "syslogng", "xterm"]
+ORDER = ["floor", "recvmmsg", "recvmmsg_dual", "recvmmsg_from", "kelvane", "kelvane_matches", "socat", "rsyslog",
+         "syslogng", "xterm"]
+KELVANES = ("kelvane", "kelvane_matches")  # the program alone, and with the Matches windows of --matches open
 TITLES = {
     "floor": "floor: recvfrom loop",
     "recvmmsg": "recvmmsg loop, IPv4 socket",
     "recvmmsg_dual": "recvmmsg loop, dual-stack socket",
     "recvmmsg_from": "recvmmsg loop, IPv4, senders' addresses",
     "kelvane": "Kelvane",
+    "kelvane_matches": "Kelvane, Matches windows open",
     "socat": "socat → file",
     "rsyslog": "rsyslog imudp → file",
     "syslogng": "syslog-ng udp() → file",
@@ -74,9 +77,9 @@ class Results:
                            ["name", "repeat", "asked", "sent", "distinct", "loss", "ok", "cpu", "memory", "rcvbuf"])
         self.searches = rows(data / "search.tsv", ["name", "repeat", "rate", "top", "how"])
         self.extras = rows(data / "extras.tsv",
-                           ["repeat", "map", "wakeups", "idle_cpu", "p50_200", "p99_200", "settle_200",
+                           ["name", "repeat", "map", "wakeups", "idle_cpu", "p50_200", "p99_200", "settle_200",
                             "p50_10k", "p99_10k", "settle_10k", "exit", "status", "flood_fps", "flood_gap"])
-        self.held = rows(data / "memory.tsv", ["repeat", "rate", "lines", "memory"])
+        self.held = rows(data / "memory.tsv", ["name", "repeat", "rate", "lines", "memory"])
         self.ceiling = [number(c["rate"]) for c in rows(data / "ceiling.tsv", ["repeat", "rate", "streams"])]
         self.threads = rows(data / "threads.tsv", ["name", "repeat", "asked", "thread", "cpu"])
         self.names = [n for n in ORDER if any(s["name"] == n for s in self.searches)]
@@ -109,8 +112,14 @@ class Results:
     def memory_per_line(self, name):
         return [number(t["memory"]) for t in self.best_trials(name) if number(t["memory"]) is not None]
 
-    def extra(self, key):
-        return [number(e[key]) for e in self.extras]
+    def extra(self, key, name="kelvane"):
+        return [number(e[key]) for e in self.extras if e["name"] == name]
+
+    def statuses(self, name="kelvane"):
+        return sorted({e["status"] for e in self.extras if e["name"] == name})
+
+    def held_memory(self, name="kelvane"):
+        return [number(h["memory"]) for h in self.held if h["name"] == name]
 
 
 def receiver_table(r):
@@ -135,28 +144,27 @@ def receiver_table(r):
     add("sender's top rate, k lines/s", lambda n: summary([number(t["sent"]) for t in r.top_trials(n)], 1e-3, 0))
     add("CPU per line at the zero-loss rate, µs", lambda n: summary(r.cpu_per_line(n), 1, 2))
     add("memory per line held after the zero-loss trial, bytes", lambda n: summary(r.memory_per_line(n), 1, 1)
-        if n in ("kelvane", "xterm") else "—")
+        if n in KELVANES + ("xterm",) else "—")
     if r.held:
         rate = r.held[0]["rate"]
         add(f"memory per line held, lines sent at {int(rate) // 1000} k/s, bytes",
-            lambda n: summary([number(h["memory"]) for h in r.held], 1, 1) if n == "kelvane" else "—")
+            lambda n: summary(r.held_memory(n), 1, 1) if n in KELVANES else "—")
     add("receive buffer (kernel), MiB", lambda n: summary(
         [number(t["rcvbuf"]) for t in r.trials if t["name"] == n], 1 / 2**20, 0))
     if r.extras:
-        only = lambda values, digits: (lambda n: summary(values, 1, digits) if n == "kelvane" else "—")
-        add("latency send → window change at 200/s, p50 / p99, ms",
-            lambda n: f"{summary(r.extra('p50_200'), 1, 2)} / {summary(r.extra('p99_200'), 1, 2)}"
-            if n == "kelvane" else "—")
-        add("latency send → window change at 10,000/s, p50 / p99, ms",
-            lambda n: f"{summary(r.extra('p50_10k'), 1, 2)} / {summary(r.extra('p99_10k'), 1, 2)}"
-            if n == "kelvane" else "—")
-        add("window still changing after the last line (10,000/s), ms", only(r.extra("settle_10k"), 1))
-        add("frames shown per second under a flood of 500,000/s", only(r.extra("flood_fps"), 1))
-        add("longest time between two frames under that flood, ms", only(r.extra("flood_gap"), 1))
-        add("exec → window mapped, ms", only(r.extra("map"), 1))
-        add("close → exit under flood, ms", only(r.extra("exit"), 1))
-        add("idle wake-ups per second (all threads)", only(r.extra("wakeups"), 1))
-        add("idle CPU, %", only(r.extra("idle_cpu"), 2))
+        only = lambda key, digits: (lambda n: summary(r.extra(key, n), 1, digits) if n in KELVANES else "—")
+        both = lambda first, second: (
+            lambda n: f"{summary(r.extra(first, n), 1, 2)} / {summary(r.extra(second, n), 1, 2)}"
+            if n in KELVANES else "—")
+        add("latency send → window change at 200/s, p50 / p99, ms", both("p50_200", "p99_200"))
+        add("latency send → window change at 10,000/s, p50 / p99, ms", both("p50_10k", "p99_10k"))
+        add("window still changing after the last line (10,000/s), ms", only("settle_10k", 1))
+        add("frames shown per second under a flood of 500,000/s", only("flood_fps", 1))
+        add("longest time between two frames under that flood, ms", only("flood_gap", 1))
+        add("exec → window mapped, ms", only("map", 1))
+        add("close → exit under flood, ms", only("exit", 1))
+        add("idle wake-ups per second (all threads)", only("wakeups", 1))
+        add("idle CPU, %", only("idle_cpu", 2))
     return "\n".join(lines)
 
 
@@ -168,7 +176,7 @@ def limit_table(r):
         return ""
     lines = ["| | k lines/s | × the sender's ceiling |", "|---|---|---|",
              f"| sender's ceiling (unpaced, into a socket nobody reads) | {summary(r.ceiling, 1e-3, 0)} | 1.00 |"]
-    for name in ("recvmmsg", "recvmmsg_dual", "recvmmsg_from", "kelvane"):
+    for name in ("recvmmsg", "recvmmsg_dual", "recvmmsg_from") + KELVANES:
         if name not in r.names:
             continue
         rates = r.zero_loss(name)
@@ -178,21 +186,23 @@ def limit_table(r):
     return "\n".join(lines)
 
 
-def thread_table(r):
+def thread_table(r, name="kelvane"):
     """Kelvane's CPU per line at its zero-loss rate, thread by thread."""
-    best = r.best_trials("kelvane")
+    best = r.best_trials(name)
     if not best or not r.threads:
         return ""
     per_thread = defaultdict(list)
     for t in best:
         lines = int(t["distinct"])
         for row in r.threads:
-            if row["name"] == "kelvane" and row["repeat"] == t["repeat"] and row["asked"] == t["asked"] and lines:
+            if row["name"] == name and row["repeat"] == t["repeat"] and row["asked"] == t["asked"] and lines:
                 per_thread[row["thread"]].append(number(row["cpu"]) / lines * 1e6)
     if not per_thread:
         return ""
     loop = median(r.cpu_per_line("recvmmsg"))
-    out = ["## Where Kelvane's time goes, at its zero-loss rate", "",
+    heading = ("Where Kelvane's time goes, at its zero-loss rate" if name == "kelvane" else
+               "Where Kelvane's time goes with its Matches windows open, at that zero-loss rate")
+    out = [f"## {heading}", "",
            "Each thread's CPU time over the lines of the zero-loss trial (threads that did nothing left out).", "",
            "| thread | CPU per line, µs | × the IPv4 recvmmsg loop's whole |", "|---|---|---|"]
     for thread in sorted(per_thread, key=lambda n: -(median(per_thread[n]) or 0)):
@@ -268,7 +278,7 @@ def targets(r):
             verdict(kcpu <= 1.5 * lcpu, f"CPU per line ≤ 1.5 × the IPv4 recvmmsg loop's: {kcpu / lcpu:.2f} × "
                     f"({kcpu:.2f} vs {lcpu:.2f} µs)")
     at_rate = median(r.memory_per_line("kelvane"))
-    gentle = median([number(h["memory"]) for h in r.held])
+    gentle = median(r.held_memory())
     memory = gentle if gentle is not None else at_rate
     limit = 1.1 * LINE_BYTES + 16
     if memory is None:
@@ -296,13 +306,40 @@ def targets(r):
         mapped = median(r.extra("map"))
         verdict(mapped <= 150, f"window mapped ≤ 150 ms after exec: {mapped:.1f} ms")
         exit_ms = median(r.extra("exit"))
-        statuses = sorted({e["status"] for e in r.extras})
+        statuses = r.statuses()
         verdict(exit_ms <= 150 and statuses == ["1"],
                 f"exit ≤ 150 ms after close under flood, status 1: {exit_ms:.1f} ms, status {','.join(statuses)}")
         wakeups = median(r.extra("wakeups"))
         verdict(wakeups <= 11, f"idle wake-ups ≤ ~11 per second: {wakeups:.1f}")
         idle_cpu = median(r.extra("idle_cpu"))
         verdict(idle_cpu <= 0.5, f"idle CPU ≈ 0 (≤ 0.5 %): {idle_cpu:.2f} %")
+    out += matches_targets(r)
+    return out
+
+
+def matches_targets(r):
+    """With the Matches windows of --matches open, against Kelvane alone in the same run."""
+    alone, open_ = median(r.zero_loss("kelvane")), median(r.zero_loss("kelvane_matches"))
+    if open_ is None:
+        return []
+    out = []
+    if alone:
+        # Repeat by repeat too: the two take turns, so a repeat's pair saw the same machine.
+        pairs = [o / a for a, o in zip(r.zero_loss("kelvane"), r.zero_loss("kelvane_matches")) if a]
+        out.append((open_ >= 0.9 * alone,
+                    f"with Matches windows open, zero-loss rate ≥ 0.9 × Kelvane's alone: {open_ / alone:.2f} × "
+                    f"({open_:.0f} vs {alone:.0f}/s; repeat by repeat {summary(pairs, 1, 2)})"))
+    fps, gap = median(r.extra("flood_fps", "kelvane_matches")), median(r.extra("flood_gap", "kelvane_matches"))
+    if fps is not None:
+        # Counted over two seconds, a frame more or less is 0.5 a second either way.
+        out.append((fps >= 59.5, f"with Matches windows open, the log paints at 60 frames a second under a flood "
+                    f"of 500,000 lines/s: {fps:.1f}, longest gap {gap:.1f} ms"))
+    exit_ms = median(r.extra("exit", "kelvane_matches"))
+    if exit_ms is not None:
+        statuses = r.statuses("kelvane_matches")
+        out.append((exit_ms <= 150 and statuses == ["1"],
+                    f"with Matches windows open, exit ≤ 150 ms after close under flood, status 1: "
+                    f"{exit_ms:.1f} ms, status {','.join(statuses)}"))
     return out
 
 
@@ -346,7 +383,7 @@ def headline_table(r):
 
     add("highest zero-loss rate, k lines/s", zero_loss)
     add("CPU per line at that rate, µs", lambda n: summary(r.cpu_per_line(n), 1, 2))
-    gentle = [number(h["memory"]) for h in r.held]
+    gentle = r.held_memory()
     add("memory per line held, bytes (120-byte lines)",
         lambda n: summary(gentle, 1, 1) if n == "kelvane" and gentle
         else summary(r.memory_per_line(n), 1, 1) if n in ("kelvane", "xterm") else "—")
@@ -440,6 +477,12 @@ def main():
                      f"the window, {len(stalls) - nudged} had to be asked for again).")
     if m.get("kelvane_status") != "present":
         notes.append(f"Kelvane was not measured: no program at {m.get('kelvane') or '(none)'}.")
+    if m.get("matches"):
+        queries = ", ".join(f"the expression `{q[3:]}`" if q.startswith("re:") else f"`{q}`"
+                            for q in m["matches"].split(";"))
+        notes.append(f"Kelvane, Matches windows open: a Matches window for each of {queries}, opened from the "
+                     "Find window before the first line is sent, the Find window then closed; it takes its "
+                     "turn right after Kelvane alone.")
     if s.get("quick") == "1":
         notes.append("Quick mode (smoke run): too few lines and repeats for the figures to count.")
     text = HEADING + "\n\n" \
@@ -447,9 +490,10 @@ def main():
         "\n".join(notes) + "\n\n" + table + "\n\n"
     if limits:
         text += "## The receive path against its limit\n\n" + limits + "\n\n"
-    threads = thread_table(r)
-    if threads:
-        text += threads + "\n\n"
+    for name in KELVANES:
+        threads = thread_table(r, name)
+        if threads:
+            text += threads + "\n\n"
     profile = profile_table(data)
     if profile:
         text += profile + "\n\n"

@@ -1,9 +1,11 @@
 # One trial, the search over rates, and Kelvane's own measures. Sourced by bench/compare; results go to
 # $DATA as tab-separated rows that report.py turns into the table and the plot.
 
-# Rounds a rate to two significant figures, so that the rates tried read well in the data.
+# Rounds a rate to two significant figures, so that the rates tried read well in the data; to three for a
+# search finer than the default, whose halvings would otherwise stop at steps of a tenth above a million.
 round_rate() {
-    awk -v r="$1" 'BEGIN { if (r < 100) r = 100; p = 10 ^ (int(log(r) / log(10)) - 1); printf "%d", int(r / p + 0.5) * p }'
+    awk -v r="$1" -v f=$((STEPS > 4 ? 3 : 2)) \
+        'BEGIN { if (r < 100) r = 100; p = 10 ^ (int(log(r) / log(10)) - f + 1); printf "%d", int(r / p + 0.5) * p }'
 }
 
 field() {
@@ -110,11 +112,17 @@ latency() {
     echo "$(field p50_ms "$out") $(field p99_ms "$out") $(field settle_ms "$out")"
 }
 
-# Start, idle, latency, and close under flood, on one fresh Kelvane; a row of extras.tsv.
-kelvane_extras() {
-    local repeat=$1
-    check_display
+# A fresh Kelvane as the receiver NAME has it: kelvane, or kelvane_matches with its Matches windows open.
+launch_as() {
     launch_kelvane
+    [ "$1" != kelvane_matches ] || open_matches_windows
+}
+
+# Start, idle, latency, and close under flood, on one fresh Kelvane as NAME has it; a row of extras.tsv.
+kelvane_extras() {
+    local name=$1 repeat=$2
+    check_display
+    launch_as "$name"
     local mapped_ms=$MAP_MS
     settle 10 - "$KELVANE_PID" || true
     local w0 c0 w1 c1
@@ -142,19 +150,19 @@ kelvane_extras() {
     close_kelvane
     stop_pid "$flood"
 
-    echo "    kelvane #$repeat: mapped ${mapped_ms} ms, idle ${idle_wakeups} wake-ups/s ${idle_cpu}% CPU," \
+    echo "    $name #$repeat: mapped ${mapped_ms} ms, idle ${idle_wakeups} wake-ups/s ${idle_cpu}% CPU," \
         "exit ${EXIT_MS} ms after close under flood (status $EXIT_STATUS)" >&2
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$repeat" "$mapped_ms" "$idle_wakeups" "$idle_cpu" \
-        "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" "$(field fps "$frames")" \
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$mapped_ms" "$idle_wakeups" \
+        "$idle_cpu" "${slow// /$'\t'}" "${fast// /$'\t'}" "$EXIT_MS" "$EXIT_STATUS" "$(field fps "$frames")" \
         "$(field longest_gap_ms "$frames")" >>"$DATA/extras.tsv"
-    held_memory "$repeat"
+    held_memory "$name" "$repeat"
 }
 
 # Memory per line held, with COUNT lines sent at a pace the window keeps up with, so that the figure is the
 # log's own and not a high-water mark of messages queued for the window. Appends a row to memory.tsv.
 held_memory() {
-    local rss0 rss1 rate=${GENTLE_RATE:-100000}
-    launch_kelvane
+    local name=$1 repeat=$2 rss0 rss1 rate=${GENTLE_RATE:-100000}
+    launch_as "$name"
     settle 10 - "$KELVANE_PID" || true
     rss0=$(rss_kb "$KELVANE_PID")
     "$BIN/sender" 514 "$COUNT" "$rate" "$STREAMS" >/dev/null
@@ -167,8 +175,8 @@ held_memory() {
     close_kelvane
     local memory
     memory=$(awk -v a="$rss0" -v b="$rss1" -v n="${held:-0}" 'BEGIN { if (n > 0) printf "%.1f", (b - a) * 1024 / n; else print "-" }')
-    echo "    kelvane #$1: $held lines held at $rate/s: $memory B/line ($checked)" >&2
-    printf '%s\t%s\t%s\t%s\n' "$1" "$rate" "${held:-0}" "$memory" >>"$DATA/memory.tsv"
+    echo "    $name #$repeat: $held lines held at $rate/s: $memory B/line ($checked)" >&2
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$rate" "${held:-0}" "$memory" >>"$DATA/memory.tsv"
 }
 
 # Kelvane under perf while COUNT lines come at its zero-loss rate (the first repeat's): the heaviest functions

@@ -568,8 +568,10 @@ bigtime_t BWindow::QueueDrained()
     const bool eventsLeft = fBackend->HasEventsLeft();
     if (fEventsPosted)
         return 0;
-    if (!fInvalid.IsValid())
+    if (!fInvalid.IsValid()) {
+        fPacer->DrainedWithNothingToPaint();
         return eventsLeft ? 0 : B_INFINITE_TIMEOUT;
+    }
     bigtime_t wait = fPacer->DelayWhenDrained(system_time());
     if (wait > 0 && eventsLeft)
         return 0;

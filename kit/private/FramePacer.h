@@ -26,6 +26,9 @@ public:
     void MessageHandled() { fMessages++; }
     void Painted(bigtime_t now);
     void EventsRead(bigtime_t now) { fLastEventCheck = now; }
+    // The queue ran dry with nothing to paint: what was handled since the last paint changed nothing shown
+    // (a Matches window's feed asking for newer text, say), and the next line is a trickle's, not a stream's.
+    void DrainedWithNothingToPaint() { fMessages = 0; }
 
     // Whether the window is going to sleep until the next frame (so that a flood's posts are gathered), or
     // not (it woke, or goes on at once).

@@ -572,6 +572,19 @@ TEST(Window, PaintsAQuietLogAtOnceAndAStreamOnceAFrame)
     }
 }
 
+// Messages that changed nothing shown (two Matches windows' feeds asking for newer text between two lines)
+// do not make the next line of a trickle wait for a whole frame.
+TEST(Window, MessagesThatPaintNothingLeaveATrickleATrickle)
+{
+    kit::FramePacer pacer;
+    pacer.Painted(1'000'000);
+    pacer.MessageHandled();
+    pacer.MessageHandled();
+    pacer.DrainedWithNothingToPaint();
+    pacer.MessageHandled();
+    EXPECT_EQ(pacer.DelayWhenDrained(1'005'000), 0) << "the line 5 ms after the last is painted at once";
+}
+
 // A flood is gathered only while the window sleeps until its frame: then a post wakes it once many have
 // come. Under load the connection is read, and a frame painted, once a frame; the clock is read every few
 // messages.
