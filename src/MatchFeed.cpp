@@ -16,9 +16,11 @@
 
 namespace {
 
-// Newer text is asked for a frame at the earliest after the last came: the log window takes a snapshot
-// for the feeds at most that often.
-const bigtime_t kTextInterval = 16'667;
+// Newer text is asked for half a frame at the earliest after the last came: the log window takes a
+// snapshot for the feeds at most that often (a snapshot copies a pointer a MiB of the log). A line that comes
+// just after one waits that long for the next, and the other half of the frame is for searching it, posting
+// it and listing it: so it is listed within a frame of going into the log.
+const bigtime_t kTextInterval = 8'333;
 // A window that has not taken the lines it was told of is told again after this long.
 const bigtime_t kRepostInterval = 1'000'000;
 // A search that could not have its memory tries again after this long, or with newer text.
@@ -51,6 +53,7 @@ public:
     void Run();
     // The rest may be called from any thread.
     void TextGrew(std::shared_ptr<const kit::TextSnapshot> text);
+    bool WantsText() const { return fWantsText.load(std::memory_order_relaxed); }
     void Take(Batch* batch);
     void Stop();
 
@@ -80,6 +83,7 @@ private:
     std::atomic<bool> fStopping { false };
     std::shared_ptr<const kit::TextSnapshot> fLatest;
     bool fAsked = false;
+    std::atomic<bool> fWantsText { false }; // asked, and not handed text since
     bigtime_t fLastText = 0;
     int64 fSearchedLength = -1; // the length of the text last searched to its end
     bigtime_t fRetryAt = 0; // when a search short of memory tries again; 0 when none is
@@ -118,6 +122,7 @@ void TMatchFeed::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
         if (text->Length() >= fLatest->Length())
             fLatest = std::move(text);
         fAsked = false;
+        fWantsText = false;
         fLastText = system_time();
     }
     fWake.notify_all();
@@ -234,6 +239,7 @@ void TMatchFeed::Core::AskForText(std::unique_lock<std::mutex>& guard)
         return;
     }
     fAsked = true;
+    fWantsText = true;
     int64 length = fLatest->Length();
     guard.unlock();
     bool asked = true;
@@ -244,7 +250,7 @@ void TMatchFeed::Core::AskForText(std::unique_lock<std::mutex>& guard)
     }
     guard.lock();
     if (!asked) {
-        fAsked = false; // asked again a frame later
+        fAsked = false; // asked again half a frame later
         fLastText = system_time();
     }
 }
@@ -373,6 +379,11 @@ TMatchFeed::~TMatchFeed()
 void TMatchFeed::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
 {
     fCore->TextGrew(std::move(text));
+}
+
+bool TMatchFeed::WantsText() const
+{
+    return fCore->WantsText();
 }
 
 void TMatchFeed::Take(Batch* batch)
