@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@ const int64 kChunkSize = 4 << 20;
 const int64 kPieceSteps = 1 << 22;
 const int64 kLargestPiece = 256 << 10;
 
-// [Edge(k), Edge(k + 1)) is chunk k of [start, end).
+// [Edge(k), Edge(k + 1)) is chunk k of [start, end). An edge is found once, by whichever of the two chunks
+// beside it asks first, and kept for the other and for the search's own bookkeeping: finding one in a packed
+// text decodes the block it lies in.
 class Chunks {
 public:
     Chunks(const kit::TextSnapshot& text, int64 start, int64 end)
@@ -33,17 +36,34 @@ public:
         , fStart(start)
         , fEnd(end)
         , fCount(start < end ? (end - start + kChunkSize - 1) / kChunkSize : 0)
+        , fEdges(std::make_unique<std::atomic<int64>[]>(size_t(fCount + 1)))
     {
+        for (int64 k = 0; k <= fCount; k++)
+            fEdges[size_t(k)].store(-1, std::memory_order_relaxed);
     }
 
     int64 Count() const { return fCount; }
-    int64 Edge(int64 k) const { return k <= 0 ? fStart : LineEndAfter(fText, fStart + k * kChunkSize, fEnd); }
+    // Called from any of the workers at once: two that find the same edge find the same offset.
+    int64 Edge(int64 k) const
+    {
+        if (k <= 0)
+            return fStart;
+        if (k >= fCount)
+            return fEnd;
+        int64 edge = fEdges[size_t(k)].load(std::memory_order_relaxed);
+        if (edge < 0) {
+            edge = LineEndAfter(fText, fStart + k * kChunkSize, fEnd);
+            fEdges[size_t(k)].store(edge, std::memory_order_relaxed);
+        }
+        return edge;
+    }
 
 private:
     const kit::TextSnapshot& fText;
     int64 fStart;
     int64 fEnd;
     int64 fCount;
+    std::unique_ptr<std::atomic<int64>[]> fEdges; // -1 until found
 };
 
 // The end of the piece of `run` (whole lines) that starts at `at`: after the last line break within `bytes`
