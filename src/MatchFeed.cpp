@@ -63,7 +63,7 @@ private:
     void AskForText(std::unique_lock<std::mutex>& guard);
     bool Prepare();
     void SearchMore(const std::shared_ptr<const kit::TextSnapshot>& text);
-    bool Queue(std::vector<Line>& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading);
+    bool Queue(const Lines& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading);
     void OutOfMemory(int64 length);
     void PostMore(std::unique_lock<std::mutex>& guard);
     void PostToWindow(const BMessage& message);
@@ -88,7 +88,7 @@ private:
     int64 fSearchedLength = -1; // the length of the text last searched to its end
     bigtime_t fRetryAt = 0; // when a search short of memory tries again; 0 when none is
     // The queue the window takes.
-    std::vector<Line> fQueue;
+    Lines fQueue;
     std::shared_ptr<const kit::TextSnapshot> fQueueSource;
     bool fReading = true;
     bool fOutOfMemory = false;
@@ -128,13 +128,20 @@ void TMatchFeed::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
     fWake.notify_all();
 }
 
-// A fresh vector goes back to the feed: what the window has taken is freed once listed.
+// The list the window hands back, emptied, is the next queue: the older log's millions of lines go through
+// the same few pages.
 void TMatchFeed::Core::Take(Batch* batch)
 {
+    Lines spare = std::move(batch->lines);
+    spare.clear();
     {
         std::lock_guard guard(fLock);
         batch->lines = std::move(fQueue);
-        fQueue = std::vector<Line>();
+        // Once the older log is read, a few lines come at a time: the pages go back with the spare.
+        if (fReading)
+            fQueue = std::move(spare);
+        else
+            fQueue = Lines();
         batch->source = fQueueSource;
         batch->reading = fReading;
         batch->outOfMemory = fOutOfMemory;
@@ -279,13 +286,13 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
             OutOfMemory(text->Length());
             return;
         }
-        std::vector<Line> none;
+        Lines none;
         if (fFindsNothing) {
             Queue(none, text, false);
             return;
         }
         TTextSearch search(*fWorkers, *fMatchers, *text, [this] { return Stopping(); });
-        auto take = [&](std::vector<Line>& lines, int64 through) {
+        auto take = [&](const Lines& lines, int64 through) {
             if (!Queue(lines, text, through < fOlderEnd))
                 return false;
             fSearched = through;
@@ -305,7 +312,7 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
 // changes. False when the feed stops meanwhile. Throws std::bad_alloc, with nothing queued, when the queue
 // cannot grow.
 bool TMatchFeed::Core::Queue(
-    std::vector<Line>& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
+    const Lines& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
 {
     std::unique_lock guard(fLock);
     while (!lines.empty() && !fStopping && fQueue.size() >= kMostWaiting) {
@@ -316,12 +323,8 @@ bool TMatchFeed::Core::Queue(
     if (fStopping)
         return false;
     bool changed = !lines.empty() || reading != fReading || fOutOfMemory;
-    if (fQueue.empty()) {
-        fQueue.swap(lines);
-    } else {
-        fQueue.reserve(fQueue.size() + lines.size());
-        fQueue.insert(fQueue.end(), lines.begin(), lines.end());
-    }
+    // Growing as a vector grows, by half or more at a time: what was queued is copied a few times at most.
+    fQueue.insert(fQueue.end(), lines.begin(), lines.end());
     fQueueSource = text;
     fReading = reading;
     fOutOfMemory = false;

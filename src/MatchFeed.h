@@ -39,11 +39,12 @@ class TMatchFeed {
 public:
     // A line of the log, [start, end) without its "\n".
     using Line = TTextSearch::Match;
+    using Lines = TTextSearch::Lines;
 
     // What the window takes.
     struct Batch {
         std::shared_ptr<const kit::TextSnapshot> source; // holds every line found so far, null with none
-        std::vector<Line> lines; // in order, each after the last one taken
+        Lines lines; // in order, each after the last one taken
         bool reading = true; // the older log is still being searched
         bool outOfMemory = false; // the search could not have its memory and waits to try again
     };
@@ -65,7 +66,8 @@ public:
     // Whether it has asked for newer text and not had it yet: what a log window taking a run of lines looks
     // at with each, since the message comes only after the run.
     bool WantsText() const;
-    // Everything found since the last Take, and how the search stands.
+    // Everything found since the last Take, and how the search stands. The batch's lines, which the feed
+    // empties, may hand back a list to be filled again.
     void Take(Batch* batch);
     // The window goes: nothing more is searched or posted.
     void Stop();

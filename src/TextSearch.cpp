@@ -332,7 +332,9 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
     Chunks chunks(fText, start, end);
     const int64 count = chunks.Count();
     const int64 ahead = 4 * int64(fWorkers.Count());
-    std::vector<std::vector<Match>> found(static_cast<size_t>(count));
+    // Chunk k's lines are found into slot k % ahead, which the chunk `ahead` before it has left by then: a
+    // slot's pages, had once, serve every chunk it takes.
+    std::vector<Lines> slots(static_cast<size_t>(std::min(count, ahead)));
     std::vector<bool> ready(static_cast<size_t>(count), false);
     std::mutex lock;
     std::condition_variable handed;
@@ -340,8 +342,8 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
     bool stopped = false; // `take` said no, or something was thrown
     std::exception_ptr thrown;
     std::atomic<int64> taken { 0 };
-    auto search = [&](const TMatcher& matcher, size_t bytes, int64 k) {
-        std::vector<Match> lines;
+    auto search = [&](const TMatcher& matcher, size_t bytes, int64 k, Lines& lines) {
+        lines.clear();
         VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
             [&](std::string_view piece, int64 offset) {
                 const char* data = piece.data();
@@ -362,13 +364,13 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
                 }
                 return !fAbandoned();
             });
-        return lines;
     };
     // Called with `lock` held.
     auto handOver = [&] {
         while (next < count && ready[size_t(next)] && !stopped) {
-            stopped = !take(found[size_t(next)], chunks.Edge(next + 1));
-            std::vector<Match>().swap(found[size_t(next)]);
+            Lines& lines = slots[size_t(next % ahead)];
+            stopped = !take(lines, chunks.Edge(next + 1));
+            lines.clear();
             next++;
         }
     };
@@ -384,9 +386,8 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
                 if (stopped || fAbandoned())
                     return;
                 guard.unlock();
-                std::vector<Match> lines = search(matcher, bytes, k);
+                search(matcher, bytes, k, slots[size_t(k % ahead)]);
                 guard.lock();
-                found[size_t(k)] = std::move(lines);
                 ready[size_t(k)] = true;
                 handOver();
                 handed.notify_all();
