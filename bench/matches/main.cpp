@@ -10,12 +10,12 @@
 //   - once the window has read the older log, how soon a new line that matches is listed in it after the
 //     log takes it: lines are posted to the log window one message each, as the receiver posts them, at a
 //     steady rate and in bursts, and the log window adds them at its end and tells its Matches windows, as
-//     the program's does. The time runs from a line going into the log to it being in the window's line
-//     map, from where the window's next paint draws it.
+//     the program's does. Timed from a line going into the log to its being in the window's line map, and
+//     from the log's paint that first shows it to the window's.
 // Targets: plain text within 0.5 s, an expression within 1 s; at most 8 bytes a line listed (from the
 // query that lists every line, where the window's fixed costs weigh least); the log's frames keep pace
-// while it fills: none takes longer than a frame interval; a new line that matches is listed within a
-// frame of going into the log, at worst.
+// while it fills: none takes longer than a frame interval; a new line that matches is shown in the window
+// within a frame of the log's showing it, at worst.
 //
 // Usage: bench_matches [lines [query name]]   (default 10000000, every query)
 
