@@ -16,9 +16,11 @@
 
 namespace {
 
-// Newer text is asked for a frame at the earliest after the last came: the log window takes a snapshot
-// for the feeds at most that often.
-const bigtime_t kTextInterval = 16'667;
+// Newer text is asked for half a frame at the earliest after the last came: the log window takes a
+// snapshot for the feeds at most that often (a snapshot copies a pointer a MiB of the log). A line that comes
+// just after one waits that long for the next, and the other half of the frame is for searching it, posting
+// it and listing it: so it is listed within a frame of going into the log.
+const bigtime_t kTextInterval = 8'333;
 // A window that has not taken the lines it was told of is told again after this long.
 const bigtime_t kRepostInterval = 1'000'000;
 // A search that could not have its memory tries again after this long, or with newer text.
@@ -51,6 +53,7 @@ public:
     void Run();
     // The rest may be called from any thread.
     void TextGrew(std::shared_ptr<const kit::TextSnapshot> text);
+    bool WantsText() const { return fWantsText.load(std::memory_order_relaxed); }
     void Take(Batch* batch);
     void Stop();
 
@@ -60,7 +63,7 @@ private:
     void AskForText(std::unique_lock<std::mutex>& guard);
     bool Prepare();
     void SearchMore(const std::shared_ptr<const kit::TextSnapshot>& text);
-    bool Queue(std::vector<Line>& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading);
+    bool Queue(const Lines& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading);
     void OutOfMemory(int64 length);
     void PostMore(std::unique_lock<std::mutex>& guard);
     void PostToWindow(const BMessage& message);
@@ -80,11 +83,12 @@ private:
     std::atomic<bool> fStopping { false };
     std::shared_ptr<const kit::TextSnapshot> fLatest;
     bool fAsked = false;
+    std::atomic<bool> fWantsText { false }; // asked, and not handed text since
     bigtime_t fLastText = 0;
     int64 fSearchedLength = -1; // the length of the text last searched to its end
     bigtime_t fRetryAt = 0; // when a search short of memory tries again; 0 when none is
     // The queue the window takes.
-    std::vector<Line> fQueue;
+    Lines fQueue;
     std::shared_ptr<const kit::TextSnapshot> fQueueSource;
     bool fReading = true;
     bool fOutOfMemory = false;
@@ -118,18 +122,26 @@ void TMatchFeed::Core::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
         if (text->Length() >= fLatest->Length())
             fLatest = std::move(text);
         fAsked = false;
+        fWantsText = false;
         fLastText = system_time();
     }
     fWake.notify_all();
 }
 
-// A fresh vector goes back to the feed: what the window has taken is freed once listed.
+// The list the window hands back, emptied, is the next queue: the older log's millions of lines go through
+// the same few pages.
 void TMatchFeed::Core::Take(Batch* batch)
 {
+    Lines spare = std::move(batch->lines);
+    spare.clear();
     {
         std::lock_guard guard(fLock);
         batch->lines = std::move(fQueue);
-        fQueue = std::vector<Line>();
+        // Once the older log is read, a few lines come at a time: the pages go back with the spare.
+        if (fReading)
+            fQueue = std::move(spare);
+        else
+            fQueue = Lines();
         batch->source = fQueueSource;
         batch->reading = fReading;
         batch->outOfMemory = fOutOfMemory;
@@ -234,6 +246,7 @@ void TMatchFeed::Core::AskForText(std::unique_lock<std::mutex>& guard)
         return;
     }
     fAsked = true;
+    fWantsText = true;
     int64 length = fLatest->Length();
     guard.unlock();
     bool asked = true;
@@ -244,7 +257,7 @@ void TMatchFeed::Core::AskForText(std::unique_lock<std::mutex>& guard)
     }
     guard.lock();
     if (!asked) {
-        fAsked = false; // asked again a frame later
+        fAsked = false; // asked again half a frame later
         fLastText = system_time();
     }
 }
@@ -273,13 +286,13 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
             OutOfMemory(text->Length());
             return;
         }
-        std::vector<Line> none;
+        Lines none;
         if (fFindsNothing) {
             Queue(none, text, false);
             return;
         }
         TTextSearch search(*fWorkers, *fMatchers, *text, [this] { return Stopping(); });
-        auto take = [&](std::vector<Line>& lines, int64 through) {
+        auto take = [&](const Lines& lines, int64 through) {
             if (!Queue(lines, text, through < fOlderEnd))
                 return false;
             fSearched = through;
@@ -299,7 +312,7 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
 // changes. False when the feed stops meanwhile. Throws std::bad_alloc, with nothing queued, when the queue
 // cannot grow.
 bool TMatchFeed::Core::Queue(
-    std::vector<Line>& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
+    const Lines& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
 {
     std::unique_lock guard(fLock);
     while (!lines.empty() && !fStopping && fQueue.size() >= kMostWaiting) {
@@ -310,12 +323,8 @@ bool TMatchFeed::Core::Queue(
     if (fStopping)
         return false;
     bool changed = !lines.empty() || reading != fReading || fOutOfMemory;
-    if (fQueue.empty()) {
-        fQueue.swap(lines);
-    } else {
-        fQueue.reserve(fQueue.size() + lines.size());
-        fQueue.insert(fQueue.end(), lines.begin(), lines.end());
-    }
+    // Growing as a vector grows, by half or more at a time: what was queued is copied a few times at most.
+    fQueue.insert(fQueue.end(), lines.begin(), lines.end());
     fQueueSource = text;
     fReading = reading;
     fOutOfMemory = false;
@@ -373,6 +382,11 @@ TMatchFeed::~TMatchFeed()
 void TMatchFeed::TextGrew(std::shared_ptr<const kit::TextSnapshot> text)
 {
     fCore->TextGrew(std::move(text));
+}
+
+bool TMatchFeed::WantsText() const
+{
+    return fCore->WantsText();
 }
 
 void TMatchFeed::Take(Batch* batch)

@@ -17,10 +17,11 @@ class BLooper;
 //
 // It is made with the log as it is when the window opens (a snapshot), the older log, and searches all of
 // it first, on threads of its own (TTextSearch); after that, whatever newer text it is handed. It cannot
-// take snapshots itself: once it has searched all it has, and a frame at the earliest after it was last
+// take snapshots itself: once it has searched all it has, and half a frame at the earliest after it was last
 // handed text, it posts MSG_MATCHES_TEXT_WANTED to the log window (FindMessages.h), which answers with
-// TextGrew once it has more. So however many feeds there are, the log window takes a snapshot a frame at
-// most, and a line that matches reaches the feed within about a frame of reaching the log.
+// TextGrew once it has more, and hands it the lines of a pass as the pass ends too (MatchesCoordinator.h).
+// So however many feeds there are, the log window takes a snapshot a few times a frame at most, and a line
+// that matches is listed within a frame of reaching the log.
 //
 // What it finds waits in a small queue of its own, under its lock. The first lines after the window took
 // the queue post MSG_MATCHES_MORE to the window, which takes the queue whole (Take): one message for many
@@ -31,18 +32,19 @@ class BLooper;
 // Memory that cannot be had stops the search where it is, says so (Batch::outOfMemory), and tries again
 // with the next text or after a second: no line is passed over.
 //
-// Threads: TextGrew from any thread (the log window's); Take from the Matches window's. Stop and the
-// destructor return at once, without waiting for the feed's threads, which end on their own within a piece
-// of the search in hand (kit::Thread's Retire); nothing is posted once Stop has returned.
+// Threads: TextGrew and WantsText from any thread (the log window's); Take from the Matches window's. Stop
+// and the destructor return at once, without waiting for the feed's threads, which end on their own within a
+// piece of the search in hand (kit::Thread's Retire); nothing is posted once Stop has returned.
 class TMatchFeed {
 public:
     // A line of the log, [start, end) without its "\n".
     using Line = TTextSearch::Match;
+    using Lines = TTextSearch::Lines;
 
     // What the window takes.
     struct Batch {
         std::shared_ptr<const kit::TextSnapshot> source; // holds every line found so far, null with none
-        std::vector<Line> lines; // in order, each after the last one taken
+        Lines lines; // in order, each after the last one taken
         bool reading = true; // the older log is still being searched
         bool outOfMemory = false; // the search could not have its memory and waits to try again
     };
@@ -61,7 +63,11 @@ public:
 
     // A newer snapshot of the log.
     void TextGrew(std::shared_ptr<const kit::TextSnapshot> text);
-    // Everything found since the last Take, and how the search stands.
+    // Whether it has asked for newer text and not had it yet: what a log window taking a run of lines looks
+    // at with each, since the message comes only after the run.
+    bool WantsText() const;
+    // Everything found since the last Take, and how the search stands. The batch's lines, which the feed
+    // empties, may hand back a list to be filled again.
     void Take(Batch* batch);
     // The window goes: nothing more is searched or posted.
     void Stop();

@@ -13,6 +13,15 @@
 #include <algorithm>
 #include <new>
 
+namespace {
+
+// The feeds are handed text at the end of a pass at most this often: a log that takes lines as fast as
+// they come ends a pass every few lines, and a Matches window told of lines more than twice a frame paints
+// once a frame, as the log does under a flood (FramePacer.h), which could leave it up to a frame behind.
+const bigtime_t kLeastTextInterval = 4'000;
+
+} // namespace
+
 TMatchesCoordinator::TMatchesCoordinator(BWindow* window, BTextView* text)
     : fWindow(window)
     , fText(text)
@@ -94,9 +103,21 @@ void TMatchesCoordinator::TextWanted(int64 length)
     HandOverText();
 }
 
+// A feed may have asked while the log window takes a run of lines, which its message waits behind.
 void TMatchesCoordinator::LineAdded()
 {
-    if (fTextWanted)
+    if (fTextWanted || std::any_of(fEntries.begin(), fEntries.end(), [](const Entry& entry) {
+            return entry.feed->WantsText();
+        }))
+        HandOverText();
+}
+
+// A log window that has taken a flood sleeps until its next frame and wakes for no single post, so a feed
+// that asks meanwhile would have the lines the log has shown a frame late: they go to the feeds before it
+// sleeps.
+void TMatchesCoordinator::PassEnded()
+{
+    if (fTextWanted || system_time() - fHandedAt >= kLeastTextInterval)
         HandOverText();
 }
 
@@ -110,6 +131,7 @@ void TMatchesCoordinator::HandOverText()
         return;
     fTextWanted = false;
     fHandedLength = snapshot->Length();
+    fHandedAt = system_time();
     for (const Entry& entry : fEntries)
         entry.feed->TextGrew(snapshot);
 }

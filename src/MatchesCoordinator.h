@@ -17,10 +17,13 @@ class TMatchesWindow;
 // The log window's Matches windows (MatchesWindow.h): opening one for a query, handing their feeds the log
 // as it grows, showing in the log a line one of them lists, and closing them.
 //
-// The feeds ask for newer text when they are ready for it (MSG_MATCHES_TEXT_WANTED); the next line added
-// to the log then goes to every feed in one snapshot, taken once however many windows there are. A feed
-// that asks with older text than it was handed since has newer text on its way and is not answered: so the
-// log takes a snapshot a frame at most (MatchFeed.h).
+// The feeds ask for newer text when they are ready for it (MSG_MATCHES_TEXT_WANTED, or WantsText for the
+// lines of a run the log window takes before that message); the next line added to the log then goes to
+// every feed in one snapshot, taken once however many windows there are. The lines of a pass go to them as
+// it ends too, a quarter of a frame at least after the last snapshot: a log window that sleeps until its
+// next frame would not wake for the feeds' message. A feed that asks with older text than it was handed
+// since has newer text on its way and is not answered: so the log takes a snapshot a few times a frame at
+// most (MatchFeed.h).
 //
 // A line shown from a Matches window is selected whole in the log (the selection and PRIMARY) and brought
 // to the middle of the view, and the log holds there; the log window comes to the front.
@@ -42,6 +45,8 @@ public:
     // MSG_MATCHES_TEXT_WANTED, MSG_MATCHES_CLOSE and MSG_SHOW_LOG_LINE; false for any other message.
     bool MessageReceived(BMessage* message);
     void LineAdded();
+    // The log window has handled what was waiting, and may sleep until its next frame.
+    void PassEnded();
     // The log window closes: every Matches window goes.
     void Close();
 
@@ -68,4 +73,5 @@ private:
     // A feed has asked for newer text and has not had it: the next line goes to the feeds at once.
     bool fTextWanted = false;
     int64 fHandedLength = 0; // the length of the text the feeds were last handed
+    bigtime_t fHandedAt = 0; // and when
 };

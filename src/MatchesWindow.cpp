@@ -188,6 +188,9 @@ void TMatchesWindow::TakeMatches()
     }
     if (fHeldAt == fHeld.size()) {
         TMatchFeed::Batch batch;
+        // While the older log is read the list goes back to be filled again, its pages had once.
+        if (!fOlderListed)
+            batch.lines = std::move(fHeld);
         fFeed->Take(&batch);
         if (batch.source != nullptr)
             fLines->SetSource(std::move(batch.source));
@@ -205,12 +208,13 @@ void TMatchesWindow::TakeMatches()
     ShowStatus();
 }
 
-// The lists the older log's lines came in, millions of them perhaps, are freed by now, and the heap keeps
-// what a thread frees for that thread to use again: it goes back to the system instead, so that what the
-// window holds from here on is its line map.
+// The list the older log's lines came in, millions of them perhaps, goes back to the system with its pages
+// (MappedAllocator.h), and so does what the heap kept of the rest, so that what the window holds from here
+// on is its line map.
 void TMatchesWindow::OlderLogListed()
 {
     fOlderListed = true;
+    TMatchFeed::Lines().swap(fHeld);
     malloc_trim(0);
 }
 
@@ -230,7 +234,10 @@ bool TMatchesWindow::ListHeldLines()
             return false;
     }
     if (fHeldAt == fHeld.size()) {
-        fHeld = {};
+        if (fOlderListed)
+            fHeld = {};
+        else
+            fHeld.clear();
         fHeldAt = 0;
     }
     return true;

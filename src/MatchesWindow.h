@@ -88,7 +88,7 @@ private:
     std::shared_ptr<kit::LineMap> fLines;
     std::shared_ptr<TMatchFeed> fFeed;
     // Taken from the feed and not listed yet: a pass lists only so many, and memory may be short.
-    std::vector<TMatchFeed::Line> fHeld;
+    TMatchFeed::Lines fHeld;
     size_t fHeldAt = 0;
     TMatchesStatus fStatus;
     bool fOlderListed = false;

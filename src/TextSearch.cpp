@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@ const int64 kChunkSize = 4 << 20;
 const int64 kPieceSteps = 1 << 22;
 const int64 kLargestPiece = 256 << 10;
 
-// [Edge(k), Edge(k + 1)) is chunk k of [start, end).
+// [Edge(k), Edge(k + 1)) is chunk k of [start, end). An edge is found once, by whichever of the two chunks
+// beside it asks first, and kept for the other and for the search's own bookkeeping: finding one in a packed
+// text decodes the block it lies in.
 class Chunks {
 public:
     Chunks(const kit::TextSnapshot& text, int64 start, int64 end)
@@ -33,17 +36,34 @@ public:
         , fStart(start)
         , fEnd(end)
         , fCount(start < end ? (end - start + kChunkSize - 1) / kChunkSize : 0)
+        , fEdges(std::make_unique<std::atomic<int64>[]>(size_t(fCount + 1)))
     {
+        for (int64 k = 0; k <= fCount; k++)
+            fEdges[size_t(k)].store(-1, std::memory_order_relaxed);
     }
 
     int64 Count() const { return fCount; }
-    int64 Edge(int64 k) const { return k <= 0 ? fStart : LineEndAfter(fText, fStart + k * kChunkSize, fEnd); }
+    // Called from any of the workers at once: two that find the same edge find the same offset.
+    int64 Edge(int64 k) const
+    {
+        if (k <= 0)
+            return fStart;
+        if (k >= fCount)
+            return fEnd;
+        int64 edge = fEdges[size_t(k)].load(std::memory_order_relaxed);
+        if (edge < 0) {
+            edge = LineEndAfter(fText, fStart + k * kChunkSize, fEnd);
+            fEdges[size_t(k)].store(edge, std::memory_order_relaxed);
+        }
+        return edge;
+    }
 
 private:
     const kit::TextSnapshot& fText;
     int64 fStart;
     int64 fEnd;
     int64 fCount;
+    std::unique_ptr<std::atomic<int64>[]> fEdges; // -1 until found
 };
 
 // The end of the piece of `run` (whole lines) that starts at `at`: after the last line break within `bytes`
@@ -312,7 +332,9 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
     Chunks chunks(fText, start, end);
     const int64 count = chunks.Count();
     const int64 ahead = 4 * int64(fWorkers.Count());
-    std::vector<std::vector<Match>> found(static_cast<size_t>(count));
+    // Chunk k's lines are found into slot k % ahead, which the chunk `ahead` before it has left by then: a
+    // slot's pages, had once, serve every chunk it takes.
+    std::vector<Lines> slots(static_cast<size_t>(std::min(count, ahead)));
     std::vector<bool> ready(static_cast<size_t>(count), false);
     std::mutex lock;
     std::condition_variable handed;
@@ -320,8 +342,8 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
     bool stopped = false; // `take` said no, or something was thrown
     std::exception_ptr thrown;
     std::atomic<int64> taken { 0 };
-    auto search = [&](const TMatcher& matcher, size_t bytes, int64 k) {
-        std::vector<Match> lines;
+    auto search = [&](const TMatcher& matcher, size_t bytes, int64 k, Lines& lines) {
+        lines.clear();
         VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
             [&](std::string_view piece, int64 offset) {
                 const char* data = piece.data();
@@ -342,13 +364,13 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
                 }
                 return !fAbandoned();
             });
-        return lines;
     };
     // Called with `lock` held.
     auto handOver = [&] {
         while (next < count && ready[size_t(next)] && !stopped) {
-            stopped = !take(found[size_t(next)], chunks.Edge(next + 1));
-            std::vector<Match>().swap(found[size_t(next)]);
+            Lines& lines = slots[size_t(next % ahead)];
+            stopped = !take(lines, chunks.Edge(next + 1));
+            lines.clear();
             next++;
         }
     };
@@ -364,9 +386,8 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
                 if (stopped || fAbandoned())
                     return;
                 guard.unlock();
-                std::vector<Match> lines = search(matcher, bytes, k);
+                search(matcher, bytes, k, slots[size_t(k % ahead)]);
                 guard.lock();
-                found[size_t(k)] = std::move(lines);
                 ready[size_t(k)] = true;
                 handOver();
                 handed.notify_all();

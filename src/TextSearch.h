@@ -15,6 +15,7 @@
 // worker searches with its own matcher, and the snapshot and `abandoned` are used from all of them at once.
 // What a matcher or the snapshot throws is thrown again on the caller's thread.
 
+#include "MappedAllocator.h"
 #include "Matcher.h"
 #include "WorkerPool.h"
 
@@ -31,6 +32,9 @@ public:
         int64 start;
         int64 end;
     };
+
+    // Lines by the million: a list of them has pages of its own, given back once it goes (MappedAllocator.h).
+    using Lines = std::vector<Match, TMappedAllocator<Match>>;
 
     // The matches of a range of whole lines, and which of its lines hold them.
     struct Tally {
@@ -52,10 +56,10 @@ public:
     // In [start, end), which start and end at line boundaries: the lines that hold a match, each without
     // its "\n", handed to `take` in order as they are found, a chunk's at a time, once those of every chunk
     // before it have been, with the offset the search has gone through. `take` runs on the workers'
-    // threads, one call at a time, and may keep what it is handed (and wait, which holds up the search);
-    // false from it stops the search. Only a few chunks' lines wait to be handed at any time. False when
-    // the search was given up or stopped.
-    using LinesTaker = std::function<bool(std::vector<Match>& lines, int64 through)>;
+    // threads, one call at a time, and may wait (which holds up the search); what it is handed stays the
+    // search's, to be filled again, so it copies what it keeps. False from it stops the search. Only a few
+    // chunks' lines wait to be handed at any time. False when the search was given up or stopped.
+    using LinesTaker = std::function<bool(const Lines& lines, int64 through)>;
     bool MatchingLines(int64 start, int64 end, const LinesTaker& take) const;
 
 private:

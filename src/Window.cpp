@@ -45,11 +45,13 @@ TSyslogWindow::TSyslogWindow(BRect frame)
 // this window without asking: those windows post to this one and must not outlive it.
 TSyslogWindow::~TSyslogWindow() = default;
 
-// The views have settled: the status line follows where the person has gone.
+// The views have settled: the status line follows where the person has gone, and the Matches windows have
+// the lines taken.
 void TSyslogWindow::PassEnded()
 {
     TReadingWindow::PassEnded();
     fFind->PassEnded();
+    fMatches->PassEnded();
 }
 
 void TSyslogWindow::AddMenuItems(BPopUpMenu* menu)

@@ -207,12 +207,14 @@ TEST_F(MatchFeedTest, ListsAWholeLogSideBySideAndThenWhatArrives)
     ASSERT_TRUE(fLog->WaitFor(
         MSG_MATCHES_TEXT_WANTED, -1, [](const BMessage&) { return true; }, kPatienceDuration, &wanted));
     EXPECT_EQ(TMatchesTextWanted::FromMessage(wanted).length, int64(older.size()));
+    EXPECT_TRUE(feed.WantsText()) << "what a log window taking a run of lines looks at";
 
     auto append = [&](const std::string& text) {
         stored->Insert(stored->Length(), text.data(), int64(text.size()));
         feed.TextGrew(stored->Snapshot());
     };
     append("new line 1, link down\nnew line 2, up\nnew line 3, link down, half");
+    EXPECT_FALSE(feed.WantsText());
     expected.push_back("new line 1, link down");
     ASSERT_TRUE(taker.WaitFor(expected.size()));
     append(" written\n");
