@@ -5,6 +5,7 @@
 // Usage: bench_compression [MiB of text]   (default 256)
 
 #include "Corpus.h"
+#include "Measure.h"
 
 #include <lz4.h>
 #include <lz4hc.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::Now;
 
 struct Codec {
     const char* name;

@@ -24,6 +24,7 @@
 #include "Highlighter.h"
 #include "LineBuckets.h"
 #include "MatchMarker.h"
+#include "Measure.h"
 #include "View.h"
 #include "ViewAccess.h"
 #include "WindowAccess.h"
@@ -44,14 +45,11 @@
 
 namespace {
 
+using bench::Now;
+
 const int kFramesAtRest = 20000;
 const int kFramesMoving = 1000; // a frame interval apart
 const double kFrameInterval = 1.0 / 60;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 double Median(std::vector<double> values)
 {

@@ -12,6 +12,7 @@
 // Usage: bench_find [lines [threads]]   (default 10000000 lines, the finder's own choice of threads)
 
 #include "Finder.h"
+#include "Measure.h"
 #include "MessageInbox.h"
 #include "ViewAccess.h"
 #include "WindowAccess.h"
@@ -33,16 +34,13 @@
 
 namespace {
 
+using bench::Now;
+
 const int kRepeats = 5;
 const int kFrames = 20000;
 const char* const kWord = "xyzzy";
 const char* const kExpression = "ge-0/0/[0-9]+ .*down";
 int64 gFrameBytes = 0; // what a frame draws
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Waits for the result (counted: the complete count) of `generation`; false after a minute.
 bool Wait(kit::test::MessageInbox& inbox, uint32 what, int64 generation, BMessage* out)

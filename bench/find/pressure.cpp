@@ -23,6 +23,7 @@
 #include "FindMessages.h"
 #include "Finder.h"
 #include "HeadlessWindow.h"
+#include "Measure.h"
 #include "MessageInbox.h"
 #include "Syslog.h"
 #include "View.h"
@@ -49,17 +50,14 @@
 
 namespace {
 
+using bench::Now;
+
 const char* const kCostly = "(?:.{0,100}){10}Q";
 // A line of it costs about a frame's budget of the highlighter (THighlighter::kFrameSteps) at worst.
 const char* const kFrameCostly = "(?:.{0,7}){10}Q";
 const char* const kLongCompile = "\\pL{1000}";
 const int kRepeats = 5;
 const int kBurst = 200'000;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void Sleep(double seconds)
 {

@@ -20,9 +20,11 @@
 // Usage: bench_matches [lines [query name]]   (default 10000000, every query)
 
 #include "Corpus.h"
+#include "CountingTarget.h"
 #include "Matcher.h"
 #include "MatchesCoordinator.h"
 #include "MatchesWindow.h"
+#include "Measure.h"
 #include "MessageInbox.h"
 #include "TextSearch.h"
 #include "View.h"
@@ -52,35 +54,7 @@
 
 namespace {
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-int64 Resident()
-{
-    FILE* file = fopen("/proc/self/statm", "r");
-    long size = 0;
-    long resident = 0;
-    if (file == nullptr || fscanf(file, "%ld %ld", &size, &resident) != 2) {
-        perror("bench_matches: cannot read /proc/self/statm");
-        exit(1);
-    }
-    fclose(file);
-    return int64(resident) * sysconf(_SC_PAGESIZE);
-}
-
-// Counts what a frame draws, so that its cost is the views' own work.
-class CountingTarget : public kit::DrawTarget {
-public:
-    void SetClip(BRect) override { }
-    void FillRect(BRect, rgb_color) override { }
-    void StrokeLine(BPoint, BPoint, rgb_color) override { }
-    void FillTriangle(BPoint, BPoint, BPoint, rgb_color) override { }
-    void DrawString(const char*, int32 length, BPoint, rgb_color) override { bytes += length; }
-
-    int64 bytes = 0;
-};
+using bench::Now;
 
 // FNV-1a over bytes, to compare two texts without holding either.
 struct Digest {
@@ -186,7 +160,7 @@ Fill FillWindow(BWindow* log, std::shared_ptr<const kit::TextSnapshot> text, con
     Fill fill;
     // What the cases before left in the heap is not this window's.
     malloc_trim(0);
-    int64 before = Resident();
+    int64 before = bench::Resident("bench_matches");
     CountingTarget target;
     std::vector<double> frames;
     double start = Now();
@@ -202,7 +176,7 @@ Fill FillWindow(BWindow* log, std::shared_ptr<const kit::TextSnapshot> text, con
     fill.frames = Summary(frames);
     // The window's thread and the feed's may still be letting go of what the fill took.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    fill.memory = Resident() - before;
+    fill.memory = bench::Resident("bench_matches") - before;
     window->Lock();
     auto map = std::static_pointer_cast<kit::LineMap>(window->fView->fTextView->Document());
     fill.lines = map->CountMapped();

@@ -18,6 +18,7 @@
 
 #include "Corpus.h"
 #include "CountingTarget.h"
+#include "Measure.h"
 
 #include <ScrollBar.h>
 #include <TextSnapshot.h>
@@ -42,28 +43,11 @@
 
 namespace {
 
+using bench::Now;
+
 const int kFrames = 20000;
 const int kJumps = 300;
 const int64 kRingLines = int64(1) << 20;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Resident set size in bytes, from /proc/self/statm.
-int64 Resident()
-{
-    FILE* file = fopen("/proc/self/statm", "r");
-    long size = 0;
-    long resident = 0;
-    if (file == nullptr || fscanf(file, "%ld %ld", &size, &resident) != 2) {
-        perror("bench_textview: cannot read /proc/self/statm");
-        exit(1);
-    }
-    fclose(file);
-    return int64(resident) * sysconf(_SC_PAGESIZE);
-}
 
 // The log window's layout: a text view with a vertical bar at the right and a horizontal one at the bottom.
 struct LogWindow {
@@ -243,7 +227,7 @@ int main(int argc, char** argv)
         small.Append(ring.Line(i).data(), int32(ring.Line(i).size()));
 
     LogWindow big;
-    int64 residentBefore = Resident();
+    int64 residentBefore = bench::Resident("bench_textview");
     double start = Now();
     int64 payload = 0;
     for (int64 i = 0; i < lines; i++) {
@@ -252,11 +236,11 @@ int main(int argc, char** argv)
         payload += int64(line.size()) + 1;
     }
     double seconds = Now() - start;
-    int64 grownAtOnce = Resident() - residentBefore;
+    int64 grownAtOnce = bench::Resident("bench_textview") - residentBefore;
     double packStart = Now();
     kit::BlockPacker::WaitUntilIdle(600'000'000);
     double packBehind = Now() - packStart;
-    int64 grown = Resident() - residentBefore;
+    int64 grown = bench::Resident("bench_textview") - residentBefore;
 
     int64 smallBytes = 0;
     int64 bigBytes = 0;
