@@ -158,7 +158,11 @@ TEST_F(MatchFeedTest, ListsTheLinesThatHoldAMatchEachOnceAndWhole)
         "down at the start", "at the end: down", "<13>r3: eth0 up" };
     struct Case {
         const char* why;
-        TFindQuery query;
+        struct {
+            const char* text;
+            bool matchCase;
+            bool regex;
+        } query;
         Lines lines;
     };
     const Case cases[] = {
@@ -171,7 +175,8 @@ TEST_F(MatchFeedTest, ListsTheLinesThatHoldAMatchEachOnceAndWhole)
         { "an invalid expression lists nothing", { "(ge", false, true }, {} },
     };
     for (const Case& c : cases) {
-        TMatchFeed feed(c.query, kit::TextSnapshot::Of(Joined(log)), fWindow, fLog, 2);
+        TFindQuery query { c.query.text, c.query.matchCase, c.query.regex };
+        TMatchFeed feed(query, kit::TextSnapshot::Of(Joined(log)), fWindow, fLog, 2);
         Taker taker(feed, fWindow);
         ASSERT_TRUE(taker.WaitFor(c.lines.size())) << c.why;
         EXPECT_EQ(taker.Found(), c.lines) << c.why;

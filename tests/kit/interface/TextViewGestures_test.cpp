@@ -487,7 +487,8 @@ TEST_F(TextViewGestures, ShiftAndAMoveFromACaretOutOfViewBeginAtTheEdgeInView)
     std::string text;
     std::vector<std::string> lines;
     for (int i = 0; i < 200; i++) {
-        lines.push_back("L" + std::to_string(1000 + i) + " " + std::string(90, char('a' + i % 26)));
+        lines.push_back(
+            std::string("L") + std::to_string(1000 + i) + " " + std::string(90, char('a' + i % 26)));
         text += lines.back() + "\n";
     }
     // Five columns to the right and two pages up from the end: lines 173 to 181 are wholly in view, and

@@ -38,7 +38,7 @@ TEST_F(X11Window, ALargeClipboardIsPastedInPiecesAndTheNextPasteGetsOnlyItsOwnTe
         });
     };
     // Longer than a paste keeps, and cut there inside a character: "é" is two bytes, the limit's odd byte.
-    std::string large = "a" + BigText(3 * 1024 * 1024);
+    std::string large = std::string("a") + BigText(3 * 1024 * 1024);
     for (size_t i = 1; i < large.size(); i += 2)
         large.replace(i, 2, "\xC3\xA9");
     OwnClipboardWithXclip(fProbe, large);
