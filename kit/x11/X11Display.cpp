@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 
+#include <mutex>
 #include <vector>
 
 namespace kit::x11 {
@@ -98,11 +99,19 @@ void TakeFocus(Display* display, Window window, Time time)
 
 } // namespace kit::x11
 
+// The connection stays open, idle, for the process's life (the latest, if asked again). A server with no
+// other client (xinit starting this program alone, a bare Xvfb) resets when its last client leaves, and
+// refuses connections while it does: closing it would race the window's own connection against that reset.
 bool kit::CheckDisplay(std::string* error)
 {
+    static std::mutex lock;
+    static Display* kept = nullptr;
     Display* display = x11::OpenConnection(error);
-    if (!display)
+    if (display == nullptr)
         return false;
-    XCloseDisplay(display);
+    std::lock_guard guard(lock);
+    if (kept != nullptr)
+        XCloseDisplay(kept);
+    kept = display;
     return true;
 }
