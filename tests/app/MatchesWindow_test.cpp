@@ -4,6 +4,7 @@
 
 #include "FindMessages.h"
 #include "FindWindow.h"
+#include "LooperSync.h"
 #include "MatchesCoordinator.h"
 #include "MatchesWindow.h"
 #include "Syslog.h"
@@ -32,22 +33,6 @@
 #include <vector>
 
 namespace {
-
-// Runs `probe` with the window locked until it returns true or the time-out passes.
-bool WaitUntil(BLooper* window, const std::function<bool()>& probe)
-{
-    auto deadline = std::chrono::steady_clock::now() + kPatienceDuration;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (window->Lock()) {
-            bool done = probe();
-            window->Unlock();
-            if (done)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
 
 BMessage Key(const std::string& bytes, int32 modifiers = 0)
 {
@@ -102,18 +87,19 @@ protected:
     TMatchesWindow* Open(const TFindQuery& query)
     {
         int32 before = 0;
-        WaitUntil(fLog, [&] { return (before = fLog->fMatches->CountWindows()), true; });
+        kit::test::WaitUntilLocked(fLog, [&] { return (before = fLog->fMatches->CountWindows()), true; });
         BMessage show = TShowMatches { query }.ToMessage();
         fLog->PostMessage(&show);
         TMatchesWindow* window = nullptr;
-        WaitUntil(fLog, [&] { return (window = fLog->fMatches->WindowAt(before)) != nullptr; });
+        kit::test::WaitUntilLocked(
+            fLog, [&] { return (window = fLog->fMatches->WindowAt(before)) != nullptr; });
         return window;
     }
 
     // Waits until the window lists exactly `text` and has read the older log.
     bool Lists(TMatchesWindow* window, const std::string& text)
     {
-        return WaitUntil(window, [&] {
+        return kit::test::WaitUntilLocked(window, [&] {
             BTextView* view = window->fView->fTextView;
             return !window->Status().reading && view->TextLength() == int64(text.size())
                 && view->Text() == text;
@@ -187,7 +173,7 @@ TEST_F(MatchesWindowTest, ListsTheMatchingLinesOfTheLogAndThoseThatArrive)
 
     window->PostMessage(B_SELECT_ALL);
     window->PostMessage(B_COPY);
-    EXPECT_TRUE(WaitUntil(window, [&] { return display->ClipboardText() == all; }));
+    EXPECT_TRUE(kit::test::WaitUntilLocked(window, [&] { return display->ClipboardText() == all; }));
 }
 
 // A double click on a line, or Return with a selection in it, shows that line in the log: selected whole,
@@ -239,7 +225,7 @@ TEST_F(MatchesWindowTest, ADoubleClickOrReturnShowsTheLineInTheLog)
         std::string line = lines[size_t(c.line * 100)];
         int64 start = 0;
         int64 end = 0;
-        EXPECT_TRUE(WaitUntil(fLog,
+        EXPECT_TRUE(kit::test::WaitUntilLocked(fLog,
             [&] {
                 log->GetSelection(&start, &end);
                 return log->Document()->Substring(start, end - start) == line + "\n";
@@ -276,8 +262,9 @@ TEST_F(MatchesWindowTest, EachWindowKeepsItsQueryAndClosesAlone)
     EXPECT_EQ(kit::test::HeadlessWindow::Of(expression)->Title(), "Matches: ge-0/0/[0-9]*5 up$");
 
     expression->PostMessage(B_QUIT_REQUESTED);
-    EXPECT_TRUE(WaitUntil(fLog, [&] { return fLog->fMatches->CountWindows() == 1; }));
-    EXPECT_TRUE(WaitUntil(fLog, [&] { return fApplication->CountWindows() == 2; })) << "the log and one";
+    EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return fLog->fMatches->CountWindows() == 1; }));
+    EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return fApplication->CountWindows() == 2; }))
+        << "the log and one";
     std::vector<std::string> newer = Numbered(500, 30, "down", 7);
     Send(newer);
     lines.insert(lines.end(), newer.begin(), newer.end());
@@ -311,7 +298,8 @@ TEST_F(MatchesWindowTest, ItZoomsAsTheLogDoes)
     wheel.AddFloat("be:wheel_delta_y", -1);
     wheel.AddInt32("modifiers", kCtrl);
     window->PostMessage(&wheel);
-    EXPECT_TRUE(WaitUntil(window, [&] { return window->fView->fTextView->FontSize() == 11; }));
+    EXPECT_TRUE(
+        kit::test::WaitUntilLocked(window, [&] { return window->fView->fTextView->FontSize() == 11; }));
     ASSERT_TRUE(fLog->Lock());
     EXPECT_EQ(fLog->fView->fTextView->FontSize(), kit::kDefaultFontSize);
     fLog->Unlock();
@@ -349,7 +337,7 @@ TEST_F(MatchesWindowTest, AMatchesWindowThatCannotOpenLeavesTheLogGoing)
         BMessage marker(MSG_SYSLOG_LINE);
         marker.AddString("log", c.why);
         fLog->PostMessage(&marker);
-        EXPECT_TRUE(WaitUntil(fLog, [&] { return strstr(log->Text(), c.why) != nullptr; }));
+        EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return strstr(log->Text(), c.why) != nullptr; }));
         std::string said = testing::internal::GetCapturedStderr();
         kit::headless::FailWindowsWith("");
         kit::FailThreadStarts(B_OK);
@@ -358,7 +346,8 @@ TEST_F(MatchesWindowTest, AMatchesWindowThatCannotOpenLeavesTheLogGoing)
         EXPECT_EQ(strstr(log->Text(), "cannot open a Matches window") != nullptr, c.logged) << c.why;
         EXPECT_EQ(fLog->fMatches->CountWindows(), 0) << c.why;
         fLog->Unlock();
-        EXPECT_TRUE(WaitUntil(fLog, [&] { return fApplication->CountWindows() == 1; })) << c.why;
+        EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return fApplication->CountWindows() == 1; }))
+            << c.why;
     }
     EXPECT_NE(Open(TFindQuery { "down", false, false }), nullptr) << "tried again";
 }
@@ -432,16 +421,17 @@ TEST(FindWindowMatches, AltReturnAndTheButtonAskForTheMatchingLines)
         for (const BMessage& message : messages)
             find->PostMessage(&message);
     };
-    auto shown
-        = [&](size_t count) { return WaitUntil(owner, [&] { return owner->Shown().size() == count; }); };
+    auto shown = [&](size_t count) {
+        return kit::test::WaitUntilLocked(owner, [&] { return owner->Shown().size() == count; });
+    };
     BMessage altReturn = Key(std::string(1, B_ENTER), B_OPTION_KEY);
     post({ Key("g"), Key("e"), Key("(") });
-    ASSERT_TRUE(WaitUntil(find, [&] { return find->Query().text == "ge("; }));
+    ASSERT_TRUE(kit::test::WaitUntilLocked(find, [&] { return find->Query().text == "ge("; }));
     post({ altReturn });
     EXPECT_TRUE(shown(1)) << "Alt+Return";
 
     BPoint button;
-    ASSERT_TRUE(WaitUntil(find, [&] {
+    ASSERT_TRUE(kit::test::WaitUntilLocked(find, [&] {
         BView* matches = Named(find->ChildAt(0), "matches");
         button = matches->ConvertToWindow(matches->Bounds().LeftTop()) + BPoint(5, 5);
         return true;
@@ -458,10 +448,10 @@ TEST(FindWindowMatches, AltReturnAndTheButtonAskForTheMatchingLines)
         EXPECT_EQ(query, (TFindQuery { "ge(", false, false }));
 
     post({ Key("\t"), Key("\t"), Key(" ") }); // to "Regular expression", and tick it
-    ASSERT_TRUE(WaitUntil(find, [&] { return find->Query().regex; }));
+    ASSERT_TRUE(kit::test::WaitUntilLocked(find, [&] { return find->Query().regex; }));
     post({ altReturn });
     auto* status = static_cast<BStringView*>(Named(find->ChildAt(0), "status"));
-    EXPECT_TRUE(WaitUntil(find, [&] {
+    EXPECT_TRUE(kit::test::WaitUntilLocked(find, [&] {
         return std::string(status->Text()).starts_with("Invalid expression: missing )");
     })) << status->Text();
     EXPECT_EQ(owner->Shown().size(), 2u) << "nothing more for the invalid expression";

@@ -4,6 +4,7 @@
 
 #include "FindCoordinator.h"
 #include "FindMessages.h"
+#include "LooperSync.h"
 #include "Syslog.h"
 #include "View.h"
 #include "Window.h"
@@ -31,23 +32,6 @@
 using namespace kit::test::input;
 
 namespace {
-
-// Runs `probe` with the window locked until it returns true or the time-out passes.
-bool WaitUntil(BWindow* window, const std::function<bool()>& probe,
-    std::chrono::microseconds timeout = kPatienceDuration)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (window->Lock()) {
-            bool done = probe();
-            window->Unlock();
-            if (done)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
 
 BMessage LogLine(const char* text)
 {
@@ -92,7 +76,8 @@ protected:
         BMessage line = LogLine(marker.substr(0, marker.size() - 1).c_str());
         fWindow->PostMessage(&line);
         // Lines the window adds itself may follow it at once.
-        ASSERT_TRUE(WaitUntil(fWindow, [&] { return strstr(fText->Text(), marker.c_str()) != nullptr; }))
+        ASSERT_TRUE(kit::test::WaitUntilLocked(
+            fWindow, [&] { return strstr(fText->Text(), marker.c_str()) != nullptr; }))
             << "the log holds: " << Text();
     }
 
@@ -420,12 +405,12 @@ TEST_F(SyslogWindowTest, TheCountTakesInABurstWithNothingAfterIt)
 {
     fWindow->Show();
     Find("seq=");
-    ASSERT_TRUE(WaitUntil(fWindow, [&] { return fWindow->fFind->Status().searched; }));
+    ASSERT_TRUE(kit::test::WaitUntilLocked(fWindow, [&] { return fWindow->fFind->Status().searched; }));
     for (int32 i = 0; i < 20'000; i++) {
         BMessage line = LogLine(("<13>Dec 22 10:00:00 r1 app: a burst seq=" + std::to_string(i)).c_str());
         fWindow->PostMessage(&line);
     }
-    EXPECT_TRUE(WaitUntil(fWindow, [&] {
+    EXPECT_TRUE(kit::test::WaitUntilLocked(fWindow, [&] {
         TFindStatus status = fWindow->fFind->Status();
         return status.complete && status.total == 20'000;
     })) << StatusText();
@@ -458,7 +443,8 @@ TEST_F(SyslogWindowTest, TheStatusLineFollowsThePersonOffTheMatch)
     for (const Case& c : cases) {
         c.act();
         DrainKeys();
-        EXPECT_TRUE(WaitUntil(fWindow, [&] { return fWindow->fFind->Status().Text() == c.status; }))
+        EXPECT_TRUE(
+            kit::test::WaitUntilLocked(fWindow, [&] { return fWindow->fFind->Status().Text() == c.status; }))
             << c.why << ": " << StatusText();
     }
 }
