@@ -7,7 +7,7 @@
 //
 // The other text is read from a snapshot of it (TextSnapshot.h), so that it may go on growing on another
 // thread: give the map a newer snapshot of the same text before adding lines from later in it. A map keeps
-// where each of its lines starts in the other text and in its own, in about eight bytes a line.
+// where each of its lines starts in the other text and in its own, in about six bytes a line.
 //
 // Threads: as TextDocument. Its snapshots may be read on any thread.
 

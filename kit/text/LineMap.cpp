@@ -1,6 +1,7 @@
 #include <LineMap.h>
 
 #include "LineIndex.h"
+#include "ShortStepIndex.h"
 
 #include <algorithm>
 #include <new>
@@ -14,9 +15,11 @@ namespace {
 // its four bytes a line.
 const int kGroupShift = 12;
 
-// The map's lines and where they come from; shared, as a copy, by the snapshots taken of it.
+// The map's lines and where they come from; shared, as a copy, by the snapshots taken of it. Its own text
+// is lines one after another, each a short step from the last (about two bytes a line); the other text's
+// lines may be far apart (four).
 struct MapLines {
-    LineIndex starts { kGroupShift }; // in the map's text: line i starts at Start(i)
+    ShortStepIndex starts; // in the map's text: line i starts at Start(i)
     LineIndex sources { kGroupShift }; // in the other text: line i starts at Start(i + 1)
     int64 length = 0;
 
@@ -177,10 +180,14 @@ int64 LineMap::AddLines(const Span* lines, int64 count)
 {
     if (count <= 0)
         return 0;
-    int64 bytes = 0;
-    for (int64 i = 0; i < count; i++)
-        bytes += std::max<int64>(lines[i].end - lines[i].start, 0) + 1;
-    if (!fIndex->starts.Reserve(count, bytes) || !fIndex->sources.Reserve(count, lines[count - 1].end))
+    int64 mapEnd = fLength;
+    int64 far = fIndex->starts.FarAmong(count, [&mapEnd, lines, i = int64(0)]() mutable {
+        mapEnd += std::max<int64>(lines[i].end - lines[i].start, 0) + 1;
+        i++;
+        return mapEnd;
+    });
+    if (!fIndex->starts.Reserve(count, far, mapEnd - fLength)
+        || !fIndex->sources.Reserve(count, lines[count - 1].end))
         return 0;
     const int64 firstLine = CountMapped();
     const int64 offset = fLength;

@@ -1,5 +1,5 @@
 // A line map over a growing text: its text is the lines it was given, each with its "\n", read from the
-// other text without a copy; its snapshots stay as they were; and it costs about eight bytes a line.
+// other text without a copy; its snapshots stay as they were; and it costs about six bytes a line.
 
 #include <LineMap.h>
 #include <TextDocument.h>
@@ -148,5 +148,27 @@ TEST(LineMap, AddsLinesInBatchesUpToTheFirstItRefuses)
         EXPECT_EQ(map.AddLines(c.lines.data(), int64(c.lines.size())), c.added) << c.why;
         EXPECT_EQ(Whole(map), c.text) << c.why;
         EXPECT_EQ(map.CountMapped(), c.added) << c.why;
+    }
+}
+
+TEST(LineMap, ListsLongLinesAmongShortOnesExactly)
+{
+    std::shared_ptr<kit::TextDocument> log = kit::TextDocument::Create();
+    std::string text;
+    const size_t lengths[] = { 12, 70'000, 3'000, 0, 140'000, 40 };
+    for (int i = 0; i < 200; i++)
+        text += std::string(lengths[i % 6], char('a' + i % 26)) + "\n";
+    log->Insert(0, text.data(), int64(text.size()));
+    kit::LineMap map(log->Snapshot());
+    std::string expected;
+    for (int64 line = 0; line < log->LineCount() - 1; line += 1 + line % 2) {
+        ASSERT_TRUE(map.AddLine(log->LineStart(line), log->LineEnd(line)));
+        expected += log->Substring(log->LineStart(line), log->LineLength(line)) + "\n";
+    }
+    ASSERT_EQ(Whole(map), expected);
+    for (int64 line = 0; line < map.CountMapped(); line++) {
+        ASSERT_EQ(map.LineAt(map.LineStart(line)), line);
+        ASSERT_EQ(map.LineAt(map.LineEnd(line)), line) << "its \"\\n\"";
+        ASSERT_EQ(int64(expected.find('\n', size_t(map.LineStart(line)))), map.LineEnd(line));
     }
 }
