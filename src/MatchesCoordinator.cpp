@@ -121,6 +121,18 @@ void TMatchesCoordinator::PassEnded()
         HandOverText();
 }
 
+bigtime_t TMatchesCoordinator::QueueDrained()
+{
+    if (fEntries.empty() || fText->TextLength() == fHandedLength)
+        return B_INFINITE_TIMEOUT;
+    const bigtime_t since = system_time() - fHandedAt;
+    if (!fTextWanted && since < kLeastTextInterval)
+        return kLeastTextInterval - since;
+    HandOverText();
+    // Memory short: the snapshot is tried again an interval on.
+    return fText->TextLength() == fHandedLength ? B_INFINITE_TIMEOUT : kLeastTextInterval;
+}
+
 // With memory short there may be no snapshot this time; a later line brings one.
 void TMatchesCoordinator::HandOverText()
 {

@@ -23,7 +23,8 @@ class TMatchesWindow;
 // it ends too, a quarter of a frame at least after the last snapshot: a log window that sleeps until its
 // next frame would not wake for the feeds' message. A feed that asks with older text than it was handed
 // since has newer text on its way and is not answered: so the log takes a snapshot a few times a frame at
-// most (MatchFeed.h).
+// most (MatchFeed.h). Lines the interval kept back at a pass's end go when it is up, the log window woken for
+// them if it sleeps: a burst's last lines are listed at once, not after the log's next frame.
 //
 // A line shown from a Matches window is selected whole in the log (the selection and PRIMARY) and brought
 // to the middle of the view, and the log holds there; the log window comes to the front.
@@ -47,6 +48,10 @@ public:
     void LineAdded();
     // The log window has handled what was waiting, and may sleep until its next frame.
     void PassEnded();
+    // The log window is about to sleep: how long it may, so that text taken since the last hand-over, which
+    // the interval kept back, still goes to the feeds as soon as the interval is up (B_INFINITE_TIMEOUT:
+    // nothing is kept back).
+    bigtime_t QueueDrained();
     // The log window closes: every Matches window goes.
     void Close();
 

@@ -13,6 +13,7 @@
 #include <PopUpMenu.h>
 #include <TextView.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,13 @@ void TSyslogWindow::PassEnded()
     TReadingWindow::PassEnded();
     fFind->PassEnded();
     fMatches->PassEnded();
+}
+
+// The Matches windows' text goes first, so that they take it while this window paints.
+bigtime_t TSyslogWindow::QueueDrained()
+{
+    bigtime_t forMatches = fMatches->QueueDrained();
+    return std::min(TReadingWindow::QueueDrained(), forMatches);
 }
 
 void TSyslogWindow::AddMenuItems(BPopUpMenu* menu)

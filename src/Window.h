@@ -41,6 +41,7 @@ public:
 
 protected:
     void PassEnded() override;
+    bigtime_t QueueDrained() override;
     void AddMenuItems(BPopUpMenu* menu) override;
     void ReportCannotOpen(const char* what, status_t why) override;
 

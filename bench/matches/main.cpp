@@ -268,6 +268,11 @@ protected:
         BWindow::PassEnded();
         fMatches->PassEnded();
     }
+    bigtime_t QueueDrained() override
+    {
+        bigtime_t forMatches = fMatches->QueueDrained();
+        return std::min(BWindow::QueueDrained(), forMatches);
+    }
 
 private:
     BTextView* fText = nullptr;
