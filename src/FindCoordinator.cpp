@@ -338,6 +338,11 @@ void TFindCoordinator::ForgetMatches()
     fMarksGeneration = -1;
 }
 
+bool TFindCoordinator::MatchAhead()
+{
+    return fFindShown && fHighlighter != nullptr && fHighlighter->MatchAhead(*fText);
+}
+
 void TFindCoordinator::ShowMatches()
 {
     bool shown = fFindShown && fHighlighter != nullptr;

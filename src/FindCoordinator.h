@@ -55,6 +55,9 @@ public:
     bool MessageReceived(BMessage* message);
     void LineAdded();
     void PassEnded();
+    // While the window has nothing else to do: one turn of matching the highlights ahead
+    // (THighlighter::MatchAhead), and whether there is more.
+    bool MatchAhead();
     // The log window closes: the Find window goes, and the search with it.
     void Close();
 

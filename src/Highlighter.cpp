@@ -51,6 +51,9 @@ void THighlighter::DecorateLine(int64 line, std::string_view text, std::vector<D
     if (!fValid || text.empty() || line < 0 || text.size() > UINT32_MAX)
         return;
     Kept& kept = fKept[size_t(line) & size_t(kKeptLines - 1)];
+    // A view draws its lines in order, and a frame that moves finds the slots cold: the next ones are on
+    // their way while this line and the next are drawn.
+    __builtin_prefetch(&fKept[size_t(line + 2) & size_t(kKeptLines - 1)]);
     Print print = PrintOf(text);
     if (!kept.Holds(line, print) && !MatchCaught(line, text, print, &kept))
         return;
@@ -90,12 +93,19 @@ bool THighlighter::MakeRoom(std::vector<Decoration>* decorations, uint32 more)
 bool THighlighter::Match(int64 line, std::string_view text, const Print& print, Kept* kept)
 {
     int64 cost = fMatcher->WorstStepsPerByte() * int64(text.size());
-    bool affordable = cost <= fBudget.StepsAFrame();
-    if (affordable && !Afford(cost)) {
+    if (cost <= fBudget.StepsAFrame() && !Afford(cost)) {
         if (fRedraw)
             fRedraw();
         return false;
     }
+    MatchUnbudgeted(line, text, print, kept);
+    return true;
+}
+
+// What the line's cost allows: its matches, or none for a line no frame's budget could pay for.
+void THighlighter::MatchUnbudgeted(int64 line, std::string_view text, const Print& print, Kept* kept)
+{
+    bool affordable = fMatcher->WorstStepsPerByte() * int64(text.size()) <= fBudget.StepsAFrame();
     kept->line = -1;
     fFound.clear();
     // Within a frame's budget, a line is shorter than a uint32 can count.
@@ -114,7 +124,73 @@ bool THighlighter::Match(int64 line, std::string_view text, const Print& print, 
     kept->head = print.head;
     kept->tail = print.tail;
     kept->length = print.length;
-    return true;
+}
+
+// The lines in view first (a frame put off until its time may be about to draw them), then a line below and
+// a line above in turn, outwards: the wheel moves either way. Each turn matches one line at least, however
+// costly, so that the turns come to an end; lines the budget of a frame could never pay for are kept with no
+// matches, as drawing them would.
+bool THighlighter::MatchAhead(const BTextView& view)
+{
+    int64 first = 0;
+    int64 last = -1;
+    view.GetVisibleLines(&first, &last);
+    const int64 lines = view.CountLines();
+    const int64 page = last - first + 1;
+    const bool grew = lines != fAheadSeenLines;
+    fAheadSeenLines = lines;
+    // Lines matched ahead must not take each other's slots, or the turns would never end.
+    if (!fValid || last < first || page > kKeptLines / 2)
+        return false;
+    const int64 around = std::min(page, (kKeptLines - page) / 2);
+    // What a view that shows the end of a growing text draws next is not there yet.
+    if (grew && last + 2 >= lines)
+        return false;
+    if (first == fAheadFirst && last == fAheadLast && (lines == fAheadLines || last + around + 1 < fAheadLines))
+        return false;
+    int64 steps = kAheadSteps;
+    auto ahead = [&](int64 line) { return MatchLineAhead(view, line, &steps); };
+    for (int64 line = first; line <= last; line++) {
+        if (Ahead result = ahead(line); result != Ahead::Kept)
+            return result == Ahead::OutOfSteps;
+    }
+    for (int64 away = 1; away <= around; away++) {
+        for (int64 line : { last + away, first - away }) {
+            if (line < 0 || line >= lines)
+                continue;
+            if (Ahead result = ahead(line); result != Ahead::Kept)
+                return result == Ahead::OutOfSteps;
+        }
+    }
+    fAheadFirst = first;
+    fAheadLast = last;
+    fAheadLines = lines;
+    return false;
+}
+
+// Memory that cannot be had ends the turns until the window next has nothing to do.
+THighlighter::Ahead THighlighter::MatchLineAhead(const BTextView& view, int64 line, int64* steps)
+{
+    Kept& kept = fKept[size_t(line) & size_t(kKeptLines - 1)];
+    if (kept.line == line)
+        return Ahead::Kept;
+    std::string_view text = view.Line(line);
+    if (text.empty() || text.size() > UINT32_MAX)
+        return Ahead::Kept;
+    int64 cost = fMatcher->WorstStepsPerByte() * int64(text.size());
+    // One never affordable is kept with no matches, at no cost.
+    if (cost <= fBudget.StepsAFrame()) {
+        if (cost > *steps && *steps < kAheadSteps)
+            return Ahead::OutOfSteps;
+        *steps = std::max<int64>(*steps - cost, 0);
+    }
+    try {
+        MatchUnbudgeted(line, text, PrintOf(text), &kept);
+    } catch (const std::bad_alloc&) {
+        kept.line = -1;
+        return Ahead::Failed;
+    }
+    return Ahead::Kept;
 }
 
 // The clock is read only when what is left falls short.

@@ -20,7 +20,10 @@
 // alone would cost more than a frame's budget (a costly expression over a long line) is never highlighted.
 //
 // The matches of the lines drawn lately are kept, kKeptLines of them, so that a frame that draws them again
-// matches nothing: a log at rest, or one that moves a few lines a frame, costs its highlights once. A line
+// matches nothing: a log at rest costs its highlights once. While its window has nothing else to do, the
+// highlighter matches ahead (MatchAhead): the lines in view not matched yet, then a page below and a page
+// above them, a little at a time. The wheel, a page key or a frame put off until its time then bring lines
+// already matched, and a frame that moves costs what one at rest does. A line
 // is known again by its number, its length and its first and last bytes, which is enough for a log, whose
 // lines never change once written, and for the lines a line map lists; a text changed in place needs a new
 // highlighter.
@@ -29,8 +32,11 @@
 class THighlighter : public kit::TextDecorator {
 public:
     static constexpr int64 kFrameSteps = 1 << 20;
-    // More than the lines a full-height view shows at the smallest text size.
-    static constexpr int32 kKeptLines = 512; // a power of two
+    // More than three times the lines a full-height view shows at the smallest text size: the lines in view
+    // and a page on either side.
+    static constexpr int32 kKeptLines = 2048; // a power of two
+    // What one turn of matching ahead may cost at most: a fraction of a millisecond of RE2's slowest.
+    static constexpr int64 kAheadSteps = kFrameSteps / 8;
 
     // Compiles the query, here (an expression may take a third of a second; the finder can compile it
     // elsewhere instead, see the next). Nothing is highlighted for an invalid query. `redraw` asks for the
@@ -45,6 +51,10 @@ public:
     bool IsValid() const { return fValid; }
 
     void DecorateLine(int64 line, std::string_view text, std::vector<Decoration>* decorations) override;
+
+    // One turn of matching ahead for `view`, the view it decorates, while its window has nothing else to do:
+    // whether there is more to match. Reads the view's lines.
+    bool MatchAhead(const BTextView& view);
 
 private:
     // What a line is known again by. Lines too long for a uint32 are never kept.
@@ -79,8 +89,12 @@ private:
     static Print PrintOf(std::string_view text);
     bool MatchCaught(int64 line, std::string_view text, const Print& print, Kept* kept);
     bool Match(int64 line, std::string_view text, const Print& print, Kept* kept);
+    void MatchUnbudgeted(int64 line, std::string_view text, const Print& print, Kept* kept);
     static bool MakeRoom(std::vector<Decoration>* decorations, uint32 more);
     bool Afford(int64 steps);
+    // Matches `line` ahead unless it is kept, from what is left of `steps`.
+    enum class Ahead { Kept, OutOfSteps, Failed };
+    Ahead MatchLineAhead(const BTextView& view, int64 line, int64* steps);
 
     std::shared_ptr<const TMatcher> fMatcher;
     bool fValid; // the matcher's, kept at hand for every line drawn
@@ -88,4 +102,10 @@ private:
     TStepBudget fBudget;
     std::vector<Kept> fKept;
     std::vector<Span> fFound; // a line's, while it is matched
+    // The lines in view, and the text's, when matching ahead last ran to its end: until the view shows
+    // others, or the text grows into the page below, there is nothing more to match.
+    int64 fAheadFirst = -1;
+    int64 fAheadLast = -1;
+    int64 fAheadLines = -1;
+    int64 fAheadSeenLines = -1; // the text's lines at the last turn
 };

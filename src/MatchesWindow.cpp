@@ -158,6 +158,12 @@ bool TMatchesWindow::QuitRequested()
     return false;
 }
 
+bigtime_t TMatchesWindow::QueueDrained()
+{
+    bigtime_t wait = TReadingWindow::QueueDrained();
+    return fHighlighter != nullptr && fHighlighter->MatchAhead(*fView->fTextView) ? 0 : wait;
+}
+
 void TMatchesWindow::AddMenuItems(BPopUpMenu* menu)
 {
     int64 start = 0;

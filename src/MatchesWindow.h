@@ -30,7 +30,7 @@ struct TMatchesStatus {
 //
 // It is read as the log is (ReadingWindow.h: the keys, selection, copy, context menu and zoom, following
 // while its end is in view), and highlights the query's matches in its lines. Its text is a line map over
-// the log's one text (LineMap.h): about eight bytes a line listed and nothing for the others, and copying
+// the log's one text (LineMap.h): about six bytes a line listed and nothing for the others, and copying
 // from it gives the lines as the log holds them, each followed by "\n". The lines are found by a feed of
 // its own, off every window's thread (MatchFeed.h); the status line at its bottom says how many it holds,
 // and whether it is still reading the older log.
@@ -66,6 +66,8 @@ public:
     BStringView* fStatusLine = nullptr;
 
 protected:
+    // The highlights are matched ahead while the window has nothing else to do.
+    bigtime_t QueueDrained() override;
     void AddMenuItems(BPopUpMenu* menu) override;
     void ReportCannotOpen(const char* what, status_t why) override;
 

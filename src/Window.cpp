@@ -55,11 +55,13 @@ void TSyslogWindow::PassEnded()
     fMatches->PassEnded();
 }
 
-// The Matches windows' text goes first, so that they take it while this window paints.
+// The Matches windows' text goes first, so that they take it while this window paints; the highlights are
+// matched ahead after it has painted.
 bigtime_t TSyslogWindow::QueueDrained()
 {
     bigtime_t forMatches = fMatches->QueueDrained();
-    return std::min(TReadingWindow::QueueDrained(), forMatches);
+    bigtime_t wait = std::min(TReadingWindow::QueueDrained(), forMatches);
+    return fFind->MatchAhead() ? 0 : wait;
 }
 
 void TSyslogWindow::AddMenuItems(BPopUpMenu* menu)

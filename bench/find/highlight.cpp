@@ -14,7 +14,9 @@
 //   - three lines on each frame: the log following a stream of lines, or the wheel;
 //   - a page on each frame: every line new to the highlighter, as paging or a flood brings.
 // The frames that move come a frame interval apart, as a window paints them (what the highlighter may spend
-// is a frame's worth a frame), and so come with the caches cooled. The four take turns frame by frame, so
+// is a frame's worth a frame), and so come with the caches cooled. Between frames the highlighters match
+// ahead as the window's loop has them do while it has nothing else to do (THighlighter::MatchAhead), not
+// timed as a frame; what that takes a frame is reported beside. The four take turns frame by frame, so
 // that other work on the machine weighs on all alike.
 // Target: a frame with highlights at most 1.2 x one without.
 //
@@ -125,13 +127,18 @@ const char* Name(Motion motion)
 struct Setup {
     kit::TextDecorator* decorator;
     bool marks;
+    THighlighter* highlighter; // that matches ahead between frames, if any
+};
+
+struct Times {
+    std::vector<double> frames; // the median frame of each setup
+    double ahead = 0; // the mean time a frame of matching ahead took, all setups together
 };
 
 // The median frame of each setup, the log moved before each round of them as `motion` says (not timed),
 // from the middle of the log on. The setups take turns frame by frame, each first in turn, so that a change
 // in the machine's pace, or the first frame after a move finding the text cold, weighs on all alike.
-std::vector<double> FrameTimes(
-    Log& log, Motion motion, const std::vector<Setup>& setups, CountingTarget* targets)
+Times FrameTimes(Log& log, Motion motion, const std::vector<Setup>& setups, CountingTarget* targets)
 {
     int64 lines = log.text->CountLines() - 1;
     log.text->ScrollToOffset(log.text->OffsetAt(lines / 2));
@@ -145,6 +152,7 @@ std::vector<double> FrameTimes(
     int64 bottom = last;
     BRect bounds = log.window->Bounds();
     double due = Now();
+    double ahead = 0;
     for (int round = 0; round < rounds; round++) {
         if (step > 0) {
             due += kFrameInterval;
@@ -161,13 +169,21 @@ std::vector<double> FrameTimes(
             times[k].push_back(Now() - start);
             targets[k].frames++;
         }
+        double aheadStart = Now();
+        for (const Setup& setup : setups) {
+            if (setup.highlighter != nullptr) {
+                while (setup.highlighter->MatchAhead(*log.text)) { }
+            }
+        }
+        ahead += Now() - aheadStart;
     }
     log.text->SetDecorator(nullptr);
     log.view->fVScrollBar->SetMarker(nullptr);
-    std::vector<double> medians;
+    Times result;
     for (const std::vector<double>& series : times)
-        medians.push_back(Median(series));
-    return medians;
+        result.frames.push_back(Median(series));
+    result.ahead = ahead / rounds;
+    return result;
 }
 
 struct Figures {
@@ -177,6 +193,7 @@ struct Figures {
     double marked = 0; // the highlighter and the marks
     int64 bytes = 0; // of text a frame draws
     int64 highlights = 0; // a frame draws
+    double ahead = 0; // matching ahead, a frame, both highlighters together
 };
 
 Figures Measure(Log& log, Motion motion, const TFindQuery& query)
@@ -185,9 +202,11 @@ Figures Measure(Log& log, Motion motion, const TFindQuery& query)
     THighlighter highlighter(query);
     THighlighter another(query); // its own lines kept: drawing with the first keeps nothing for it
     std::vector<Setup> setups
-        = { { nullptr, false }, { &fixed, false }, { &highlighter, false }, { &another, true } };
+        = { { nullptr, false, nullptr }, { &fixed, false, nullptr }, { &highlighter, false, &highlighter },
+              { &another, true, &another } };
     CountingTarget targets[4];
-    std::vector<double> medians = FrameTimes(log, motion, setups, targets);
+    Times times = FrameTimes(log, motion, setups, targets);
+    const std::vector<double>& medians = times.frames;
     Figures figures;
     figures.without = medians[0];
     figures.fixed = medians[1];
@@ -195,6 +214,7 @@ Figures Measure(Log& log, Motion motion, const TFindQuery& query)
     figures.marked = medians[3];
     figures.bytes = targets[0].bytes / targets[0].frames;
     figures.highlights = (targets[2].fills - targets[0].fills) / targets[0].frames;
+    figures.ahead = times.ahead;
     return figures;
 }
 
@@ -233,19 +253,19 @@ int main(int argc, char** argv)
         { "Dec [0-9]+ [0-9:]+", false, true },
     };
     printf("| query | frame | without, µs | one fixed highlight a line, µs | × | highlights, µs | × | and "
-           "marks, "
-           "µs | × | highlights drawn |\n");
-    printf("|---|---|---|---|---|---|---|---|---|---|\n");
+           "marks, µs | × | highlights drawn | matching ahead between frames, µs |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::string> verdicts;
     int64 bytes = 0;
     for (const TFindQuery& query : queries) {
         for (Motion motion : { Motion::Rest, Motion::ThreeLines, Motion::Page }) {
             Figures figures = Measure(log, motion, query);
             double ratio = figures.with / figures.without;
-            printf("| `%s` | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %lld |\n",
+            printf("| `%s` | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %lld | %.2f |\n",
                 query.text.c_str(), Name(motion), figures.without * 1e6, figures.fixed * 1e6,
                 figures.fixed / figures.without, figures.with * 1e6, ratio, figures.marked * 1e6,
-                figures.marked / figures.without, static_cast<long long>(figures.highlights));
+                figures.marked / figures.without, static_cast<long long>(figures.highlights),
+                figures.ahead * 1e6);
             bytes = figures.bytes;
             char verdict[160];
             snprintf(verdict, sizeof verdict, "%s: `%s`, %s: %.2f × (target 1.2 ×)", Verdict(ratio <= 1.2),

@@ -8,6 +8,7 @@
 #include "StepBudget.h"
 
 #include <Look.h>
+#include <TextView.h>
 
 #include <chrono>
 #include <string>
@@ -162,4 +163,39 @@ TEST(Highlighter, ALineTooCostlyForAFrameIsLeftPlain)
         EXPECT_EQ(Decorate(highlighter, 7, line), Spans()) << "frame " << frame;
     EXPECT_EQ(redraws, 0);
     EXPECT_EQ(Decorate(highlighter, 8, LineOf(BytesCosting(0.5))), Spans({ { 0, 4 } }));
+}
+
+// While the window has nothing else to do, the lines in view and a page either side are matched a turn at a
+// time: drawn later, with the frame's budget spent, they are highlighted and nothing is drawn again for them;
+// no line further off is matched. The turns end, and begin again when the view moves.
+TEST(Highlighter, MatchesAheadTheLinesInViewAndAPageEitherSide)
+{
+    BTextView view(BRect(0, 0, 399, 99), "text", BRect(0, 0, 399, 99), B_FOLLOW_ALL_SIDES, 0);
+    const std::string line = LineOf(BytesCosting(0.3)); // more than a turn may spend, less than a frame
+    for (int i = 0; i < 300; i++)
+        view.Insert(view.TextLength(), (line + "\n").data(), int32(line.size() + 1));
+    view.ScrollToOffset(view.OffsetAt(150));
+    int64 first = 0;
+    int64 last = -1;
+    view.GetVisibleLines(&first, &last);
+    const int64 page = last - first + 1;
+    ASSERT_GE(page, 3);
+
+    int32 redraws = 0;
+    THighlighter highlighter(CostlyQuery(), [&] { redraws++; });
+    int32 turns = 0;
+    while (highlighter.MatchAhead(view))
+        ASSERT_LT(++turns, 1000) << "the turns never end";
+    EXPECT_EQ(turns, 3 * page - 1) << "a line a turn, each costing more than a turn may spend, ending at a "
+                                      "page either side";
+    EXPECT_FALSE(highlighter.MatchAhead(view)) << "nothing more while the view stays";
+
+    // A frame's budget spent on another line, as a frame that draws it would.
+    ASSERT_EQ(Decorate(highlighter, 0, LineOf(BytesCosting(0.95))), Spans({ { 0, 4 } }));
+    for (int64 i = first - page; i <= last + page; i++)
+        EXPECT_EQ(Decorate(highlighter, i, line), Spans({ { 0, 4 } })) << "line " << i;
+    EXPECT_EQ(redraws, 0);
+
+    view.ScrollToOffset(view.OffsetAt(last + 3 * page));
+    EXPECT_TRUE(highlighter.MatchAhead(view)) << "the view moved on: its lines are new";
 }
