@@ -20,7 +20,13 @@
 // that other work on the machine weighs on all alike.
 // Target: a frame with highlights at most 1.2 x one without.
 //
+// bench_highlight_display, the same built over the X11 backend, draws the same frames into a window on the
+// display ($DISPLAY; Xvfb in the results) as the window paints one: drawn, put on the screen, and sent, then
+// timed to the server's answer to a request made after them (a round trip), so that what the server does
+// to draw them counts too. Fewer frames at rest, which take milliseconds each there.
+//
 // Usage: bench_highlight [lines]   (default 10000000)
+//        bench_highlight_display [lines]
 
 #include "Corpus.h"
 #include "Highlighter.h"
@@ -31,6 +37,7 @@
 #include "ViewAccess.h"
 #include "WindowAccess.h"
 
+#include <Application.h>
 #include <Look.h>
 #include <ScrollBar.h>
 #include <TextView.h>
@@ -49,7 +56,12 @@ namespace {
 
 using bench::Now;
 
-const int kFramesAtRest = 20000;
+#ifdef KELVANE_BENCH_ON_DISPLAY
+const bool kOnDisplay = true;
+#else
+const bool kOnDisplay = false;
+#endif
+const int kFramesAtRest = kOnDisplay ? 1000 : 20000;
 const int kFramesMoving = 1000; // a frame interval apart
 const double kFrameInterval = 1.0 / 60;
 
@@ -123,6 +135,26 @@ const char* Name(Motion motion)
     return "";
 }
 
+// As the window paints, on a display: into its buffer, which goes on the screen, and on to the server,
+// then a request that waits for the server's answer. Elsewhere, into the counting target (which counts
+// what a frame draws on a display too, drawn again untimed).
+void DrawFrame(BWindow* window, CountingTarget* counting, BRect bounds)
+{
+    BView* top = kit::WindowAccess::TopView(window);
+    if (!kOnDisplay) {
+        kit::ViewAccess::DrawTree(top, counting, bounds);
+        return;
+    }
+    kit::WindowBackend* backend = kit::WindowAccess::Backend(window);
+    kit::DrawTarget* target = backend->BeginPaint();
+    kit::ViewAccess::DrawTree(top, target, bounds);
+    backend->EndPaint(bounds);
+    backend->Flush();
+    BPoint pointer;
+    uint32 buttons = 0;
+    backend->GetPointer(&pointer, &buttons);
+}
+
 // What a frame is drawn with.
 struct Setup {
     kit::TextDecorator* decorator;
@@ -165,8 +197,10 @@ Times FrameTimes(Log& log, Motion motion, const std::vector<Setup>& setups, Coun
             log.text->SetDecorator(setups[k].decorator);
             log.view->fVScrollBar->SetMarker(setups[k].marks ? &log.marker : nullptr);
             double start = Now();
-            kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), &targets[k], bounds);
+            DrawFrame(log.window, &targets[k], bounds);
             times[k].push_back(Now() - start);
+            if (kOnDisplay)
+                kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), &targets[k], bounds);
             targets[k].frames++;
         }
         double aheadStart = Now();
@@ -228,10 +262,20 @@ const char* Verdict(bool met)
 int main(int argc, char** argv)
 {
     const int64 lines = argc > 1 ? atoll(argv[1]) : 10'000'000;
+#ifdef KELVANE_BENCH_ON_DISPLAY
+    BApplication application("application/x-vnd.kelvane-bench-highlight");
+#endif
     BWindow* window = new BWindow(BRect(0, 0, 1919, 1079), "bench", B_DOCUMENT_WINDOW, 0);
     auto* view = new TSyslogView(window->Bounds());
     window->Lock();
     window->AddChild(view);
+    if (kOnDisplay) {
+        // Mapped by its own thread; from then on the frames here are the only ones drawn, the window locked.
+        window->Show();
+        window->Unlock();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        window->Lock();
+    }
     Log log(window, view);
     double filling = Now();
     std::string line;
@@ -245,8 +289,9 @@ int main(int argc, char** argv)
     log.marker.SetLines(everyLine);
     printf(
         "log: %lld lines of the corpus, %.0f MB, filled in %.1f s; a full-HD window, the text view and its "
-        "two bars\n\n",
-        static_cast<long long>(lines), double(log.text->TextLength()) / 1e6, Now() - filling);
+        "two bars, drawn %s\n\n",
+        static_cast<long long>(lines), double(log.text->TextLength()) / 1e6, Now() - filling,
+        kOnDisplay ? "on the display, to the server's answer" : "into a target that only counts");
 
     const TFindQuery queries[] = {
         { "Dec 22", false, false },
