@@ -65,6 +65,17 @@ void ErrorLedger::Settle(uint32_t sequence)
     }
 }
 
+void ErrorLedger::Disown(uint32_t requestor)
+{
+    if (requestor == 0)
+        return;
+    for (Run& run : fRuns) {
+        if (run.requestor == requestor)
+            run.requestor = 0;
+    }
+    std::erase(fFailed, requestor);
+}
+
 std::vector<uint32_t> ErrorLedger::TakeFailures()
 {
     std::vector<uint32_t> failed;

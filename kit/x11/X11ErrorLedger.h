@@ -27,6 +27,9 @@ public:
     bool Failed(uint32_t sequence);
     // An event came that the server sent once it had handled request `sequence`.
     void Settle(uint32_t sequence);
+    // `requestor`'s window is gone: the failures of what was sent to it name nobody, since the server may
+    // give its number to another client's window next, whose transfers they must not end.
+    void Disown(uint32_t requestor);
     // The requestors of the failed requests, of those settled by now; a requestor whose requests fail one
     // after another (it went away with requests still coming) is named once.
     std::vector<uint32_t> TakeFailures();

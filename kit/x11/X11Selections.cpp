@@ -510,9 +510,12 @@ void X11Selections::SendNextChunk(const TransferKey& key, Transfer& transfer)
     transfer.lastActivity = system_time();
 }
 
+// The window's number is free for the server to give another client's window: what failed of ours to this
+// one must not end that one's transfers.
 void X11Selections::HandleDestroyed(xcb_window_t window)
 {
     ForgetRequestor(window, false);
+    fLedger.Disown(window);
 }
 
 X11Selections::TransferMap::iterator X11Selections::FirstOf(xcb_window_t requestor)

@@ -1,4 +1,5 @@
-// The ledger alone: which requestor a failed request names, and when, wherever the sequence numbers wrap.
+// The ledger alone: which requestor a failed request names, and when, wherever the sequence numbers wrap;
+// and none for a window gone, whose number the server may give to another.
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,25 @@ TEST(X11ErrorLedger, ARequestorFailingOverAndOverIsNamedOnce)
     }
     ledger.Settle(3000);
     EXPECT_EQ(ledger.TakeFailures(), std::vector<uint32_t> { 5 });
+}
+
+// A requestor's window is destroyed with answers to it on their way: their failures come after, when a
+// window of another client may have its number. They end nothing.
+TEST(X11ErrorLedger, AWindowGoneIsNamedByNoFailureAfter)
+{
+    ErrorLedger ledger;
+    ledger.Enter(10, 4);
+    ledger.Enter(11, 6);
+    ledger.Enter(12, 4);
+    EXPECT_TRUE(ledger.Failed(10));
+    ledger.Settle(10); // 4 failed and is named, not yet taken
+    ledger.Disown(4);
+    EXPECT_TRUE(ledger.Failed(12)) << "still a request of the ledger's";
+    EXPECT_TRUE(ledger.Failed(11));
+    ledger.Settle(12);
+    EXPECT_EQ(ledger.TakeFailures(), std::vector<uint32_t> { 6 });
+    ledger.Enter(13, 4); // a new window with the number
+    EXPECT_TRUE(ledger.Failed(13));
+    ledger.Settle(13);
+    EXPECT_EQ(ledger.TakeFailures(), std::vector<uint32_t> { 4 }) << "the new window's own failure names it";
 }
