@@ -146,7 +146,8 @@ bool THighlighter::MatchAhead(const BTextView& view)
     // What a view that shows the end of a growing text draws next is not there yet.
     if (grew && last + 2 >= lines)
         return false;
-    if (first == fAheadFirst && last == fAheadLast && (lines == fAheadLines || last + around + 1 < fAheadLines))
+    if (first == fAheadFirst && last == fAheadLast
+        && (lines == fAheadLines || last + around + 1 < fAheadLines))
         return false;
     int64 steps = kAheadSteps;
     auto ahead = [&](int64 line) { return MatchLineAhead(view, line, &steps); };

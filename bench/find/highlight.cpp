@@ -235,9 +235,8 @@ Figures Measure(Log& log, Motion motion, const TFindQuery& query)
     FixedDecorator fixed;
     THighlighter highlighter(query);
     THighlighter another(query); // its own lines kept: drawing with the first keeps nothing for it
-    std::vector<Setup> setups
-        = { { nullptr, false, nullptr }, { &fixed, false, nullptr }, { &highlighter, false, &highlighter },
-              { &another, true, &another } };
+    std::vector<Setup> setups = { { nullptr, false, nullptr }, { &fixed, false, nullptr },
+        { &highlighter, false, &highlighter }, { &another, true, &another } };
     CountingTarget targets[4];
     Times times = FrameTimes(log, motion, setups, targets);
     const std::vector<double>& medians = times.frames;

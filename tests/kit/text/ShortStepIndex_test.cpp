@@ -60,7 +60,8 @@ TEST(ShortStepIndex, FindsEveryStartAndTheLineOfEveryOffset)
                 return int64(std::upper_bound(c.starts.begin(), c.starts.end(), offset) - c.starts.begin());
             };
             for (int64 offset : { start - 1, start, start + 1 })
-                ASSERT_EQ(index.CountNotGreater(offset), notGreater(offset)) << c.why << ", offset " << offset;
+                ASSERT_EQ(index.CountNotGreater(offset), notGreater(offset))
+                    << c.why << ", offset " << offset;
         }
     }
 }
