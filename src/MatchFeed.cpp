@@ -83,7 +83,6 @@ private:
     std::atomic<bool> fStopping { false };
     std::shared_ptr<const kit::TextSnapshot> fLatest;
     bool fAsked = false;
-    std::atomic<bool> fWantsText { false }; // asked, and not handed text since
     bigtime_t fLastText = 0;
     int64 fSearchedLength = -1; // the length of the text last searched to its end
     bigtime_t fRetryAt = 0; // when a search short of memory tries again; 0 when none is
@@ -100,6 +99,11 @@ private:
     bool fFindsNothing = false; // an invalid query: nothing matches
     int64 fSearched = 0; // everything before this has been searched
     int64 fOlderEnd = 0; // where the lines of the log as it was at the start end
+
+    // Asked, and not handed text since. The log window reads it for every line it takes: on a cache line of
+    // its own, which only an asking or an answer writes, and not the lock and the queue beside it, which the
+    // feed's and the Matches window's threads write all the time.
+    alignas(64) std::atomic<bool> fWantsText { false };
 };
 
 TMatchFeed::Core::Core(const TFindQuery& query, std::shared_ptr<const kit::TextSnapshot> text,
