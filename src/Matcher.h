@@ -80,7 +80,8 @@ private:
 // that keeps outgrowing them (a costly one over long lines) would have every thread wait for all the others
 // at each of its many resets: each thread has its own.
 //
-// Threads: made on one thread, which may use First; ForWorker(i) and Release(i) from worker i only.
+// Threads: made on one thread, which may use First; ForWorker(i) and Release(i) from the thread doing worker
+// i's part only, one such thread at a time (worker 0's may be a search's caller).
 class TMatchers {
 public:
     TMatchers(const TFindQuery& query, int32 workers);

@@ -199,6 +199,14 @@ TTextSearch::TTextSearch(
 {
 }
 
+void TTextSearch::RunOnChunks(int64 chunks, const std::function<void(int32)>& task) const
+{
+    if (chunks <= 1)
+        task(0);
+    else
+        fWorkers.RunOnAll(task);
+}
+
 std::optional<TTextSearch::Match> TTextSearch::First(int64 start, int64 end, int64 from) const
 {
     return Find(start, end, from, true);
@@ -242,7 +250,7 @@ std::optional<TTextSearch::Match> TTextSearch::Find(int64 start, int64 end, int6
             return std::nullopt;
         return Match { offset + int64(matchStart), offset + int64(matchEnd) };
     };
-    fWorkers.RunOnAll([&](int32 worker) {
+    RunOnChunks(count, [&](int32 worker) {
         const TMatcher& matcher = fMatchers.ForWorker(worker);
         const size_t bytes = PieceBytes(matcher);
         for (;;) {
@@ -274,7 +282,7 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
     Chunks chunks(fText, start, end);
     std::atomic<int64> next { 0 };
     std::atomic<int64> total { 0 };
-    fWorkers.RunOnAll([&](int32 worker) {
+    RunOnChunks(chunks.Count(), [&](int32 worker) {
         const TMatcher& matcher = fMatchers.ForWorker(worker);
         const size_t bytes = PieceBytes(matcher);
         int64 counted = 0;
@@ -302,7 +310,7 @@ std::optional<TTextSearch::Tally> TTextSearch::TallyLines(int64 start, int64 end
     Chunks chunks(fText, start, end);
     std::vector<Tally> parts(size_t(chunks.Count()));
     std::atomic<int64> next { 0 };
-    fWorkers.RunOnAll([&](int32 worker) {
+    RunOnChunks(chunks.Count(), [&](int32 worker) {
         const TMatcher& matcher = fMatchers.ForWorker(worker);
         const size_t bytes = PieceBytes(matcher);
         for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
@@ -374,7 +382,7 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
             next++;
         }
     };
-    fWorkers.RunOnAll([&](int32 worker) {
+    RunOnChunks(count, [&](int32 worker) {
         try {
             const TMatcher& matcher = fMatchers.ForWorker(worker);
             const size_t bytes = PieceBytes(matcher);

@@ -64,6 +64,10 @@ public:
 
 private:
     std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
+    // task(worker) on every worker, each taking chunks until none is left; one chunk is searched on the
+    // caller's thread, as the first worker, and wakes none (the newest lines of a live log, a few times a
+    // frame).
+    void RunOnChunks(int64 chunks, const std::function<void(int32)>& task) const;
 
     TWorkerPool& fWorkers;
     TMatchers& fMatchers;
