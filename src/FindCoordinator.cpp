@@ -9,6 +9,7 @@
 #include <TextView.h>
 #include <Window.h>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -39,6 +40,18 @@ TFindCoordinator::~TFindCoordinator()
     Close();
 }
 
+void TFindCoordinator::SetFindWindowKind(const std::string& title, bool listsMatches)
+{
+    fFindTitle = title;
+    fListsMatches = listsMatches;
+}
+
+void TFindCoordinator::SetRestingDecorator(kit::TextDecorator* decorator)
+{
+    fResting = decorator;
+    ShowMatches();
+}
+
 void TFindCoordinator::Close()
 {
     CloseFindWindow();
@@ -58,7 +71,7 @@ void TFindCoordinator::CloseFindWindow()
 status_t TFindCoordinator::ShowFindWindow()
 {
     if (fFindWindow == nullptr) {
-        fFindWindow = new TFindWindow(fWindow, fWindow->Frame());
+        fFindWindow = new TFindWindow(fWindow, fWindow->Frame(), fFindTitle.c_str(), fListsMatches);
         if (fFindWindow->InitCheck() == B_OK)
             fFindWindow->Show();
         status_t status = fFindWindow->InitCheck();
@@ -71,6 +84,8 @@ status_t TFindCoordinator::ShowFindWindow()
     }
     fFindWindow->Activate();
     fFindWindow->PostMessage(MSG_FIND_FOCUS);
+    // What is typed now searches from where the person is now.
+    fTypingFrom = -1;
     fFindShown = true;
     ShowMatches();
     ShowStatus();
@@ -128,7 +143,9 @@ void TFindCoordinator::Find(const TFindQuery& query, int32 direction)
     TFindRequest request;
     request.query = query;
     request.forward = direction >= 0;
-    request.from = SearchFrom(direction);
+    request.from = direction == 0 ? TypingFrom() : SearchFrom(direction);
+    if (direction != 0)
+        fTypingFrom = -1;
     fStatus.forward = request.forward;
     std::shared_ptr<const kit::TextSnapshot> snapshot = fText->Snapshot();
     // The finder's threads start with the first search: a log nobody searches costs none.
@@ -145,21 +162,53 @@ void TFindCoordinator::Find(const TFindQuery& query, int32 direction)
     fGeneration = fFinder->Find(std::move(snapshot), request);
 }
 
-// Next goes on from the end of the selection, Previous back from its start; with nothing selected, from the
-// top of what is in view (Next) or its bottom (Previous). A changed text searches on from where the current
-// match starts, so that typing more of a word keeps it.
+// Where the person is: the selection while it lies in view (the current match is one), else the view
+// itself. Next goes on from the end of the selection, Previous back from its start; with none in view, from
+// the top of what is in view (Next) or its bottom (Previous). A selection that has scrolled away, or is
+// larger than the view (Select All), says nothing of where the person reads.
 int64 TFindCoordinator::SearchFrom(int32 direction) const
 {
     int64 start = 0;
     int64 end = 0;
     fText->GetSelection(&start, &end);
-    if (start == end) {
-        int64 top = 0;
-        int64 bottom = 0;
-        fText->GetVisibleLines(&top, &bottom);
-        start = end = direction < 0 ? fText->OffsetAt(bottom + 1) : fText->OffsetAt(top);
-    }
-    return direction > 0 ? end : start;
+    if (start < end && InView(start, end))
+        return direction > 0 ? end : start;
+    int64 top = 0;
+    int64 bottom = 0;
+    fText->GetVisibleLines(&top, &bottom);
+    return direction < 0 ? fText->OffsetAt(bottom + 1) : fText->OffsetAt(top);
+}
+
+// Typed text searches from where the typing began, so that what each keystroke finds, and whether it had to
+// wrap, is said of that one place: typing more of a word keeps its match, and a match found only past the end
+// is said to have wrapped at every keystroke after. The typing goes on while its search is still running or
+// the person has left alone what it showed.
+int64 TFindCoordinator::TypingFrom()
+{
+    if (fTypingFrom < 0 || !TypingGoesOn())
+        fTypingFrom = SearchFrom(0);
+    return fTypingFrom;
+}
+
+bool TFindCoordinator::TypingGoesOn() const
+{
+    if (fAnswered != fGeneration)
+        return true;
+    int64 start = 0;
+    int64 end = 0;
+    fText->GetSelection(&start, &end);
+    if (start != fLeftStart || end != fLeftEnd)
+        return false;
+    return start < end ? InView(start, end) : InView(fTypingFrom, fTypingFrom);
+}
+
+// Every line of [start, end) at least partly in view; an empty range, its line.
+bool TFindCoordinator::InView(int64 start, int64 end) const
+{
+    int64 top = 0;
+    int64 bottom = 0;
+    fText->GetVisibleLines(&top, &bottom);
+    return fText->LineAt(start) >= top && fText->LineAt(std::max(start, end - 1)) <= bottom;
 }
 
 void TFindCoordinator::EndSearch(const TFindStatus& status)
@@ -177,6 +226,7 @@ void TFindCoordinator::FoundMatch(const BMessage* message)
     TFindResult result = TFindResult::FromMessage(*message);
     if (result.generation != fGeneration)
         return;
+    fAnswered = result.generation;
     bool forward = fStatus.forward;
     fStatus = TFindStatus();
     fStatus.searched = true;
@@ -192,8 +242,22 @@ void TFindCoordinator::FoundMatch(const BMessage* message)
         fMatchEnd = result.end;
         fText->Select(result.start, result.end);
         ScrollToMatch(result.start, result.end);
+    } else if (result.error.empty() && !result.outOfMemory) {
+        LetGoOfMatch();
     }
+    fText->GetSelection(&fLeftStart, &fLeftEnd);
     ShowStatus();
+}
+
+// Nothing found: the match found before is no longer one, and must not look like one beside "Not found".
+// A selection the person made stays.
+void TFindCoordinator::LetGoOfMatch()
+{
+    int64 start = 0;
+    int64 end = 0;
+    fText->GetSelection(&start, &end);
+    if (start < end && start == fMatchStart && end == fMatchEnd)
+        fText->Select(start, start);
 }
 
 // Where it reads well: a few lines inside the view, or its middle after a jump (BTextView::ScrollToRange).
@@ -346,7 +410,7 @@ bool TFindCoordinator::MatchAhead()
 void TFindCoordinator::ShowMatches()
 {
     bool shown = fFindShown && fHighlighter != nullptr;
-    fText->SetDecorator(shown ? fHighlighter.get() : nullptr);
+    fText->SetDecorator(shown ? fHighlighter.get() : fResting);
     if (BScrollBar* bar = fText->ScrollBar(B_VERTICAL))
         bar->SetMarker(shown ? &fMarker : nullptr);
 }

@@ -8,17 +8,24 @@
 #include <SupportDefs.h>
 
 #include <memory>
+#include <string>
 
 class BMessage;
 class BTextView;
 class BWindow;
 class TFinder;
 
-// Searching the log window's text: the Find window, the finder that searches off the window's thread, and
-// what the status line says.
+namespace kit {
+class TextDecorator;
+}
+
+// Searching a reading window's text (the log's, or a Matches window's own lines): the Find window, the
+// finder that searches off the window's thread, and what the status line says.
 //
-// The window hands it the messages of searching (FindMessages.h) and tells it when a line has gone into the
-// log and when a pass of messages has ended, after which the person may have moved. A match becomes the
+// The window hands it the messages of searching (FindMessages.h) and tells it when a line has gone into its
+// text and when a pass of messages has ended, after which the person may have moved. A search starts where
+// the person is: at the selection while it lies in view (the current match is one), else at the top of the
+// view (Previous: its bottom); typing searches from where the typing began. A match becomes the
 // selection and is scrolled into view, and the log holds there. The status line describes what is on
 // screen: the match's place among all while it is selected and in view, only the count once the person has
 // moved off it.
@@ -33,16 +40,22 @@ class TFinder;
 // first count of its search), and the marks as the finder counts (MSG_FIND_MARKS); an invalid query or an
 // empty field takes them away, and so does closing the Find window, until it is shown again.
 //
-// Threads: the log window's, with the window locked; made and deleted there.
+// Threads: the window's, with the window locked; made and deleted there.
 class TFindCoordinator {
 public:
-    // `window` is the log window, which the finder posts to; `text` its log.
+    // `window` is the window searched in, which the finder posts to; `text` its text.
     TFindCoordinator(BWindow* window, BTextView* text);
-    // Quits the Find window, which posts to the log window and must not outlive it.
+    // Quits the Find window, which posts to the window and must not outlive it.
     ~TFindCoordinator();
 
     TFindCoordinator(const TFindCoordinator&) = delete;
     TFindCoordinator& operator=(const TFindCoordinator&) = delete;
+
+    // What the Find window is called, and whether it offers "Show matching lines" (TFindWindow); set before
+    // it first opens.
+    void SetFindWindowKind(const std::string& title, bool listsMatches);
+    // What the text shows while the Find window's highlights do not (null: nothing): the window's own.
+    void SetRestingDecorator(kit::TextDecorator* decorator);
 
     // Opens the Find window, or brings it to the front. B_OK, or why it cannot open: B_ERROR when the
     // display would not make it (said on stderr already), B_NO_MEMORY when its thread cannot start. Either
@@ -58,7 +71,7 @@ public:
     // While the window has nothing else to do: one turn of matching the highlights ahead
     // (THighlighter::MatchAhead), and whether there is more.
     bool MatchAhead();
-    // The log window closes: the Find window goes, and the search with it.
+    // The window closes: the Find window goes, and the search with it.
     void Close();
 
     // What the status line says now.
@@ -68,8 +81,12 @@ private:
     void CloseFindWindow();
     void Find(const TFindQuery& query, int32 direction);
     int64 SearchFrom(int32 direction) const;
+    int64 TypingFrom();
+    bool TypingGoesOn() const;
+    bool InView(int64 start, int64 end) const;
     void EndSearch(const TFindStatus& status);
     void FoundMatch(const BMessage* message);
+    void LetGoOfMatch();
     void ScrollToMatch(int64 start, int64 end);
     BRect FindWindowCovers() const;
     void CountedMatches(const BMessage* message);
@@ -83,14 +100,22 @@ private:
 
     BWindow* fWindow;
     BTextView* fText;
+    std::string fFindTitle = "Find";
+    bool fListsMatches = true;
+    kit::TextDecorator* fResting = nullptr;
     // Made by the first Ctrl+F, hidden when closed, quit with the log window.
     TFindWindow* fFindWindow = nullptr;
     std::unique_ptr<TFinder> fFinder;
     TFindQuery fLastQuery;
     int64 fGeneration = -1;
+    int64 fAnswered = -1; // the latest search whose outcome has come
     TFindStatus fStatus;
     int64 fMatchStart = 0; // the match found last, while fStatus.found
     int64 fMatchEnd = 0;
+    // Where the typing under way searches from (-1: none), and the selection its latest outcome left.
+    int64 fTypingFrom = -1;
+    int64 fLeftStart = 0;
+    int64 fLeftEnd = 0;
     bool fShownOnScreen = false; // whether the status line last shown took the match to be on screen
     // The finder has asked for newer text and has not had it: the next line goes to it at once.
     bool fTextWanted = false;

@@ -3,6 +3,7 @@
 #include "FindMessages.h"
 #include "FindPlacement.h"
 #include "View.h"
+#include "WrapText.h"
 
 #include <Button.h>
 #include <CheckBox.h>
@@ -30,6 +31,8 @@ const float kSpacing = 6;
 const float kColumns = 40; // the field's width, in characters
 // The log's last lines, where the newest arrive, that the window never opens over.
 const float kNewestLinesKept = 3;
+// Kept free between a widened window's frame and each side of the screen.
+const float kScreenMargin = 8;
 
 } // namespace
 
@@ -59,9 +62,9 @@ std::string TFindStatus::Text() const
     return text + "Found, counting";
 }
 
-TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
+TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame, const char* title, bool listsMatches)
     : BWindow(BRect(ownerFrame.right + 1, ownerFrame.top, ownerFrame.right + 300, ownerFrame.top + 100),
-        "Find", B_FLOATING_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
+        title, B_FLOATING_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
     , fOwner(owner)
 {
     BView* panel = new BView(Bounds(), "panel", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
@@ -74,20 +77,24 @@ TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
     fMatchCase = new BCheckBox(none, "match case", "Match case", new BMessage(kMsgTyped));
     fRegex = new BCheckBox(none, "regex", "Regular expression", new BMessage(kMsgTyped));
     fStatus = new BStringView(none, "status", "");
-    fMatches = new BButton(none, "matches", "Show matching lines", new BMessage(kMsgShowMatches));
+    if (listsMatches)
+        fMatches = new BButton(none, "matches", "Show matching lines", new BMessage(kMsgShowMatches));
     fPrevious = new BButton(none, "previous", "Previous", new BMessage(kMsgPrevious));
     fNext = new BButton(none, "next", "Next", new BMessage(kMsgNext));
     // Tab goes through them in this order.
     for (BView* view :
-        std::initializer_list<BView*> { fText, fMatchCase, fRegex, fStatus, fMatches, fPrevious, fNext })
-        panel->AddChild(view);
+        std::initializer_list<BView*> { fText, fMatchCase, fRegex, fStatus, fMatches, fPrevious, fNext }) {
+        if (view != nullptr)
+            panel->AddChild(view);
+    }
     fNext->MakeDefault(true);
     Layout();
     Place(ownerFrame);
     fText->MakeFocus(true);
 
     AddShortcut(B_ENTER, B_SHIFT_KEY, new BMessage(kMsgPrevious));
-    AddShortcut(B_ENTER, B_OPTION_KEY, new BMessage(kMsgShowMatches));
+    if (listsMatches)
+        AddShortcut(B_ENTER, B_OPTION_KEY, new BMessage(kMsgShowMatches));
     AddShortcut(B_ESCAPE, 0, new BMessage(kMsgHide));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(kMsgNext));
     AddShortcut(FunctionKeyShortcut(B_F3_KEY), B_SHIFT_KEY, new BMessage(kMsgPrevious));
@@ -101,16 +108,18 @@ TFindWindow::~TFindWindow() = default;
 
 // Everything is sized from the font: rows of controls at their preferred heights, the field as wide as
 // kColumns characters, under the status line "Show matching lines" at the left and the others at the right,
-// the window wider where the buttons need it.
+// the window wider where the buttons need it, or where a status grew it (fContentWidth, fStatusLines).
 void TFindWindow::Layout()
 {
     float buttonWidth = 0;
     float buttonHeight = 0;
     fNext->GetPreferredSize(&buttonWidth, &buttonHeight);
     float matchesWidth = 0;
-    fMatches->GetPreferredSize(&matchesWidth, nullptr);
+    if (fMatches != nullptr)
+        fMatches->GetPreferredSize(&matchesWidth, nullptr);
     float buttonsWidth = matchesWidth + 1 + 3 * kSpacing + 2 * (buttonWidth + 1) + kSpacing;
-    float width = std::max(std::ceil(kColumns * fText->CharWidth() + fText->Divider()), buttonsWidth);
+    fBaseWidth = std::max(std::ceil(kColumns * fText->CharWidth() + fText->Divider()), buttonsWidth);
+    float width = std::max(fBaseWidth, fContentWidth);
     float y = kMargin;
     auto place = [&](BView* view, float x, float rowWidth) {
         float preferredWidth = 0;
@@ -124,16 +133,81 @@ void TFindWindow::Layout()
     float boxHeight = place(fMatchCase, kMargin, 0);
     place(fRegex, kMargin + fMatchCase->Frame().Width() + 1 + 3 * kSpacing, 0);
     y += boxHeight + kSpacing;
-    y += place(fStatus, kMargin, width - 1) + kSpacing;
+    float statusHeight = float(std::max<int32>(1, fStatusLines)) * fStatus->LineHeight();
+    fStatus->MoveTo(BPoint(kMargin, y));
+    fStatus->ResizeTo(width - 1, statusHeight - 1);
+    y += statusHeight + kSpacing;
     float right = kMargin + width;
     fNext->MoveTo(BPoint(right - buttonWidth - 1, y));
     fNext->ResizeTo(buttonWidth, buttonHeight);
     fPrevious->MoveTo(BPoint(right - 2 * (buttonWidth + 1) - kSpacing, y));
     fPrevious->ResizeTo(buttonWidth, buttonHeight);
-    fMatches->MoveTo(BPoint(kMargin, y));
-    fMatches->ResizeTo(matchesWidth, buttonHeight);
+    if (fMatches != nullptr) {
+        fMatches->MoveTo(BPoint(kMargin, y));
+        fMatches->ResizeTo(matchesWidth, buttonHeight);
+    }
     y += buttonHeight + 1 + kMargin;
     ResizeTo(width + 2 * kMargin - 1, y - 1);
+}
+
+// As wide as the screen lets the window be, its frame and a margin left on either side.
+float TFindWindow::WidestContent() const
+{
+    BScreen screen(const_cast<TFindWindow*>(this));
+    if (!screen.IsValid())
+        return B_SIZE_UNLIMITED;
+    BRect frame = FramedWindowCovers(Frame());
+    float chrome = frame.Width() - Frame().Width();
+    return std::max(fBaseWidth, screen.Frame().Width() + 1 - chrome - 2 * kMargin - 2 * kScreenMargin);
+}
+
+// The status whole: the window widens for it, within the screen, and wraps what is wider still.
+void TFindWindow::ShowStatus(const char* text)
+{
+    float needed = std::ceil(fStatus->StringWidth(text));
+    float width = std::max(fBaseWidth, fContentWidth);
+    if (needed > width - 1)
+        width = std::min(needed + 1, std::max(width, WidestContent()));
+    std::string wrapped = WrapText(text, width - 1,
+        [this](std::string_view part) { return fStatus->StringWidth(part.data(), int32(part.size())); });
+    int32 lines = int32(std::count(wrapped.begin(), wrapped.end(), '\n')) + 1;
+    fStatus->SetText(wrapped.c_str());
+    if (width == std::max(fBaseWidth, fContentWidth) && lines <= fStatusLines)
+        return;
+    fContentWidth = width;
+    fStatusLines = std::max(fStatusLines, lines);
+    Layout();
+    KeepOnScreen();
+}
+
+// A window that grew past the screen's right or bottom edge comes back onto it, its frame included.
+void TFindWindow::KeepOnScreen()
+{
+    BScreen screen(this);
+    if (!screen.IsValid())
+        return;
+    BRect screenFrame = screen.Frame();
+    BRect frame = FramedWindowCovers(Frame());
+    BPoint by(0, 0);
+    if (frame.right > screenFrame.right)
+        by.x = std::max(screenFrame.left - frame.left, screenFrame.right - frame.right);
+    if (frame.bottom > screenFrame.bottom)
+        by.y = std::max(screenFrame.top - frame.top, screenFrame.bottom - frame.bottom);
+    if (by.x != 0 || by.y != 0)
+        MoveTo(Frame().LeftTop() + by);
+}
+
+// Hidden, the window goes back to its own size for the next time it is shown; a status it keeps wraps to it.
+void TFindWindow::HideWindow()
+{
+    Hide();
+    fOwner->PostMessage(MSG_FIND_HIDDEN);
+    fContentWidth = 0;
+    fStatusLines = 1;
+    std::string status = fStatus->Text();
+    std::replace(status.begin(), status.end(), '\n', ' ');
+    Layout();
+    ShowStatus(status.c_str());
 }
 
 // Where the log window leaves room for it (FindPlacement.h). The log's text is the frame short of the
@@ -179,7 +253,7 @@ void TFindWindow::ShowMatches()
         status.error = matcher.Error();
         status.outOfMemory = matcher.OutOfMemory();
         if (!status.error.empty() || status.outOfMemory)
-            fStatus->SetText(status.Text().c_str());
+            ShowStatus(status.Text().c_str());
         return;
     }
     BMessage show = TShowMatches { query }.ToMessage();
@@ -202,15 +276,14 @@ void TFindWindow::MessageReceived(BMessage* message)
         SendFind(-1);
         break;
     case kMsgHide:
-        Hide();
-        fOwner->PostMessage(MSG_FIND_HIDDEN);
+        HideWindow();
         break;
     case MSG_FIND_FOCUS:
         fText->MakeFocus(true);
         fText->SelectAll();
         break;
     case MSG_FIND_STATUS:
-        fStatus->SetText(message->FindString("status"));
+        ShowStatus(message->FindString("status"));
         break;
     default:
         BWindow::MessageReceived(message);
@@ -221,7 +294,6 @@ void TFindWindow::MessageReceived(BMessage* message)
 // The window manager's close button hides the window like Escape; only the log window ends it.
 bool TFindWindow::QuitRequested()
 {
-    Hide();
-    fOwner->PostMessage(MSG_FIND_HIDDEN);
+    HideWindow();
     return false;
 }

@@ -40,16 +40,22 @@ struct TFindStatus {
 //
 // Return is Next and Shift+Return Previous; Alt+Return, like "Show matching lines", asks the log window for
 // a Matches window of the query (MSG_SHOW_MATCHES), unless the query is empty or invalid: then nothing
-// opens, and for an invalid one the status line says why. Escape and the window manager's close button hide
-// the window, which keeps what was typed for the next time it is shown, and tell the log window
-// (MSG_FIND_HIDDEN). The log window quits it when it closes itself.
+// opens, and for an invalid one the status line says why. A Matches window's own Find window has no
+// "Show matching lines".
+//
+// The status line is never cut: a status wider than the window widens it, as far as the screen allows, and
+// what is wider still wraps onto more lines. The window keeps the size it grew to while it is shown, so that
+// its buttons stay put while the person types; it starts at its own size again the next time it is shown.
+// Escape and the window manager's close button hide the window, which keeps what was typed for the next time
+// it is shown, and tell the log window (MSG_FIND_HIDDEN). The log window quits it when it closes itself.
 //
 // Threads: built on the log window's thread; from then on its own. It never locks the log window, only
 // posts to it, so the log window may lock it.
 class TFindWindow : public BWindow {
 public:
-    // `owner` is the log window, `ownerFrame` its frame now.
-    TFindWindow(BWindow* owner, BRect ownerFrame);
+    // `owner` is the window searched in, `ownerFrame` its frame now; `listsMatches` whether it offers "Show
+    // matching lines".
+    TFindWindow(BWindow* owner, BRect ownerFrame, const char* title = "Find", bool listsMatches = true);
     ~TFindWindow() override;
 
     void MessageReceived(BMessage* message) override;
@@ -58,9 +64,16 @@ public:
     // The query as the controls show it.
     TFindQuery Query() const;
 
+    // The status line (tests read it).
+    BStringView* StatusView() const { return fStatus; }
+
 private:
     void Layout();
     void Place(BRect ownerFrame);
+    void ShowStatus(const char* text);
+    float WidestContent() const;
+    void KeepOnScreen();
+    void HideWindow();
     void SendFind(int32 direction);
     void ShowMatches();
 
@@ -72,4 +85,9 @@ private:
     BButton* fPrevious = nullptr;
     BButton* fNext = nullptr;
     BStringView* fStatus = nullptr;
+    // The width of the controls' column, at least their own (fBaseWidth), and the status line's lines: grown
+    // for a status that needed them, until the window is hidden.
+    float fBaseWidth = 0;
+    float fContentWidth = 0;
+    int32 fStatusLines = 1;
 };

@@ -1,5 +1,6 @@
 #include "MatchesWindow.h"
 
+#include "FindCoordinator.h"
 #include "FindMessages.h"
 #include "View.h"
 
@@ -58,6 +59,11 @@ TMatchesWindow::TMatchesWindow(BLooper* log, int64 id, const TFindQuery& query,
     SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED,
         kMinimumLogViewSize + Bounds().bottom - fView->Frame().bottom, B_SIZE_UNLIMITED);
     AddShortcut(B_ENTER, 0, new BMessage(kMsgShowLine));
+    // Closed from the keyboard as the window manager's close button closes it: with no window manager
+    // there is nothing else to close it with.
+    AddShortcut(B_ESCAPE, 0, new BMessage(B_QUIT_REQUESTED));
+    AddShortcut('w', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
+    fFind->SetFindWindowKind("Find in " + TitleOf(query), false);
     try {
         fLines = std::make_shared<kit::LineMap>(text);
         BTextView* view = fView->fTextView;
@@ -75,11 +81,13 @@ status_t TMatchesWindow::FeedStatus() const
     return fFeed != nullptr ? fFeed->InitCheck() : B_NO_MEMORY;
 }
 
-// The feed stops posting to this window before it goes, and the text view lets go of the highlighter.
+// The feed stops posting to this window before it goes, and the text view lets go of the highlighter, which
+// the Find window's coordinator would otherwise give back to it as it closes.
 TMatchesWindow::~TMatchesWindow()
 {
     if (fFeed != nullptr)
         fFeed->Stop();
+    fFind.reset();
     fView->fTextView->SetDecorator(nullptr);
 }
 
@@ -89,7 +97,7 @@ void TMatchesWindow::StartHighlights()
     try {
         BTextView* view = fView->fTextView;
         fHighlighter = std::make_unique<THighlighter>(fQuery, [view] { view->Invalidate(); });
-        view->SetDecorator(fHighlighter.get());
+        fFind->SetRestingDecorator(fHighlighter.get());
     } catch (const std::bad_alloc&) {
         fHighlighter.reset();
     }
@@ -172,6 +180,7 @@ void TMatchesWindow::AddMenuItems(BPopUpMenu* menu)
     auto* show = new BMenuItem("Show in Log", new BMessage(kMsgShowLine));
     show->SetEnabled(start < end);
     menu->AddItem(show);
+    menu->AddItem(FindItem());
 }
 
 // Said where the person looks, until the status line next changes.
@@ -211,6 +220,7 @@ void TMatchesWindow::TakeMatches()
         PostMessage(MSG_MATCHES_MORE);
     if (!fOlderListed && !Status().reading)
         OlderLogListed();
+    fFind->LineAdded();
     ShowStatus();
 }
 

@@ -36,7 +36,9 @@ struct TMatchesStatus {
 // and whether it is still reading the older log.
 //
 // A double click on a line, Return on a selected one, or "Show in Log" from the context menu shows the line
-// in the log window (MSG_SHOW_LOG_LINE). The window manager's close button asks the log window to close it
+// in the log window (MSG_SHOW_LOG_LINE). Ctrl+F (or "Find…" in the context menu) opens a Find window of
+// its own, which searches and counts the window's lines, F3 and Shift+F3 going on from there; the log's
+// Find stays the log's. Escape, Ctrl+W and the window manager's close button ask the log window to close it
 // (MSG_MATCHES_CLOSE): only the log window ends it, and it ends them all when it closes itself.
 //
 // Threads: built on the log window's thread; from then on its own. It never locks the log window, only

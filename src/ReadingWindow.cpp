@@ -1,5 +1,6 @@
 #include "ReadingWindow.h"
 
+#include "FindCoordinator.h"
 #include "View.h"
 
 #include <AppDefs.h>
@@ -18,6 +19,9 @@ enum : uint32 {
     kMsgZoom = FourCC("zoom"), // "steps" int32, +1 larger, -1 smaller, 0 the default size
     kMsgContextMenu = FourCC("cmnu"), // Shift+F10, the menu key
     kMsgFollow = FourCC("foll"), // "follow" bool, from the context menu
+    kMsgShowFind = FourCC("fsho"), // Ctrl+F, the context menu's Find…
+    kMsgFindNext = FourCC("fnex"), // F3, Ctrl+G
+    kMsgFindPrevious = FourCC("fpre"), // Shift+F3, Ctrl+Shift+G
 };
 
 // The sizes of the text that Ctrl+plus and Ctrl+minus go through, in points, as terminals offer them.
@@ -51,6 +55,7 @@ TReadingWindow::TReadingWindow(BRect frame, const char* title, BRect textFrame, 
 {
     fView = new TSyslogView(textFrame);
     AddChild(fView, nullptr);
+    fFind = std::make_unique<TFindCoordinator>(this, fView->fTextView);
 
     // Ctrl and the key that types "+", "-" or "0" (with Shift or without, whichever the layout needs; the
     // keypad's too), and Ctrl+= beside it, as browsers take it.
@@ -62,9 +67,34 @@ TReadingWindow::TReadingWindow(BRect frame, const char* title, BRect textFrame, 
     }
     AddShortcut(FunctionKeyShortcut(B_F10_KEY), B_SHIFT_KEY, new BMessage(kMsgContextMenu));
     AddShortcut(FunctionKeyShortcut(B_MENU_KEY), 0, new BMessage(kMsgContextMenu));
+
+    AddShortcut('f', B_COMMAND_KEY, new BMessage(kMsgShowFind));
+    AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(kMsgFindNext));
+    AddShortcut('g', B_COMMAND_KEY, new BMessage(kMsgFindNext));
+    AddShortcut(FunctionKeyShortcut(B_F3_KEY), B_SHIFT_KEY, new BMessage(kMsgFindPrevious));
+    AddShortcut('g', B_COMMAND_KEY | B_SHIFT_KEY, new BMessage(kMsgFindPrevious));
 }
 
+// The coordinator quits the Find window as it goes, also when the application quits this window without
+// asking: the Find window posts to this one and must not outlive it.
 TReadingWindow::~TReadingWindow() = default;
+
+void TReadingWindow::PassEnded()
+{
+    BWindow::PassEnded();
+    fFind->PassEnded();
+}
+
+bigtime_t TReadingWindow::QueueDrained()
+{
+    bigtime_t wait = BWindow::QueueDrained();
+    return fFind->MatchAhead() ? 0 : wait;
+}
+
+BMenuItem* TReadingWindow::FindItem()
+{
+    return new BMenuItem("Find\u2026", new BMessage(kMsgShowFind), 'f');
+}
 
 // A right click in the text opens the context menu instead of reaching the text view, which leaves its
 // selection alone for Copy to take. Ctrl and the wheel zoom, as in terminals and browsers.
@@ -102,10 +132,28 @@ void TReadingWindow::MessageReceived(BMessage* message)
     case kMsgZoom:
         ZoomBy(message->GetInt32("steps", 0));
         break;
+    case kMsgShowFind:
+        ShowFindWindow();
+        break;
+    case kMsgFindNext:
+    case kMsgFindPrevious:
+        if (!fFind->FindAgain(message->what == kMsgFindNext ? 1 : -1))
+            ShowFindWindow();
+        break;
     default:
-        BWindow::MessageReceived(message);
+        if (!fFind->MessageReceived(message))
+            BWindow::MessageReceived(message);
         break;
     }
+}
+
+// A Find window the display would not make has said why on stderr; one whose thread cannot start is said
+// here. The window goes on without it, and the next Ctrl+F tries again. F3 still finds with the last search.
+void TReadingWindow::ShowFindWindow()
+{
+    status_t shown = fFind->ShowFindWindow();
+    if (shown != B_OK && shown != B_ERROR)
+        ReportCannotOpen("the Find window", shown);
 }
 
 // The text's frame is in its parent's coordinates, which never scroll: exact however far down the text is.

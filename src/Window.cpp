@@ -19,31 +19,18 @@
 
 static const uint16 kSyslogPort = 514;
 
-enum : uint32 {
-    MSG_SHOW_FIND = FourCC("fsho"), // Ctrl+F
-    MSG_FIND_NEXT = FourCC("fnex"), // F3, Ctrl+G
-    MSG_FIND_PREVIOUS = FourCC("fpre"), // Shift+F3, Ctrl+Shift+G
-};
-
 TSyslogWindow::TSyslogWindow(BRect frame)
     : TReadingWindow(frame, "Kelvane", frame.OffsetToCopy(B_ORIGIN), "Log menu")
 {
-    fFind = std::make_unique<TFindCoordinator>(this, fView->fTextView);
     fMatches = std::make_unique<TMatchesCoordinator>(this, fView->fTextView);
     SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED, kMinimumLogViewSize, B_SIZE_UNLIMITED);
-
-    AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_SHOW_FIND));
-    AddShortcut(FunctionKeyShortcut(B_F3_KEY), 0, new BMessage(MSG_FIND_NEXT));
-    AddShortcut('g', B_COMMAND_KEY, new BMessage(MSG_FIND_NEXT));
-    AddShortcut(FunctionKeyShortcut(B_F3_KEY), B_SHIFT_KEY, new BMessage(MSG_FIND_PREVIOUS));
-    AddShortcut('g', B_COMMAND_KEY | B_SHIFT_KEY, new BMessage(MSG_FIND_PREVIOUS));
 
     // From here on the receiver posts lines; they wait in this window's queue until it is shown.
     fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
 }
 
-// The coordinators quit the Find window and the Matches windows as they go, also when the application quits
-// this window without asking: those windows post to this one and must not outlive it.
+// The coordinator quits the Matches windows as it goes, also when the application quits this window without
+// asking: they post to this one and must not outlive it.
 TSyslogWindow::~TSyslogWindow() = default;
 
 // The views have settled: the status line follows where the person has gone, and the Matches windows have
@@ -51,7 +38,6 @@ TSyslogWindow::~TSyslogWindow() = default;
 void TSyslogWindow::PassEnded()
 {
     TReadingWindow::PassEnded();
-    fFind->PassEnded();
     fMatches->PassEnded();
 }
 
@@ -60,13 +46,12 @@ void TSyslogWindow::PassEnded()
 bigtime_t TSyslogWindow::QueueDrained()
 {
     bigtime_t forMatches = fMatches->QueueDrained();
-    bigtime_t wait = std::min(TReadingWindow::QueueDrained(), forMatches);
-    return fFind->MatchAhead() ? 0 : wait;
+    return std::min(TReadingWindow::QueueDrained(), forMatches);
 }
 
 void TSyslogWindow::AddMenuItems(BPopUpMenu* menu)
 {
-    menu->AddItem(new BMenuItem("Find\u2026", new BMessage(MSG_SHOW_FIND), 'f'));
+    menu->AddItem(FindItem());
 }
 
 // What the person asked for cannot be had: the log says why, where they are looking, and so does stderr. The
@@ -90,19 +75,11 @@ void TSyslogWindow::MessageReceived(BMessage* message)
     case MSG_SYSLOG_LINES_LOST:
         fDroppedLines += message->GetInt64("lines", 0);
         break;
-    case MSG_SHOW_FIND:
-        ShowFindWindow();
-        break;
-    case MSG_FIND_NEXT:
-    case MSG_FIND_PREVIOUS:
-        if (!fFind->FindAgain(message->what == MSG_FIND_NEXT ? 1 : -1))
-            ShowFindWindow();
-        break;
     case MSG_SHOW_MATCHES:
         ShowMatches(message);
         break;
     default:
-        if (!fFind->MessageReceived(message) && !fMatches->MessageReceived(message))
+        if (!fMatches->MessageReceived(message))
             TReadingWindow::MessageReceived(message);
         break;
     }
@@ -120,16 +97,8 @@ void TSyslogWindow::AppendLine(const char* line)
     }
 }
 
-// A Find window the display would not make has said why on stderr; one whose thread cannot start is said
-// here. The log goes on without it, and the next Ctrl+F tries again. F3 still finds with the last search.
-void TSyslogWindow::ShowFindWindow()
-{
-    status_t shown = fFind->ShowFindWindow();
-    if (shown != B_OK && shown != B_ERROR)
-        ReportCannotOpen("the Find window", shown);
-}
-
-// The same for a Matches window: the log goes on without it, and asking again tries again.
+// A Matches window the display would not make has said why on stderr; one without its memory or threads is
+// said here. The log goes on without it, and asking again tries again.
 void TSyslogWindow::ShowMatches(const BMessage* message)
 {
     status_t shown = fMatches->Open(TShowMatches::FromMessage(*message).query);

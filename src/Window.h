@@ -5,7 +5,6 @@
 #include <memory>
 
 class BTextView;
-class TFindCoordinator;
 class TMatchesCoordinator;
 class TSyslog;
 
@@ -13,14 +12,10 @@ class TSyslog;
 // end of the log, and on closing stops the receiver and ends the application. A line there is no memory for
 // is dropped, counted, and reported in the log once memory is there again.
 //
-// It is read as any reading window is (ReadingWindow.h: the context menu, zoom); its context menu adds
-// Find….
-//
-// It also finds in the log (FindCoordinator.h): Ctrl+F opens the Find window (or brings it to the front), F3
-// or Ctrl+G finds the next match of the last search and Shift+F3 or Ctrl+Shift+G the previous one, also
-// while the Find window is closed. The Find window's "Show matching lines" opens a Matches window that lists
-// the log's lines matching a query, live (MatchesCoordinator.h); closing the log window closes them all. A
-// Find window, a Matches window or a context menu that cannot open is said in the log and on stderr, and the
+// It is read and searched as any reading window is (ReadingWindow.h: the context menu, zoom, Find); its
+// context menu adds Find…. The Find window's "Show matching lines" opens a Matches window that lists the
+// log's lines matching a query, live (MatchesCoordinator.h); closing the log window closes them all. A Find
+// window, a Matches window or a context menu that cannot open is said in the log and on stderr, and the
 // window goes on without it.
 //
 // Runs on the window's thread: MessageReceived and QuitRequested.
@@ -34,8 +29,6 @@ public:
 
     // A looper of its own, deleted by its own Quit; never deleted here.
     TSyslog* fSyslog = nullptr;
-    // Searching the log.
-    std::unique_ptr<TFindCoordinator> fFind;
     // The Matches windows.
     std::unique_ptr<TMatchesCoordinator> fMatches;
 
@@ -50,7 +43,6 @@ private:
     bool StoreLine(BTextView* text, const char* line);
     bool ReportDroppedLines(BTextView* text);
     bool InsertAtEnd(BTextView* text, const char* line);
-    void ShowFindWindow();
     void ShowMatches(const BMessage* message);
 
     // Lines dropped for lack of memory since the log last said so.

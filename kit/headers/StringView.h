@@ -1,6 +1,7 @@
 #pragma once
 
-// BStringView: one line of text that a person reads and cannot change (a label, a status line).
+// BStringView: text that a person reads and cannot change (a label, a status line): one line, or one for
+// each "\n" in it, drawn from the top and centred as a block in the view's height.
 //
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 

@@ -155,6 +155,7 @@ public:
     void ScrollToSelection();
     // Brings a range found elsewhere (a search's match) into view where it reads well: a few lines inside
     // the view when the view moves a little, in the middle when it moves far; never on the edge rows.
+    // Sideways the same, with a few characters after it, its left edge on a character's.
     void ScrollToRange(int64 start, int64 end);
     // The same, kept clear of `covered` (window coordinates: another window over this one) where the view
     // can move to show it below or above that part, a few lines inside the view still.
@@ -225,6 +226,7 @@ private:
     float PageHeight() const;
     bool ScrollByWheel(const BMessage* message);
     void ScrollToClamped(float x, double top);
+    float RangeLeft(int64 line, int64 start, int64 end) const;
     double ClearOf(BRect covered, int64 line, int64 margin, float left, float right, double top) const;
     void DecideFollowing();
     void KeepEndInView();

@@ -5,6 +5,7 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "ColumnLanding.h"
 #include "LineGeometry.h"
 #include "ViewAccess.h"
 
@@ -256,8 +257,8 @@ void BTextView::ScrollToOffset(int64 offset)
 }
 
 // A found range is read where it sits: a few lines inside the view when the view has only a little way to
-// go, in the middle when it jumps, and on no edge row. Sideways its start is shown, and its end with it when
-// both fit, as ScrollToOffset would.
+// go, in the middle when it jumps, and on no edge row; sideways likewise, with a few characters after it
+// (RangeLeft).
 void BTextView::ScrollToRange(int64 start, int64 end)
 {
     ScrollToRange(start, end, BRect());
@@ -282,18 +283,33 @@ void BTextView::ScrollToRange(int64 start, int64 end, BRect covered)
     else if (nearBottom > top)
         top = std::ceil(nearBottom);
 
-    BRect visible = Bounds();
-    float x = visible.left;
+    float x = RangeLeft(line, start, end);
     int64 lineStart = fDocument->LineStart(line);
     float startX = fTextRect.left + float(start - lineStart) * fAdvance;
     float endX = fTextRect.left + float(std::min(end, fDocument->LineEnd(line)) - lineStart) * fAdvance;
-    if (endX > x + visible.Width())
-        x = endX - visible.Width();
-    if (startX < x)
-        x = startX;
     if (covered.IsValid())
         top = ClearOf(covered, line, margin, float(startX - x), float(endX - x), top);
     ScrollToClamped(x, top);
+}
+
+// Where the view's left edge goes to show the range on `line` (ColumnLanding.h): where it is when the range
+// shows already with what comes after it, else on a column's left edge, so that no glyph is cut there.
+float BTextView::RangeLeft(int64 line, int64 start, int64 end) const
+{
+    float left = Bounds().left;
+    float maxLeft = MaxScrollX();
+    kit::ColumnView view;
+    view.first = FirstColumnInView();
+    view.columns = int64(std::floor((Frame().Width() + 1) / fAdvance));
+    view.maxFirst = int64(std::floor(std::max(0.0f, maxLeft - fTextRect.left) / fAdvance));
+    view.advance = fAdvance;
+    int64 lineStart = fDocument->LineStart(line);
+    int64 lineEnd = fDocument->LineEnd(line);
+    std::optional<int64> column = kit::LandingColumn(
+        view, start - lineStart, std::min(end, lineEnd) - lineStart, lineEnd - lineStart);
+    if (!column.has_value())
+        return left;
+    return *column == 0 ? 0.0f : std::min(maxLeft, fTextRect.left + float(*column) * fAdvance);
 }
 
 // The view's top that shows `line` where `covered` leaves it readable: `top` when it does already, else with
