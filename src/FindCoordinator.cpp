@@ -182,7 +182,7 @@ int64 TFindCoordinator::SearchFrom(int32 direction) const
 // Typed text searches from where the typing began, so that what each keystroke finds, and whether it had to
 // wrap, is said of that one place: typing more of a word keeps its match, and a match found only past the end
 // is said to have wrapped at every keystroke after. The typing goes on while its search is still running or
-// the person has left alone what it showed.
+// the person has left alone what it showed: the match in view, or with none, the view where it was.
 int64 TFindCoordinator::TypingFrom()
 {
     if (fTypingFrom < 0 || !TypingGoesOn())
@@ -199,7 +199,14 @@ bool TFindCoordinator::TypingGoesOn() const
     fText->GetSelection(&start, &end);
     if (start != fLeftStart || end != fLeftEnd)
         return false;
-    return start < end ? InView(start, end) : InView(fTypingFrom, fTypingFrom);
+    return start < end ? InView(start, end) : TopLine() == fLeftTop;
+}
+
+int64 TFindCoordinator::TopLine() const
+{
+    int64 top = 0;
+    fText->GetVisibleLines(&top, nullptr);
+    return top;
 }
 
 // Every line of [start, end) at least partly in view; an empty range, its line.
@@ -246,6 +253,7 @@ void TFindCoordinator::FoundMatch(const BMessage* message)
         LetGoOfMatch();
     }
     fText->GetSelection(&fLeftStart, &fLeftEnd);
+    fLeftTop = TopLine();
     ShowStatus();
 }
 

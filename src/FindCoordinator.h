@@ -76,6 +76,8 @@ public:
 
     // What the status line says now.
     TFindStatus Status() const;
+    // The Find window once opened, shown or hidden; null before.
+    TFindWindow* FindWindow() const { return fFindWindow; }
 
 private:
     void CloseFindWindow();
@@ -84,6 +86,7 @@ private:
     int64 TypingFrom();
     bool TypingGoesOn() const;
     bool InView(int64 start, int64 end) const;
+    int64 TopLine() const;
     void EndSearch(const TFindStatus& status);
     void FoundMatch(const BMessage* message);
     void LetGoOfMatch();
@@ -112,10 +115,12 @@ private:
     TFindStatus fStatus;
     int64 fMatchStart = 0; // the match found last, while fStatus.found
     int64 fMatchEnd = 0;
-    // Where the typing under way searches from (-1: none), and the selection its latest outcome left.
+    // Where the typing under way searches from (-1: none), and the selection and top line its latest
+    // outcome left.
     int64 fTypingFrom = -1;
     int64 fLeftStart = 0;
     int64 fLeftEnd = 0;
+    int64 fLeftTop = 0;
     bool fShownOnScreen = false; // whether the status line last shown took the match to be on screen
     // The finder has asked for newer text and has not had it: the next line goes to it at once.
     bool fTextWanted = false;

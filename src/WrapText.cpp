@@ -7,10 +7,10 @@ bool StartsCharacter(std::string_view text, size_t at)
     return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
 }
 
-// Where the line that begins at `from` ends: after the last space that leaves it narrow enough, else after
-// the last whole character that does (one at least, so that every line takes something).
-size_t LineEnd(std::string_view text, size_t from, float width,
-    const std::function<float(std::string_view)>& measure)
+// Where the line that begins at `from` ends: before the last run of spaces that leaves it narrow enough, else
+// after the last whole character that does (one at least, so that every line takes something).
+size_t LineEnd(
+    std::string_view text, size_t from, float width, const std::function<float(std::string_view)>& measure)
 {
     size_t lastSpace = std::string_view::npos;
     size_t fits = from;
@@ -20,7 +20,7 @@ size_t LineEnd(std::string_view text, size_t from, float width,
         if (measure(text.substr(from, at - from)) > width)
             break;
         fits = at;
-        if (at < text.size() && text[at] == ' ')
+        if (at < text.size() && text[at] == ' ' && text[at - 1] != ' ')
             lastSpace = at;
     }
     if (fits == text.size())
@@ -37,7 +37,8 @@ size_t LineEnd(std::string_view text, size_t from, float width,
 
 } // namespace
 
-std::string WrapText(std::string_view text, float width, const std::function<float(std::string_view)>& measure)
+std::string WrapText(
+    std::string_view text, float width, const std::function<float(std::string_view)>& measure)
 {
     std::string wrapped;
     size_t from = 0;

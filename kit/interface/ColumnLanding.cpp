@@ -14,7 +14,8 @@ const int64 kSnapReach = 8;
 bool OnWholeUnit(int64 column, double advance)
 {
     double left = double(column) * advance;
-    return std::abs(left - std::round(left)) < 1e-3;
+    // A float advance is off by a little, which grows with the column; far below what a pixel shows.
+    return std::abs(left - std::round(left)) < 1e-2;
 }
 
 // The nearest column to `column` that starts on a whole unit and still shows [start, end), more columns
@@ -48,15 +49,14 @@ std::optional<int64> LandingColumn(const ColumnView& view, int64 start, int64 en
     const int64 high = std::min(std::max(end, length), end + margin);
     if (low >= view.first && high <= view.first + columns)
         return std::nullopt;
-    int64 column;
-    if (high - low > columns)
-        column = low;
-    else if (high > view.first + columns)
-        column = high - columns;
-    else
-        column = low;
-    if (column > view.first + columns || column < view.first - columns)
-        column = (start + end) / 2 - columns / 2;
+    // Longer than the view with its margins: its start, the way it reads.
+    int64 column = low;
+    if (high - low <= columns) {
+        if (high > view.first + columns)
+            column = high - columns;
+        if (column > view.first + columns || column < view.first - columns)
+            column = (start + end) / 2 - columns / 2;
+    }
     column = std::clamp<int64>(column, 0, std::max<int64>(0, view.maxFirst));
     return Snapped(view, column, start, end);
 }

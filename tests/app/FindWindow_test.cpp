@@ -1,19 +1,23 @@
-// The Find window without a display: what its keys send to the log window, and its status line.
+// The Find window without a display: what its keys send to the log window, and its status line, shown whole.
 
 #include <gtest/gtest.h>
 
 #include "FindMessages.h"
 #include "FindWindow.h"
 #include "InputEvents.h"
+#include "LooperSync.h"
 #include "Patience.h"
+#include "WrapText.h"
 
 #include <AppDefs.h>
 #include <Message.h>
+#include <StringView.h>
 #include <TextControl.h>
 #include <Window.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -158,4 +162,81 @@ TEST(FindWindow, StatusLineSaysWhatTheSearchFound)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status.Text(), c.text) << c.why;
+}
+
+// A status wider than the window is shown whole: the window widens for it (here, with no screen to keep
+// within, as far as it needs), and keeps that width while shown; hidden, it is its own size again.
+TEST(FindWindow, ALongStatusIsShownWhole)
+{
+    Owner* owner = new Owner;
+    owner->Show();
+    TFindWindow* find = new TFindWindow(owner, owner->Frame());
+    find->Show();
+    ASSERT_TRUE(find->Lock());
+    float ownWidth = find->Frame().Width();
+    find->Unlock();
+    const std::string kLong = "Invalid expression: missing ): interface (GigabitEthernet0/0/1 is down, line "
+                              "protocol is down, and the rest of what was typed";
+    BMessage status(MSG_FIND_STATUS);
+    status.AddString("status", kLong.c_str());
+    find->PostMessage(&status);
+    auto shownWhole = [&] {
+        BStringView* view = find->StatusView();
+        float width = 0;
+        float height = 0;
+        view->GetPreferredSize(&width, &height);
+        return view->Text() == kLong && width <= view->Frame().Width() && height <= view->Frame().Height()
+            && view->Frame().right < find->Bounds().right;
+    };
+    EXPECT_TRUE(kit::test::WaitUntilLocked(find, shownWhole));
+    ASSERT_TRUE(find->Lock());
+    EXPECT_GT(find->Frame().Width(), ownWidth);
+    find->Unlock();
+
+    BMessage shorter(MSG_FIND_STATUS);
+    shorter.AddString("status", "3 of 17");
+    find->PostMessage(&shorter);
+    EXPECT_TRUE(kit::test::WaitUntilLocked(find, [&] {
+        return strcmp(find->StatusView()->Text(), "3 of 17") == 0 && find->Frame().Width() > ownWidth;
+    })) << "kept its width while shown";
+    Post(find, KeyDown(B_ESCAPE));
+    EXPECT_TRUE(kit::test::WaitUntilLocked(find, [&] {
+        return find->IsHidden() && find->Frame().Width() == ownWidth;
+    })) << "its own size again once hidden";
+    ASSERT_TRUE(find->Lock());
+    find->Quit();
+    if (owner->Lock())
+        owner->Quit();
+}
+
+// Wrapped at spaces where it can, inside a word only where the word alone is wider, never inside a UTF-8
+// character; each character is a unit wide here.
+TEST(WrapText, BreaksAtSpacesAndOnlyWhereItMust)
+{
+    auto measure = [](std::string_view text) {
+        float characters = 0;
+        for (char c : text)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        return characters;
+    };
+    struct Case {
+        const char* why;
+        const char* text;
+        float width;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        { "fits", "3 of 17", 10, "3 of 17" },
+        { "empty", "", 10, "" },
+        { "at the last space that fits", "missing ): interface (Gigabit", 12,
+            "missing ):\ninterface\n(Gigabit" },
+        { "exactly as wide", "abcd efgh", 4, "abcd\nefgh" },
+        { "a word wider than the line", "abcdefghij", 4, "abcd\nefgh\nij" },
+        { "spaces at a break go", "ab    cd", 3, "ab\ncd" },
+        { "whole UTF-8 characters", "\u00e9\u00e9\u00e9\u00e9\u00e9", 2,
+            "\u00e9\u00e9\n\u00e9\u00e9\n\u00e9" },
+        { "narrower than a character", "ab", 0.5f, "a\nb" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapText(c.text, c.width, measure), c.wrapped) << c.why;
 }

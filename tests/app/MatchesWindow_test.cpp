@@ -2,8 +2,10 @@
 // the log, several at once, closing, what cannot be had, their status line, and the Find window's way of
 // asking for one.
 
+#include "FindCoordinator.h"
 #include "FindMessages.h"
 #include "FindWindow.h"
+#include "InputEvents.h"
 #include "LooperSync.h"
 #include "MatchesCoordinator.h"
 #include "MatchesWindow.h"
@@ -269,6 +271,69 @@ TEST_F(MatchesWindowTest, EachWindowKeepsItsQueryAndClosesAlone)
     Send(newer);
     lines.insert(lines.end(), newer.begin(), newer.end());
     EXPECT_TRUE(Lists(plain, Joined(lines, "down")));
+}
+
+// Escape and Ctrl+W close a Matches window as the window manager's close button does: with none, there is
+// nothing else to close it with.
+TEST_F(MatchesWindowTest, EscapeAndCtrlWCloseIt)
+{
+    Send(Numbered(0, 50, "down", 3));
+    const BMessage keys[] = { Key("\x1b"), Key("w", kCtrl) };
+    for (const BMessage& key : keys) {
+        TMatchesWindow* window = Open(TFindQuery { "down", false, false });
+        ASSERT_NE(window, nullptr);
+        window->PostMessage(&key);
+        EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return fLog->fMatches->CountWindows() == 0; }))
+            << key.FindString("bytes");
+        EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return fApplication->CountWindows() == 1; }));
+    }
+}
+
+// Ctrl+F in a Matches window opens a Find window of its own, which searches and counts the window's lines,
+// and F3 goes on from there; the log's Find is not touched.
+TEST_F(MatchesWindowTest, CtrlFFindsInItsOwnLines)
+{
+    std::vector<std::string> lines = Numbered(0, 100, "down", 3);
+    Send(lines);
+    TMatchesWindow* window = Open(TFindQuery { "down", false, false });
+    ASSERT_TRUE(Lists(window, Joined(lines, "down")));
+    BMessage ctrlF = Key("f", kCtrl);
+    window->PostMessage(&ctrlF);
+    EXPECT_TRUE(kit::test::WaitUntilLocked(window, [&] {
+        TFindWindow* find = window->fFind->FindWindow();
+        return find != nullptr && strcmp(find->Title(), "Find in Matches: down") == 0;
+    })) << "no Find window of its own";
+    EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return fApplication->CountWindows() == 3; }));
+
+    // Every third line is listed; of those, the ones from sw-1 are the ones numbered 6, 21, 36, ... 96.
+    BMessage find = TFindCommand { TFindQuery { "sw-1 ", false, false }, 0 }.ToMessage();
+    window->PostMessage(&find);
+    BTextView* view = window->fView->fTextView;
+    auto selectedText = [&] {
+        int64 start = 0;
+        int64 end = 0;
+        view->GetSelection(&start, &end);
+        return std::string(view->Text() + start, size_t(end - start));
+    };
+    auto selectedLine = [&] {
+        int64 start = 0;
+        view->GetSelection(&start, nullptr);
+        return std::string(view->Line(view->LineAt(start)));
+    };
+    EXPECT_TRUE(kit::test::WaitUntilLocked(window, [&] {
+        TFindStatus status = window->fFind->Status();
+        return status.complete && status.total == 7 && selectedText() == "sw-1 ";
+    })) << "counted in its own lines";
+    BMessage f3 = kit::test::input::FunctionKeyDown(B_F3_KEY);
+    std::string before;
+    ASSERT_TRUE(kit::test::WaitUntilLocked(window, [&] { return (before = selectedLine()), true; }));
+    window->PostMessage(&f3);
+    EXPECT_TRUE(kit::test::WaitUntilLocked(window, [&] {
+        return selectedText() == "sw-1 " && selectedLine() != before && window->fFind->Status().total == 7;
+    })) << "F3 went on";
+    ASSERT_TRUE(fLog->Lock());
+    EXPECT_FALSE(fLog->fFind->Status().searched) << "the log's Find stays the log's";
+    fLog->Unlock();
 }
 
 // Closing the log window closes every Matches window, and the application quits.

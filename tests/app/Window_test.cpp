@@ -21,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -446,6 +448,133 @@ TEST_F(SyslogWindowTest, TheStatusLineFollowsThePersonOffTheMatch)
         EXPECT_TRUE(
             kit::test::WaitUntilLocked(fWindow, [&] { return fWindow->fFind->Status().Text() == c.status; }))
             << c.why << ": " << StatusText();
+    }
+}
+
+// A search starts where the person is: at a selection only while it lies in view, else at the top of the
+// view. After End, after Select All and after a selection scrolled away, what is found first is the first
+// match at or after the top of the view, not one from the selection far above. (The keys are waited for by
+// what they do: a marker line would push the last match out of view.)
+TEST_F(SyslogWindowTest, ASearchStartsWhereThePersonIs)
+{
+    fWindow->Show();
+    const int32 kMatchLines[] = { 20, 150, 297 };
+    for (int32 i = 0; i < 300; i++) {
+        bool match = std::find(std::begin(kMatchLines), std::end(kMatchLines), i) != std::end(kMatchLines);
+        std::string text
+            = match ? "<13> r1 kernel: ge-0/0/7 down " + std::to_string(i) : "<13> r1 kernel: eth0 up";
+        BMessage line = LogLine(text.c_str());
+        fWindow->PostMessage(&line);
+    }
+    Drain();
+    auto post = [&](const BMessage& message) { fWindow->PostMessage(&message); };
+    auto until = [&](std::function<bool()> done) { ASSERT_TRUE(kit::test::WaitUntilLocked(fWindow, done)); };
+    auto atEnd = [&] {
+        int64 last = 0;
+        fText->GetVisibleLines(nullptr, &last);
+        return last >= fText->CountLines() - 2;
+    };
+    auto pressEnd = [&] {
+        post(KeyDown(B_END));
+        until(atEnd);
+    };
+    // The line of the match selected, once the search has found one that starts on `line`.
+    auto selectsLine = [&](int32 line) {
+        return kit::test::WaitUntilLocked(fWindow, [&] {
+            int64 start = 0;
+            int64 end = 0;
+            fText->GetSelection(&start, &end);
+            return start < end && fText->LineAt(start) == line && fWindow->fFind->Status().complete;
+        });
+    };
+    struct Case {
+        const char* why;
+        std::function<void()> act;
+        int32 line;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "a word selected near the top, scrolled to it, then End, then typing",
+            [&] {
+                if (fWindow->Lock()) {
+                    fText->Select(fText->OffsetAt(int64(2)), fText->OffsetAt(int64(2)) + 4);
+                    fText->ScrollToOffset(0);
+                    fWindow->Unlock();
+                }
+                pressEnd();
+                Find("ge-0/0/7");
+            },
+            297, "3 of 3" },
+        { "Select All, then F3",
+            [&] {
+                post(KeyDown('a', B_COMMAND_KEY));
+                until([&] {
+                    int64 start = 0;
+                    int64 end = 0;
+                    fText->GetSelection(&start, &end);
+                    return start == 0 && end == fText->TextLength();
+                });
+                post(FunctionKeyDown(B_F3_KEY));
+            },
+            297, "3 of 3" },
+        { "F3 from the match in view goes on, wrapping", [&] { post(FunctionKeyDown(B_F3_KEY)); }, 20,
+            "Wrapped to the top: 1 of 3" },
+        { "the match scrolled away by End, then F3",
+            [&] {
+                pressEnd();
+                post(FunctionKeyDown(B_F3_KEY));
+            },
+            297, "3 of 3" },
+        { "Shift+F3 from the match in view goes back", [&] { post(FunctionKeyDown(B_F3_KEY, B_SHIFT_KEY)); },
+            150, "2 of 3" },
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_TRUE(selectsLine(c.line)) << c.why << ": " << StatusText();
+        EXPECT_TRUE(
+            kit::test::WaitUntilLocked(fWindow, [&] { return fWindow->fFind->Status().Text() == c.status; }))
+            << c.why << ": " << StatusText();
+    }
+}
+
+// Typing searches from where the typing began: a match found only past the end is said to have wrapped at
+// every keystroke, and nothing found lets go of the match before, which comes back when the text does.
+TEST_F(SyslogWindowTest, WrappingIsSaidWhileTypingAndNotFoundSelectsNothing)
+{
+    fWindow->Show();
+    for (int32 i = 0; i < 300; i++) {
+        std::string text = i == 50 || i == 150 ? "<13> r1 kernel: ge-0/0/7 down" : "<13> r1 kernel: eth0 up";
+        BMessage line = LogLine(text.c_str());
+        fWindow->PostMessage(&line);
+    }
+    Drain();
+    auto selection = [&] {
+        int64 start = 0;
+        int64 end = 0;
+        fText->GetSelection(&start, &end);
+        return std::pair(start, end);
+    };
+    struct Case {
+        const char* typed;
+        const char* status;
+        bool selected;
+    };
+    const Case cases[] = {
+        { "g", "Wrapped to the top: 1 of 2", true },
+        { "ge", "Wrapped to the top: 1 of 2", true },
+        { "ge-0/0/7", "Wrapped to the top: 1 of 2", true },
+        { "ge-0/0/7x", "Not found", false },
+        { "ge-0/0/7", "Wrapped to the top: 1 of 2", true },
+    };
+    for (const Case& c : cases) {
+        Find(c.typed);
+        EXPECT_TRUE(kit::test::WaitUntilLocked(fWindow,
+            [&] {
+                auto [start, end] = selection();
+                return fWindow->fFind->Status().Text() == c.status && (start < end) == c.selected
+                    && (!c.selected || fText->LineAt(start) == 50);
+            }))
+            << c.typed << ": " << StatusText();
     }
 }
 
