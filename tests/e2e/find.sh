@@ -95,24 +95,25 @@ for text in 'no such thing' 'ge-0/0/('; do
     [ "$(primary)" = "$before" ] || fail "Return on '$text' changed PRIMARY from '$before' to '$(primary)'"
 done
 kill -0 "$KELVANE_PID" || fail "the program ended on an invalid expression"
+# Found from where the person is: the third line, in view since Shift+Return took the log there.
 keys ctrl+a
 timeout 10 xdotool type --delay 20 'seq=[0-9]'
-expect_primary "seq=1" "an expression typed after a failed one"
+expect_primary "seq=3" "an expression typed after a failed one"
 
 # Escape closes the Find window; the keys of the log window go on with the last search.
 keys Escape
 wait_for 10 no_find_panel || fail "Escape did not close the Find window"
 focus_log
 keys F3
-expect_primary "seq=2" "F3"
-keys shift+F3
-expect_primary "seq=1" "Shift+F3"
+expect_primary "seq=1" "F3 at the last, wrapping"
 keys shift+F3
 expect_primary "seq=3" "Shift+F3 at the first, wrapping"
+keys shift+F3
+expect_primary "seq=2" "Shift+F3"
 keys ctrl+g
-expect_primary "seq=1" "Ctrl+G"
+expect_primary "seq=3" "Ctrl+G"
 keys ctrl+shift+g
-expect_primary "seq=3" "Ctrl+Shift+G"
+expect_primary "seq=2" "Ctrl+Shift+G"
 
 # A match on the last lines holds the log there: lines arriving below it move nothing in the text area.
 # (They are all in once a line longer than any before widens the horizontal bar's range.)
