@@ -218,14 +218,24 @@ bool TFindCoordinator::InView(int64 start, int64 end) const
     return fText->LineAt(start) >= top && fText->LineAt(std::max(start, end - 1)) <= bottom;
 }
 
+// Typing goes on from here as from any outcome: a field emptied and typed into again searches from where the
+// typing began, unless the person has moved meanwhile.
 void TFindCoordinator::EndSearch(const TFindStatus& status)
 {
     ForgetMatches();
     fFinder.reset();
     fGeneration = -1;
+    fAnswered = -1;
     fTextWanted = false;
     fStatus = status;
+    RememberWhatWasLeft();
     ShowStatus();
+}
+
+void TFindCoordinator::RememberWhatWasLeft()
+{
+    fText->GetSelection(&fLeftStart, &fLeftEnd);
+    fLeftTop = TopLine();
 }
 
 void TFindCoordinator::FoundMatch(const BMessage* message)
@@ -252,8 +262,7 @@ void TFindCoordinator::FoundMatch(const BMessage* message)
     } else if (result.error.empty() && !result.outOfMemory) {
         LetGoOfMatch();
     }
-    fText->GetSelection(&fLeftStart, &fLeftEnd);
-    fLeftTop = TopLine();
+    RememberWhatWasLeft();
     ShowStatus();
 }
 

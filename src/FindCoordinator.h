@@ -87,6 +87,7 @@ private:
     bool TypingGoesOn() const;
     bool InView(int64 start, int64 end) const;
     int64 TopLine() const;
+    void RememberWhatWasLeft();
     void EndSearch(const TFindStatus& status);
     void FoundMatch(const BMessage* message);
     void LetGoOfMatch();

@@ -538,7 +538,8 @@ TEST_F(SyslogWindowTest, ASearchStartsWhereThePersonIs)
 }
 
 // Typing searches from where the typing began: a match found only past the end is said to have wrapped at
-// every keystroke, and nothing found lets go of the match before, which comes back when the text does.
+// every keystroke, also after the field was emptied, and nothing found lets go of the match before, which
+// comes back when the text does.
 TEST_F(SyslogWindowTest, WrappingIsSaidWhileTypingAndNotFoundSelectsNothing)
 {
     fWindow->Show();
@@ -565,6 +566,8 @@ TEST_F(SyslogWindowTest, WrappingIsSaidWhileTypingAndNotFoundSelectsNothing)
         { "ge-0/0/7", "Wrapped to the top: 1 of 2", true },
         { "ge-0/0/7x", "Not found", false },
         { "ge-0/0/7", "Wrapped to the top: 1 of 2", true },
+        { "", "", true },
+        { "ge", "Wrapped to the top: 1 of 2", true },
     };
     for (const Case& c : cases) {
         Find(c.typed);
