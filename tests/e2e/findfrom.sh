@@ -139,15 +139,25 @@ shot root "$WORK/sideways.png"
 
 # A Matches window: Ctrl+F opens a Find window of its own, which finds in its lines, and F3 goes on there;
 # the log's Find stays the log's.
+MATCHES_TITLE='Matches: seq=\[0-9\]\+'
+open_matches() {
+    focus "$FIND"
+    keys alt+Return
+    wait_for 10 window_named "$MATCHES_TITLE" || fail "Alt+Return did not open a Matches window"
+    MATCHES=$(window_named "$MATCHES_TITLE")
+}
+closes_matches() { # the key
+    focus "$MATCHES"
+    keys "$1"
+    wait_for 10 no_window_named "$MATCHES_TITLE" || fail "$DPI dpi: $1 did not close the Matches window"
+}
 focus "$FIND"
 keys Tab Tab space shift+Tab shift+Tab # a regular expression again
 typed 'seq=[0-9]+'
-keys alt+Return
-wait_for 10 window_named 'Matches: seq=\[0-9\]\+' || fail "Alt+Return did not open a Matches window"
-MATCHES=$(window_named 'Matches: seq=\[0-9\]\+')
+open_matches
 focus "$MATCHES"
 keys ctrl+f
-wait_for 10 window_named 'Find in Matches: seq=\[0-9\]\+' || fail "$DPI dpi: Ctrl+F opened no Find window for the Matches window"
+wait_for 10 window_named "Find in $MATCHES_TITLE" || fail "$DPI dpi: Ctrl+F opened no Find window for the Matches window"
 window_named 'Find' >/dev/null || fail "the log's Find window went"
 typed 'kernel: ge-0/0/'
 expect_primary "kernel: ge-0/0/" "a search in the Matches window"
@@ -159,16 +169,9 @@ wait_for 10 selection_box_changed "$MATCHES" "$first" || fail "$DPI dpi: F3 in t
 shot root "$WORK/matches-find.png"
 
 # Escape closes the Matches window, and so does Ctrl+W another: with no window manager too.
-focus "$MATCHES"
-keys Escape
-wait_for 10 no_window_named 'Matches: seq=\[0-9\]\+' || fail "$DPI dpi: Escape did not close the Matches window"
-focus "$FIND"
-keys alt+Return
-wait_for 10 window_named 'Matches: seq=\[0-9\]\+' || fail "Alt+Return did not open a Matches window again"
-MATCHES=$(window_named 'Matches: seq=\[0-9\]\+')
-focus "$MATCHES"
-keys ctrl+w
-wait_for 10 no_window_named 'Matches: seq=\[0-9\]\+' || fail "$DPI dpi: Ctrl+W did not close the Matches window"
+closes_matches Escape
+open_matches
+closes_matches ctrl+w
 kill -0 "$KELVANE_PID" || fail "closing a Matches window ended the program"
 
 # A long status is shown whole: the Find window widens within the screen, and wraps what is wider still.
