@@ -195,4 +195,6 @@ shot root "$WORK/long-status.png"
 
 "$XPROBE" close "$WID"
 wait_for_exit 10 || fail "the program did not end when its log window was closed"
+[ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, not 1"
+if grep -qiE 'sanitizer|terminate|abort|segmentation' "$WORK/kelvane.err"; then fail "it crashed on the way"; fi
 echo "findfrom ${3:-none} $DPI dpi: ok"
