@@ -164,6 +164,8 @@ float TFindWindow::WidestContent() const
 // The status whole: the window widens for it, within the screen, and wraps what is wider still.
 void TFindWindow::ShowStatus(const char* text)
 {
+    fStatusText = text != nullptr ? text : "";
+    text = fStatusText.c_str();
     float needed = std::ceil(fStatus->StringWidth(text));
     float width = std::max(fBaseWidth, fContentWidth);
     if (needed > width - 1)
@@ -204,9 +206,8 @@ void TFindWindow::HideWindow()
     fOwner->PostMessage(MSG_FIND_HIDDEN);
     fContentWidth = 0;
     fStatusLines = 1;
-    std::string status = fStatus->Text();
-    std::replace(status.begin(), status.end(), '\n', ' ');
     Layout();
+    std::string status = fStatusText;
     ShowStatus(status.c_str());
 }
 

@@ -85,6 +85,7 @@ private:
     BButton* fPrevious = nullptr;
     BButton* fNext = nullptr;
     BStringView* fStatus = nullptr;
+    std::string fStatusText; // as it came, before it was wrapped
     // The width of the controls' column, at least their own (fBaseWidth), and the status line's lines: grown
     // for a status that needed them, until the window is hidden.
     float fBaseWidth = 0;
