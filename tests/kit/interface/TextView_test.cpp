@@ -283,6 +283,50 @@ TEST(TextView, AFoundRangeIsScrolledToWhereItReadsWell)
     }
 }
 
+// Sideways, a found range comes in with eight columns of its line after it, or to the middle of the view
+// when the view has far to go, the view's left edge on a column's; one in view with room after it leaves the
+// view alone.
+TEST(TextView, AFoundRangeLandsSidewaysOnAColumnWithItsLineAfterIt)
+{
+    struct Case {
+        const char* why;
+        int64 before; // columns of the line before the range
+        float left; // where the view's left edge is before, in columns
+        bool stays;
+        bool centred;
+    };
+    const Case cases[] = {
+        { "in view with room after it", 10, 0, true, false },
+        { "a little right", 50, 0, false, false },
+        { "far right", 300, 0, false, true },
+        { "between columns, a little left", 40, 49.5f, false, false },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<BTextView> view(NewTextView());
+        view->MakeResizable(true);
+        std::string line = std::string(size_t(c.before), 'M') + "NEEDLE" + std::string(200, 'M') + "\n";
+        view->Insert(int64(0), line.c_str(), int32(line.size()));
+        const float advance = view->CharWidth();
+        const int64 columns = int64(std::floor(317 / advance));
+        view->ScrollTo(BPoint(c.left * advance, 0));
+        view->ScrollToRange(c.before, c.before + 6);
+        float left = view->Bounds().left;
+        if (c.stays) {
+            EXPECT_EQ(left, c.left * advance) << c.why;
+            continue;
+        }
+        float column = left / advance;
+        EXPECT_EQ(column, std::round(column)) << c.why << ": the left edge is " << left;
+        int64 first = int64(std::round(column));
+        if (c.centred)
+            EXPECT_EQ(first, c.before + 3 - columns / 2) << c.why;
+        else if (float(c.before) >= c.left)
+            EXPECT_EQ(first + columns, c.before + 6 + 8) << c.why << ": eight columns after it";
+        else
+            EXPECT_EQ(first, c.before - 8) << c.why << ": eight columns before it";
+    }
+}
+
 // Under another window (the Find window over the log's text), a found range goes a line below or above it,
 // still a few lines inside the view; where neither can be, it goes where it would have without.
 TEST(TextView, AFoundRangeIsKeptClearOfAWindowOverTheView)
