@@ -15,6 +15,7 @@ typed() { # replaces the focused Find field's text, a key at a time
     keys ctrl+a
     timeout 10 xdotool type --delay 30 "$1"
 }
+toggle_regex() { keys Tab Tab space shift+Tab shift+Tab; } # from the field and back to it
 primary() { timeout 5 xclip -o -selection primary 2>/dev/null; }
 primary_is() { [ "$(primary)" = "$1" ]; }
 expect_primary() { # text, what was done
@@ -77,7 +78,7 @@ focus_window
 keys ctrl+f
 wait_for 10 find_panel || fail "Ctrl+F did not open the Find window"
 FIND=$(find_panel)
-keys Tab Tab space shift+Tab shift+Tab # "Regular expression"
+toggle_regex # on
 typed 'seq=[0-9]+'
 expect_primary "seq=296" "Select All and typing a search"
 
@@ -98,7 +99,7 @@ expect_primary "seq=296" "a word selected near the top, End and F3"
 focus_window
 keys End ctrl+f
 wait_for 10 find_panel || fail "Ctrl+F did not open the Find window again"
-keys Tab Tab space shift+Tab shift+Tab # plain text again
+toggle_regex # off: plain text again
 typed 'ge-0/0/7 down'
 expect_primary "ge-0/0/7 down" "typing a search found only by wrapping"
 sleep 0.3 # the status comes with the count, after the match
@@ -152,7 +153,7 @@ closes_matches() { # the key
     wait_for 10 no_window_named "$MATCHES_TITLE" || fail "$DPI dpi: $1 did not close the Matches window"
 }
 focus "$FIND"
-keys Tab Tab space shift+Tab shift+Tab # a regular expression again
+toggle_regex # on again
 typed 'seq=[0-9]+'
 open_matches
 focus "$MATCHES"
