@@ -158,12 +158,35 @@ void TSyslog::Receiving()
     char buffer[kDatagramSize + 1];
     do {
         int32 received = fEndpoint.ReceiveFrom(buffer, kDatagramSize, from, 0);
+        if (received >= 0)
+            ReportSystemDrops();
         if (received > 0) {
             CleanDatagram(buffer, size_t(received));
             fMessage->ReplaceString("log", buffer, size_t(received));
             Post();
         }
     } while (fReceiving);
+}
+
+// The system drops datagrams when the socket's buffer is full: the receiver was stopped (SIGSTOP, a
+// debugger, a suspended session) or could not keep up. The count comes with the datagram after them, so
+// the line saying so goes where they would have been. Should it not post, it is tried again, with whatever
+// was lost since, before the next datagram.
+void TSyslog::ReportSystemDrops()
+{
+    uint64 lost = fEndpoint.LostDatagrams();
+    if (lost <= fSaidLost)
+        return;
+    char text[160];
+    snprintf(text, sizeof(text),
+        "kelvane: %llu line%s lost before %s could be read: the system's receive buffer was full",
+        (unsigned long long)(lost - fSaidLost), lost - fSaidLost == 1 ? " was" : "s were",
+        lost - fSaidLost == 1 ? "it" : "they");
+    fMessage->ReplaceString("log", text);
+    if (fTarget->PostMessage(fMessage) != B_OK)
+        return;
+    fprintf(stderr, "%s\n", text);
+    fSaidLost = lost;
 }
 
 // A post fails only when memory for it cannot be had. The line is gone then, but not unaccounted for: before

@@ -88,6 +88,10 @@ private:
     void Report(const char* text);
     // Posts fMessage to the target, counting the lines it could not take (receiver's thread only).
     void Post();
+    // Says how many datagrams the system dropped since it last said so, if any.
+    void ReportSystemDrops();
 
     int64 fUnposted = 0;
+    // Of the endpoint's LostDatagrams, those the log has been told of.
+    uint64 fSaidLost = 0;
 };
