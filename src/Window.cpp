@@ -141,6 +141,10 @@ void TSyslogWindow::ShowMatches(const BMessage* message)
 // fits again is preceded by one that says how many went, and why; that one also goes to stderr.
 bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
 {
+    if (!fBudget.Allows(system_time())) {
+        DropOverBudget();
+        return false;
+    }
     if (fDroppedLines > 0 && !ReportDroppedLines(text)) {
         fDroppedLines++;
         return false;
@@ -150,6 +154,28 @@ bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
         return false;
     }
     return true;
+}
+
+// The log cannot say it before there is room again, which may be a long while: stderr says at once that
+// lines are being dropped, and then every few seconds how many so far, until the log has said how many went.
+void TSyslogWindow::DropOverBudget()
+{
+    const bigtime_t kCountInterval = 5000000;
+    bool first = fDroppedLines == 0;
+    fDroppedLines++;
+    bigtime_t now = system_time();
+    const TCgroupLimit& limit = fBudget.Limit();
+    if (first) {
+        fprintf(stderr,
+            "kelvane: memory is close to its limit of %llu MiB (%s): new lines are dropped and counted until "
+            "there is room; raise the limit or close Matches windows\n",
+            (unsigned long long)(limit.bytes >> 20), limit.file.c_str());
+        fOverBudgetSaid = now;
+    } else if (now - fOverBudgetSaid >= kCountInterval) {
+        fprintf(stderr, "kelvane: %lld line%s dropped so far: memory is close to its limit of %llu MiB\n",
+            (long long)fDroppedLines, fDroppedLines == 1 ? "" : "s", (unsigned long long)(limit.bytes >> 20));
+        fOverBudgetSaid = now;
+    }
 }
 
 bool TSyslogWindow::ReportDroppedLines(BTextView* text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryBudget.h"
 #include "ReadingWindow.h"
 
 #include <memory>
@@ -11,7 +12,8 @@ class TSyslog;
 
 // The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
 // end of the log, and on closing stops the receiver and ends the application. A line there is no memory for
-// is dropped, counted, and reported in the log once memory is there again.
+// is dropped, counted, and reported in the log once memory is there again; so is a line that would take the
+// program's memory close to the limit its control group sets (MemoryBudget.h), which stderr says at once.
 //
 // It is read as any reading window is (ReadingWindow.h: the context menu, zoom); its context menu adds
 // Find….
@@ -48,6 +50,7 @@ protected:
 private:
     void AppendLine(const char* line);
     bool StoreLine(BTextView* text, const char* line);
+    void DropOverBudget();
     bool ReportDroppedLines(BTextView* text);
     bool InsertAtEnd(BTextView* text, const char* line);
     void ShowFindWindow();
@@ -55,4 +58,7 @@ private:
 
     // Lines dropped for lack of memory since the log last said so.
     int64 fDroppedLines = 0;
+    TMemoryBudget fBudget;
+    // While lines are dropped for the budget: when stderr last said so.
+    bigtime_t fOverBudgetSaid = 0;
 };
