@@ -84,23 +84,12 @@ peak=$(cat "$GROUP/memory.max_usage_in_bytes" "$GROUP/memory.peak" 2>/dev/null |
 echo "$UNLIMITED" >"$LIMIT_FILE"
 "$FLOOD" --first $((sent + 1)) 1 after
 sent=$((sent + 1))
-last_line_is_after() {
-    copy_log >"$WORK/log" 2>/dev/null && [ "$(tail -n1 "$WORK/log" | cut -d' ' -f1)" = after ]
-}
-wait_for 60 last_line_is_after || fail "the line sent once the limit was raised never reached the log"
+wait_for 60 last_line_is after || fail "the line sent once the limit was raised never reached the log"
 
-report='^kelvane: [0-9]+ lines? (was|were) dropped: there was not enough memory to keep (it|them)$'
-dropped=$(grep -E "$report" "$WORK/log" | awk '{ sum += $2 } END { print sum + 0 }')
-[ "$dropped" -gt 0 ] || fail "no line of the log says how many lines were dropped"
-[ "$(grep -cE "$report" "$WORK/kelvane.err")" -eq "$(grep -cE "$report" "$WORK/log")" ] \
-    || fail "stderr does not say each report once: $(cat "$WORK/kelvane.err")"
-kept=$(grep -cE '^(first|flood|after) [0-9]{8}' "$WORK/log")
-lost=$(kernel_drops)
-[ $((kept + dropped + lost)) -eq "$sent" ] \
-    || fail "$sent lines sent, but $kept kept + $dropped reported dropped + $lost dropped by the kernel"
+check_flood_accounted "$sent"
 
 "$XPROBE" close "$WID"
 wait_for_exit 20 || fail "the program did not end after its window was closed"
 [ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, not 1"
-echo "cgroup: ok (kept $kept, reported $dropped dropped, the kernel dropped $lost; the group's peak was" \
+echo "cgroup: ok (kept $KEPT, reported $DROPPED dropped, the kernel dropped $LOST; the group's peak was" \
     "$((${peak:-0} >> 20)) MiB of $((LIMIT >> 20)))"

@@ -17,9 +17,6 @@ ABOVE=$((100 << 20)) # address space allowed above what the program maps once it
 
 keys() { timeout 10 xdotool key --clearmodifiers "$@"; }
 matches_open() { xdotool search --onlyvisible --name '^Matches: ' >/dev/null 2>&1; }
-last_line_is_after() {
-    copy_log >"$WORK/log" 2>/dev/null && [ "$(tail -n1 "$WORK/log" | cut -d' ' -f1)" = after ]
-}
 
 start_display
 for round in $(seq 1 $ROUNDS); do
@@ -49,7 +46,7 @@ for round in $(seq 1 $ROUNDS); do
     done
     prlimit --pid "$KELVANE_PID" --as=unlimited
     "$FLOOD" --first $((sent + 1)) 1 after
-    wait_for 60 last_line_is_after || fail "round $round: the line sent once memory was back never reached the log"
+    wait_for 60 last_line_is after || fail "round $round: the line sent once memory was back never reached the log"
     grep -qE '^kelvane: [0-9]+ lines? (was|were) dropped: there was not enough memory' "$WORK/log" \
         || fail "round $round: memory never ran out ($size bytes mapped at the start)"
 

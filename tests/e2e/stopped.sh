@@ -28,10 +28,7 @@ sent=$((sent + SENT))
 "$FLOOD" --first $((sent + 1)) 1 after
 sent=$((sent + 1))
 
-last_line_is_after() {
-    copy_log >"$WORK/log" 2>/dev/null && [ "$(tail -n1 "$WORK/log" | cut -d' ' -f1)" = after ]
-}
-wait_for 60 last_line_is_after || fail "the line sent after the flood never reached the log"
+wait_for 60 last_line_is after || fail "the line sent after the flood never reached the log"
 
 report='^kelvane: [0-9]+ lines? (was|were) lost before (it|they) could be read: the system.s receive buffer was full$'
 grep -qE "$report" "$WORK/log" || fail "no line of the log says that lines were lost ($(kernel_drops) were)"
