@@ -59,7 +59,9 @@ inline void CleanDatagram(char* buffer, size_t length)
 }
 
 // The syslog receiver: a looper whose thread spends its working life in Receiving, turning each datagram
-// that reaches the port into one log-line message (MSG_SYSLOG_LINE) posted to the target.
+// that reaches the port into one log-line message (MSG_SYSLOG_LINE) posted to the target. Datagrams the
+// system dropped before they could be read (the socket's buffer was full) are said in a line of their own,
+// with their exact count, where they would have been.
 //
 // Threads: the constructor runs on the creator's thread and starts the receiver's own, which drops its
 // privileges (see Privileges.h) before it reads anything. From then on only the receiver's thread touches
