@@ -24,12 +24,23 @@ public:
 
     // Looks at most once every few milliseconds; between looks the last answer stands.
     bool Allows(bigtime_t now);
+    // The same for one more line, reading the clock only every few lines while the budget allows: a flood
+    // brings a million lines a second. While spent, every line looks, so that room is seen at once.
+    bool AllowsLine()
+    {
+        if (fAllows && ++fLinesUnseen < kLinesPerLook)
+            return true;
+        fLinesUnseen = 0;
+        return Allows(system_time());
+    }
     const TCgroupLimit& Limit() const { return fLimit; }
 
     // The memory the budget keeps clear below a limit; once spent, it opens again a quarter of that lower.
     static uint64 Margin(uint64 limit);
 
 private:
+    static const int kLinesPerLook = 32;
+
     void ReadLimit(bigtime_t now);
 
     LimitReader fReadLimit;
@@ -39,4 +50,5 @@ private:
     bigtime_t fLooked = 0;
     bool fLooking = false;
     bool fAllows = true;
+    int fLinesUnseen = kLinesPerLook;
 };

@@ -141,7 +141,7 @@ void TSyslogWindow::ShowMatches(const BMessage* message)
 // fits again is preceded by one that says how many went, and why; that one also goes to stderr.
 bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
 {
-    if (!fBudget.Allows(system_time())) {
+    if (!fBudget.AllowsLine()) {
         DropOverBudget();
         return false;
     }

@@ -153,3 +153,27 @@ TEST(MemoryBudget, WithoutALimitEveryLineIsTaken)
     EXPECT_EQ(TMemoryBudget::Margin(300 * kMiB), 64 * kMiB);
     EXPECT_EQ(TMemoryBudget::Margin(4096 * kMiB), 512 * kMiB);
 }
+
+// A line at a time, memory is looked at on the first line and then only every few lines while the budget
+// allows: each look is a read of /proc.
+TEST(MemoryBudget, ALineAtATimeLooksOnlyEveryFewLinesWhileItAllows)
+{
+    int looks = 0;
+    uint64 usage = 100 * kMiB;
+    TMemoryBudget budget(
+        [] {
+            return TCgroupLimit { 300 * kMiB, "memory.max" };
+        },
+        [&] {
+            looks++;
+            return usage;
+        });
+    EXPECT_TRUE(budget.AllowsLine());
+    EXPECT_EQ(looks, 1);
+    for (int i = 0; i < 30; i++)
+        EXPECT_TRUE(budget.AllowsLine());
+    EXPECT_EQ(looks, 1) << "looked again within a few lines";
+
+    TMemoryBudget spent([] { return TCgroupLimit { 300 * kMiB, "memory.max" }; }, [] { return 290 * kMiB; });
+    EXPECT_FALSE(spent.AllowsLine()) << "the first line looks";
+}
