@@ -12,8 +12,14 @@ class BMessage;
 enum : uint32 {
     MSG_SYSLOG_LINE = FourCC("sysl"), // one cleaned datagram in the string field "log"
     MSG_SYSLOG_LINES_LOST = FourCC("lost"), // "lines" (int64) lines the receiver could not post
+    MSG_SYSLOG_LINES_UNREAD
+    = FourCC("unrd"), // "lines" (int64) lines the system dropped before they were read
     MSG_START_RECEIVING = FourCC("stat"), // the receiver's own start signal
 };
+
+// What the log and stderr say of lines the system dropped before they could be read, in the buffer; it
+// needs nothing allocated.
+void UnreadLinesReport(int64 lines, char* text, size_t size);
 
 // Turns the n bytes of a datagram into printable 7-bit text, in place: every byte that is 31 or less as a
 // signed 8-bit number, so every control byte and every byte above 0x7F, becomes a space, and a NUL goes

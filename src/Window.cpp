@@ -90,6 +90,11 @@ void TSyslogWindow::MessageReceived(BMessage* message)
     case MSG_SYSLOG_LINES_LOST:
         fDroppedLines += message->GetInt64("lines", 0);
         break;
+    case MSG_SYSLOG_LINES_UNREAD:
+        fUnreadLines += message->GetInt64("lines", 0);
+        if (fBudget.AllowsLine())
+            ReportUnreadLines(fView->fTextView);
+        break;
     case MSG_SHOW_FIND:
         ShowFindWindow();
         break;
@@ -145,6 +150,10 @@ bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
         DropOverBudget();
         return false;
     }
+    if (fUnreadLines > 0 && !ReportUnreadLines(text)) {
+        fDroppedLines++;
+        return false;
+    }
     if (fDroppedLines > 0 && !ReportDroppedLines(text)) {
         fDroppedLines++;
         return false;
@@ -187,6 +196,18 @@ bool TSyslogWindow::ReportDroppedLines(BTextView* text)
         return false;
     fprintf(stderr, "%s\n", report);
     fDroppedLines = 0;
+    return true;
+}
+
+// The count is kept until its line is in the log: a line dropped for memory is counted, but this one would
+// take with it the count of all it stands for.
+bool TSyslogWindow::ReportUnreadLines(BTextView* text)
+{
+    char report[160];
+    UnreadLinesReport(fUnreadLines, report, sizeof(report));
+    if (!InsertAtEnd(text, report))
+        return false;
+    fUnreadLines = 0;
     return true;
 }
 

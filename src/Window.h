@@ -52,12 +52,15 @@ private:
     bool StoreLine(BTextView* text, const char* line);
     void DropOverBudget();
     bool ReportDroppedLines(BTextView* text);
+    bool ReportUnreadLines(BTextView* text);
     bool InsertAtEnd(BTextView* text, const char* line);
     void ShowFindWindow();
     void ShowMatches(const BMessage* message);
 
     // Lines dropped for lack of memory since the log last said so.
     int64 fDroppedLines = 0;
+    // Lines the system dropped before the receiver could read them, not yet said in the log (stderr has).
+    int64 fUnreadLines = 0;
     TMemoryBudget fBudget;
     // While lines are dropped for the budget: when stderr last said so.
     bigtime_t fOverBudgetSaid = 0;
