@@ -158,12 +158,41 @@ void TSyslog::Receiving()
     char buffer[kDatagramSize + 1];
     do {
         int32 received = fEndpoint.ReceiveFrom(buffer, kDatagramSize, from, 0);
+        if (received >= 0)
+            ReportSystemDrops();
         if (received > 0) {
             CleanDatagram(buffer, size_t(received));
             fMessage->ReplaceString("log", buffer, size_t(received));
             Post();
         }
     } while (fReceiving);
+}
+
+void UnreadLinesReport(int64 lines, char* text, size_t size)
+{
+    snprintf(text, size,
+        "kelvane: %lld line%s lost before %s could be read: the system's receive buffer was full",
+        (long long)lines, lines == 1 ? " was" : "s were", lines == 1 ? "it" : "they");
+}
+
+// The system drops datagrams when the socket's buffer is full: the receiver was stopped (SIGSTOP, a
+// debugger, a suspended session) or could not keep up. The count comes with the datagram after them, so
+// the target, told before that datagram, puts its line where they would have been; it holds the count
+// until the log has room for the line. Should the post fail, it is tried again, with whatever was lost
+// since, before the next datagram.
+void TSyslog::ReportSystemDrops()
+{
+    uint64 lost = fEndpoint.LostDatagrams();
+    if (lost <= fSaidLost)
+        return;
+    int64 lines = int64(lost - fSaidLost);
+    BMessage unread(MSG_SYSLOG_LINES_UNREAD);
+    if (unread.AddInt64("lines", lines) != B_OK || fTarget->PostMessage(&unread) != B_OK)
+        return;
+    char text[160];
+    UnreadLinesReport(lines, text, sizeof(text));
+    fprintf(stderr, "%s\n", text);
+    fSaidLost = lost;
 }
 
 // A post fails only when memory for it cannot be had. The line is gone then, but not unaccounted for: before

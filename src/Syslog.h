@@ -12,8 +12,14 @@ class BMessage;
 enum : uint32 {
     MSG_SYSLOG_LINE = FourCC("sysl"), // one cleaned datagram in the string field "log"
     MSG_SYSLOG_LINES_LOST = FourCC("lost"), // "lines" (int64) lines the receiver could not post
+    MSG_SYSLOG_LINES_UNREAD
+    = FourCC("unrd"), // "lines" (int64) lines the system dropped before they were read
     MSG_START_RECEIVING = FourCC("stat"), // the receiver's own start signal
 };
+
+// What the log and stderr say of lines the system dropped before they could be read, in the buffer; it
+// needs nothing allocated.
+void UnreadLinesReport(int64 lines, char* text, size_t size);
 
 // Turns the n bytes of a datagram into printable 7-bit text, in place: every byte that is 31 or less as a
 // signed 8-bit number, so every control byte and every byte above 0x7F, becomes a space, and a NUL goes
@@ -59,7 +65,9 @@ inline void CleanDatagram(char* buffer, size_t length)
 }
 
 // The syslog receiver: a looper whose thread spends its working life in Receiving, turning each datagram
-// that reaches the port into one log-line message (MSG_SYSLOG_LINE) posted to the target.
+// that reaches the port into one log-line message (MSG_SYSLOG_LINE) posted to the target. Datagrams the
+// system dropped before they could be read (the socket's buffer was full) are said in a line of their own,
+// with their exact count, where they would have been.
 //
 // Threads: the constructor runs on the creator's thread and starts the receiver's own, which drops its
 // privileges (see Privileges.h) before it reads anything. From then on only the receiver's thread touches
@@ -88,6 +96,10 @@ private:
     void Report(const char* text);
     // Posts fMessage to the target, counting the lines it could not take (receiver's thread only).
     void Post();
+    // Says how many datagrams the system dropped since it last said so, if any.
+    void ReportSystemDrops();
 
     int64 fUnposted = 0;
+    // Of the endpoint's LostDatagrams, those the log has been told of.
+    uint64 fSaidLost = 0;
 };

@@ -75,6 +75,11 @@ void TSyslogWindow::MessageReceived(BMessage* message)
     case MSG_SYSLOG_LINES_LOST:
         fDroppedLines += message->GetInt64("lines", 0);
         break;
+    case MSG_SYSLOG_LINES_UNREAD:
+        fUnreadLines += message->GetInt64("lines", 0);
+        if (fBudget.AllowsLine())
+            ReportUnreadLines(fView->fTextView);
+        break;
     case MSG_SHOW_MATCHES:
         ShowMatches(message);
         break;
@@ -110,6 +115,14 @@ void TSyslogWindow::ShowMatches(const BMessage* message)
 // fits again is preceded by one that says how many went, and why; that one also goes to stderr.
 bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
 {
+    if (!fBudget.AllowsLine()) {
+        DropOverBudget();
+        return false;
+    }
+    if (fUnreadLines > 0 && !ReportUnreadLines(text)) {
+        fDroppedLines++;
+        return false;
+    }
     if (fDroppedLines > 0 && !ReportDroppedLines(text)) {
         fDroppedLines++;
         return false;
@@ -121,6 +134,28 @@ bool TSyslogWindow::StoreLine(BTextView* text, const char* line)
     return true;
 }
 
+// The log cannot say it before there is room again, which may be a long while: stderr says at once that
+// lines are being dropped, and then every few seconds how many so far, until the log has said how many went.
+void TSyslogWindow::DropOverBudget()
+{
+    const bigtime_t kCountInterval = 5000000;
+    bool first = fDroppedLines == 0;
+    fDroppedLines++;
+    bigtime_t now = system_time();
+    const TCgroupLimit& limit = fBudget.Limit();
+    if (first) {
+        fprintf(stderr,
+            "kelvane: memory is close to its limit of %llu MiB (%s): new lines are dropped and counted until "
+            "there is room; raise the limit or close Matches windows\n",
+            (unsigned long long)(limit.bytes >> 20), limit.file.c_str());
+        fOverBudgetSaid = now;
+    } else if (now - fOverBudgetSaid >= kCountInterval) {
+        fprintf(stderr, "kelvane: %lld line%s dropped so far: memory is close to its limit of %llu MiB\n",
+            (long long)fDroppedLines, fDroppedLines == 1 ? "" : "s", (unsigned long long)(limit.bytes >> 20));
+        fOverBudgetSaid = now;
+    }
+}
+
 bool TSyslogWindow::ReportDroppedLines(BTextView* text)
 {
     char report[160];
@@ -130,6 +165,18 @@ bool TSyslogWindow::ReportDroppedLines(BTextView* text)
         return false;
     fprintf(stderr, "%s\n", report);
     fDroppedLines = 0;
+    return true;
+}
+
+// The count is kept until its line is in the log: a line dropped for memory is counted, but this one would
+// take with it the count of all it stands for.
+bool TSyslogWindow::ReportUnreadLines(BTextView* text)
+{
+    char report[160];
+    UnreadLinesReport(fUnreadLines, report, sizeof(report));
+    if (!InsertAtEnd(text, report))
+        return false;
+    fUnreadLines = 0;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryBudget.h"
 #include "ReadingWindow.h"
 
 #include <memory>
@@ -10,7 +11,8 @@ class TSyslog;
 
 // The log window. It owns the log view, starts the receiver, turns each log-line message into a line at the
 // end of the log, and on closing stops the receiver and ends the application. A line there is no memory for
-// is dropped, counted, and reported in the log once memory is there again.
+// is dropped, counted, and reported in the log once memory is there again; so is a line that would take the
+// program's memory close to the limit its control group sets (MemoryBudget.h), which stderr says at once.
 //
 // It is read and searched as any reading window is (ReadingWindow.h: the context menu, zoom, Find); its
 // context menu adds Find…. The Find window's "Show matching lines" opens a Matches window that lists the
@@ -41,10 +43,17 @@ protected:
 private:
     void AppendLine(const char* line);
     bool StoreLine(BTextView* text, const char* line);
+    void DropOverBudget();
     bool ReportDroppedLines(BTextView* text);
+    bool ReportUnreadLines(BTextView* text);
     bool InsertAtEnd(BTextView* text, const char* line);
     void ShowMatches(const BMessage* message);
 
     // Lines dropped for lack of memory since the log last said so.
     int64 fDroppedLines = 0;
+    // Lines the system dropped before the receiver could read them, not yet said in the log (stderr has).
+    int64 fUnreadLines = 0;
+    TMemoryBudget fBudget;
+    // While lines are dropped for the budget: when stderr last said so.
+    bigtime_t fOverBudgetSaid = 0;
 };

@@ -1,6 +1,7 @@
 #include <Application.h>
 
 #include "LooperState.h"
+#include "Unwinder.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -24,6 +25,8 @@ BApplication::BApplication(const char* signature)
     , fSignature(signature ? signature : "")
 {
     be_app = this;
+    // Before anything can run short of memory (see Unwinder.h).
+    kit::LoadUnwinder();
     ReadLaunchFlags();
 }
 

@@ -73,6 +73,13 @@ public:
     // the batch in hand is used up). Datagrams in hand are dropped by Close, like those still queued in the
     // sockets.
     int32 ReceiveFrom(void* buffer, size_t size, BNetAddress& from, int flags = 0);
+    // Datagrams the system dropped on the endpoint's sockets because their receive buffers were full, in all
+    // since the sockets were made (SetProtocol makes them anew). The kernel's count comes with each datagram,
+    // as it stood when that datagram was queued: after a ReceiveFrom this counts every datagram lost before
+    // the one just received on its socket, so a reader that compares it after each receive says each loss
+    // at the place in the stream where it happened. Drops after the last datagram show once the next one
+    // comes.
+    uint64 LostDatagrams() const;
 
     // The address the first socket is bound to (after Bind: the port it got; IPv4's where that family is
     // bound); empty when the endpoint has no socket.

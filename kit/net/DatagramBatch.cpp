@@ -5,6 +5,20 @@
 
 namespace kit {
 
+bool DropCountOf(const msghdr& message, uint32_t& count)
+{
+    msghdr header = message; // CMSG_NXTHDR takes it writable, though it writes nothing
+    for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
+         control = CMSG_NXTHDR(&header, control)) {
+        if (control->cmsg_level == SOL_SOCKET && control->cmsg_type == SO_RXQ_OVFL
+            && control->cmsg_len >= CMSG_LEN(sizeof(count))) {
+            memcpy(&count, CMSG_DATA(control), sizeof(count));
+            return true;
+        }
+    }
+    return false;
+}
+
 DatagramBatch::DatagramBatch(size_t slotSize)
     : fSlotSize(slotSize)
     , fData(new char[kSlots * slotSize])
@@ -27,6 +41,8 @@ int DatagramBatch::Fill(int socket, int flags)
     for (unsigned i = 0; i < kSlots; i++) {
         fMessages[i].msg_hdr.msg_name = &fSenders[i];
         fMessages[i].msg_hdr.msg_namelen = sizeof(fSenders[i]);
+        fMessages[i].msg_hdr.msg_control = fControls[i];
+        fMessages[i].msg_hdr.msg_controllen = sizeof(fControls[i]);
     }
     int received = recvmmsg(socket, fMessages, kSlots, flags | MSG_WAITFORONE, nullptr);
     if (received < 0)

@@ -1,14 +1,22 @@
 #pragma once
 
 // The datagrams one recvmmsg call took off a socket, handed out one at a time by FamilySocket::Receive for
-// BNetEndpoint::ReceiveFrom.
+// BNetEndpoint::ReceiveFrom, each with the socket's drop count as the kernel stamped it (SO_RXQ_OVFL).
 
 #include <sys/socket.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace kit {
+
+// Room for the one control message a datagram socket with SO_RXQ_OVFL set gets.
+constexpr size_t kDropCountControlSize = CMSG_SPACE(sizeof(uint32_t));
+
+// The socket's count of dropped datagrams carried by a received message, as it stood when that datagram
+// was queued. False when the message carries none: the kernel leaves it out while the count is still 0.
+bool DropCountOf(const msghdr& message, uint32_t& count);
 
 struct DatagramBatch {
     static const unsigned kSlots = 64;
@@ -28,6 +36,8 @@ struct DatagramBatch {
     size_t Length() const { return fMessages[fNext].msg_len; }
     const sockaddr_storage& Sender() const { return fSenders[fNext]; }
     socklen_t SenderLength() const { return fMessages[fNext].msg_hdr.msg_namelen; }
+    // False when the kernel gave the datagram no count (none dropped yet).
+    bool DropCount(uint32_t& count) const { return DropCountOf(fMessages[fNext].msg_hdr, count); }
     void Advance() { fNext++; }
 
 private:
@@ -36,6 +46,7 @@ private:
     mmsghdr fMessages[kSlots];
     iovec fVectors[kSlots];
     sockaddr_storage fSenders[kSlots];
+    alignas(cmsghdr) char fControls[kSlots][kDropCountControlSize];
     unsigned fCount = 0;
     unsigned fNext = 0;
 };

@@ -62,8 +62,14 @@ status_t FamilySocket::Open(int type)
             return status;
         }
     }
-    if (type == SOCK_DGRAM)
+    fDropCount = 0;
+    fDropped = 0;
+    if (type == SOCK_DGRAM) {
         EnlargeReceiveBuffer();
+        // Each datagram then carries the count of those dropped before it, so that none goes unsaid.
+        int on = 1;
+        setsockopt(fSocket, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof(on));
+    }
     return B_OK;
 }
 
@@ -173,12 +179,33 @@ int32 FamilySocket::ReceiveDirect(void* buffer, size_t size, BNetAddress& from, 
         flags |= MSG_DONTWAIT;
     if (size > size_t(INT32_MAX))
         size = INT32_MAX;
-    socklen_t length = from.Capacity();
-    ssize_t received = recvfrom(fSocket, buffer, size, flags, from.WritableSockAddr(), &length);
+    iovec vector = { buffer, size };
+    alignas(cmsghdr) char control[kDropCountControlSize];
+    msghdr message {};
+    message.msg_name = from.WritableSockAddr();
+    message.msg_namelen = from.Capacity();
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    ssize_t received = recvmsg(fSocket, &message, flags);
     if (received < 0)
         return -errno;
-    from.SetLength(length);
+    from.SetLength(message.msg_namelen);
+    uint32_t count = 0;
+    bool carried = DropCountOf(message, count);
+    TakeDropCount(carried, count);
     return int32(received);
+}
+
+// A datagram without a count came while none had been dropped yet (or the count had wrapped to exactly 0,
+// which changes nothing either way).
+void FamilySocket::TakeDropCount(bool carried, uint32_t count)
+{
+    if (!carried)
+        return;
+    fDropped += uint32_t(count - fDropCount);
+    fDropCount = count;
 }
 
 // A slot holds as much as the largest read asked so far; a smaller read cuts the datagram just as reading
@@ -202,6 +229,9 @@ int32 FamilySocket::ReceiveBatched(void* buffer, size_t size, BNetAddress& from,
         senderLength = from.Capacity();
     memcpy(from.WritableSockAddr(), &fBatch->Sender(), senderLength);
     from.SetLength(senderLength);
+    uint32_t count = 0;
+    bool carried = fBatch->DropCount(count);
+    TakeDropCount(carried, count);
     fBatch->Advance();
     return int32(length);
 }

@@ -56,17 +56,25 @@ public:
     // One datagram, cut at size bytes. Batched reads take every datagram waiting in one system call and hand
     // them out in order; direct ones read the socket with the flags. With wait false nothing blocks.
     int32 Receive(void* buffer, size_t size, BNetAddress& from, int flags, bool batched, bool wait);
+    // Datagrams the kernel dropped on this socket since it was opened (its receive buffer was full), as
+    // counted up to the datagram Receive handed out last: the count travels with each datagram, so the
+    // drops after the last one are known only once another arrives.
+    uint64 Dropped() const { return fDropped; }
 
 private:
     void EnlargeReceiveBuffer();
     int32 ReceiveBatched(void* buffer, size_t size, BNetAddress& from, bool wait);
     int32 ReceiveDirect(void* buffer, size_t size, BNetAddress& from, int flags, bool wait);
+    void TakeDropCount(bool carried, uint32_t count);
 
     const int fFamily;
     int fSocket = -1;
     uint16 fPort = 0;
     status_t fBindStatus = B_NO_INIT;
     std::unique_ptr<DatagramBatch> fBatch;
+    // The kernel's count is 32 bits and wraps; fDropped adds up its steps.
+    uint32_t fDropCount = 0;
+    uint64 fDropped = 0;
 };
 
 } // namespace kit

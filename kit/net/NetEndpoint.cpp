@@ -313,6 +313,14 @@ int BNetEndpoint::Socket(int family) const
     return socket != nullptr ? socket->Descriptor() : -1;
 }
 
+uint64 BNetEndpoint::LostDatagrams() const
+{
+    uint64 lost = 0;
+    for (auto& socket : fSockets)
+        lost += socket->Dropped();
+    return lost;
+}
+
 int BNetEndpoint::ReceiveBufferSize() const
 {
     kit::FamilySocket* socket = First();

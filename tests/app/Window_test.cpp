@@ -160,6 +160,26 @@ TEST_F(SyslogWindowTest, LinesTheReceiverLostAreReportedBeforeTheNextLine)
         "kelvane: 3 lines were dropped: there was not enough memory to keep them\nafter\n<drained 1>\n");
 }
 
+// Lines the system dropped before the receiver read them are said where they went missing: before the line
+// whose datagram brought their count.
+TEST_F(SyslogWindowTest, LinesTheSystemDroppedAreSaidWhereTheyWentMissing)
+{
+    fWindow->Show();
+    for (auto [unread, text] : { std::pair<int64, const char*> { 3, "a" }, { 1, "b" } }) {
+        BMessage message(MSG_SYSLOG_LINES_UNREAD);
+        message.AddInt64("lines", unread);
+        fWindow->PostMessage(&message);
+        BMessage line = LogLine(text);
+        fWindow->PostMessage(&line);
+    }
+    Drain();
+
+    EXPECT_EQ(Text(),
+        "kelvane: 3 lines were lost before they could be read: the system's receive buffer was full\na\n"
+        "kelvane: 1 line was lost before it could be read: the system's receive buffer was full\nb\n"
+        "<drained 1>\n");
+}
+
 TEST_F(SyslogWindowTest, LinesPostedBeforeShowAppearInOrder)
 {
     std::string expected;

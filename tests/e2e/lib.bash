@@ -184,6 +184,28 @@ wait_for_lines() {
     done
 }
 
+# Copies the log to $WORK/log and succeeds when its last line is tagged $1 (flood's first word).
+last_line_is() {
+    copy_log >"$WORK/log" 2>/dev/null && [ "$(tail -n1 "$WORK/log" | cut -d' ' -f1)" = "$1" ]
+}
+
+# Checks $WORK/log, a flood of $1 lines tagged first, flood or after: every one is in the log, said dropped
+# for lack of memory (each report also once on stderr), or dropped by the kernel before it was read. Leaves
+# the three counts in KEPT, DROPPED and LOST.
+check_flood_accounted() {
+    local sent=$1 report
+    report='^kelvane: [0-9]+ lines? (was|were) dropped: there was not enough memory to keep (it|them)$'
+    grep -qE "$report" "$WORK/log" || fail "no line of the log says how many lines were dropped"
+    DROPPED=$(grep -E "$report" "$WORK/log" | awk '{ sum += $2 } END { print sum + 0 }')
+    [ "$DROPPED" -gt 0 ] || fail "the log says no line was dropped"
+    [ "$(grep -cE "$report" "$WORK/kelvane.err")" -eq "$(grep -cE "$report" "$WORK/log")" ] \
+        || fail "stderr does not say each report once: $(cat "$WORK/kelvane.err")"
+    KEPT=$(grep -cE '^(first|flood|after) [0-9]{8}' "$WORK/log")
+    LOST=$(kernel_drops)
+    [ $((KEPT + DROPPED + LOST)) -eq "$sent" ] \
+        || fail "$sent lines sent, but $KEPT kept + $DROPPED reported dropped + $LOST dropped by the kernel"
+}
+
 # Waits up to $1 seconds for the program to end; its exit status is left in EXIT_STATUS.
 wait_for_exit() {
     local deadline=$((SECONDS + $1))

@@ -49,22 +49,10 @@ prlimit --pid "$KELVANE_PID" --as=unlimited
 "$FLOOD" --first $((sent + 1)) 1 after
 sent=$((sent + 1))
 
-last_line_is_after() {
-    copy_log >"$WORK/log" 2>/dev/null && [ "$(tail -n1 "$WORK/log" | cut -d' ' -f1)" = after ]
-}
-wait_for 60 last_line_is_after || fail "the line sent once memory was back never reached the log"
+wait_for 60 last_line_is after || fail "the line sent once memory was back never reached the log"
 
 [ "$(head -n1 "$WORK/log")" = "$("$FLOOD" --print 1 first)" ] || fail "the first line is '$(head -n1 "$WORK/log")'"
-report='^kelvane: [0-9]+ lines? (was|were) dropped: there was not enough memory to keep (it|them)$'
-grep -qE "$report" "$WORK/log" || fail "no line of the log says how many lines were dropped"
-dropped=$(grep -E "$report" "$WORK/log" | awk '{ sum += $2 } END { print sum + 0 }')
-[ "$dropped" -gt 0 ] || fail "the log says no line was dropped"
-[ "$(grep -cE "$report" "$WORK/kelvane.err")" -eq "$(grep -cE "$report" "$WORK/log")" ] \
-    || fail "stderr does not say each report once: $(cat "$WORK/kelvane.err")"
-kept=$(grep -cE '^(first|flood|after) [0-9]{8}' "$WORK/log")
-lost=$(kernel_drops)
-[ $((kept + dropped + lost)) -eq "$sent" ] \
-    || fail "$sent lines sent, but $kept kept + $dropped reported dropped + $lost dropped by the kernel"
+check_flood_accounted "$sent"
 # What was kept is whole: each line as it was sent.
 grep -E '^flood [0-9]{8} ' "$WORK/log" | awk 'length($0) != 1400 { bad++ } END { exit bad > 0 }' \
     || fail "a kept line is not the 1400 bytes that were sent"
@@ -76,4 +64,4 @@ if grep -qiE 'sanitizer|terminate|abort|segmentation|bad_alloc' "$WORK/kelvane.e
     fail "it crashed: $(cat "$WORK/kelvane.err")"
 fi
 
-echo "memory: ok (kept $kept, reported $dropped dropped, the kernel dropped $lost)"
+echo "memory: ok (kept $KEPT, reported $DROPPED dropped, the kernel dropped $LOST)"

@@ -278,6 +278,46 @@ TEST(NetEndpoint, YieldsOneDatagramPerReceiveAndDropsTheRestOfALongOne)
     EXPECT_EQ(bound.Receive(1500), "");
 }
 
+// A receive buffer too small for what was sent: the kernel drops the rest, and the endpoint counts every
+// datagram it dropped, so that what was read and what is said lost add up to what was sent. The count comes
+// with the datagram after the drops, read in batches (1500 bytes) or one at a time (a larger read).
+TEST(NetEndpoint, CountsTheDatagramsTheSystemDroppedBeforeTheyCouldBeRead)
+{
+    struct Case {
+        const char* why;
+        size_t readSize;
+    };
+    const Case cases[] = { { "batched reads", 1500 }, { "direct reads", 16384 } };
+    for (const Case& c : cases) {
+        BoundEndpoint bound;
+        int small = 4096;
+        ASSERT_EQ(
+            setsockopt(bound.endpoint.Socket(AF_INET), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+        UdpSender sender(bound.port);
+        const int sent = 500;
+        for (int i = 0; i < sent; i++)
+            ASSERT_TRUE(sender.Send("line " + std::to_string(i) + std::string(200, 'x')));
+
+        int read = 0;
+        std::vector<uint64> lostAt;
+        char buffer[16384];
+        BNetAddress from;
+        while (bound.endpoint.ReceiveFrom(buffer, c.readSize, from, 0) >= 0) {
+            read++;
+            lostAt.push_back(bound.endpoint.LostDatagrams());
+        }
+        ASSERT_GT(read, 0) << c.why;
+        EXPECT_EQ(lostAt.front(), 0u) << c.why << ": the first datagram was queued before any drop";
+        // The drops after the last datagram read are carried by the next one.
+        ASSERT_TRUE(sender.Send("after"));
+        ASSERT_GE(bound.endpoint.ReceiveFrom(buffer, c.readSize, from, 0), 0) << c.why;
+        read++;
+        EXPECT_GT(bound.endpoint.LostDatagrams(), 0u)
+            << c.why << ": nothing was dropped, " << read << " read";
+        EXPECT_EQ(uint64(read) + bound.endpoint.LostDatagrams(), uint64(sent + 1)) << c.why;
+    }
+}
+
 TEST(NetEndpoint, TimeOutEndsAReceiveWithNothingToRead)
 {
     struct Case {
