@@ -137,20 +137,24 @@ TEST_F(X11Window, WhatRequestsMayStartIsBoundedAndTheExcessRefused)
             [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window; });
     };
 
-    // Each starts a transfer (INCR) and never reads it.
+    // Each starts a transfer (INCR) and never reads it. They ask a few at a time: what one client may have
+    // waiting for an answer at once is bounded too, and a flood past that is dropped unanswered.
     const int kRequestors = 300;
+    const int kAtOnce = 50;
     std::vector<Window> windows;
-    for (int i = 0; i < kRequestors; i++) {
-        windows.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
-        XConvertSelection(display, clipboard, utf8, property, windows.back(), CurrentTime);
-    }
-    XFlush(display);
     int started = 0;
     int refused = 0;
-    for (Window window : windows) {
-        XEvent event;
-        ASSERT_TRUE(answerTo(window, &event)) << "no answer, after " << started + refused;
-        (event.xselection.property == None ? refused : started)++;
+    for (int first = 0; first < kRequestors; first += kAtOnce) {
+        for (int i = first; i < first + kAtOnce; i++) {
+            windows.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
+            XConvertSelection(display, clipboard, utf8, property, windows.back(), CurrentTime);
+        }
+        XFlush(display);
+        for (int i = first; i < first + kAtOnce; i++) {
+            XEvent event;
+            ASSERT_TRUE(answerTo(windows[size_t(i)], &event)) << "no answer, after " << started + refused;
+            (event.xselection.property == None ? refused : started)++;
+        }
     }
     EXPECT_GE(started, 10);
     EXPECT_GT(refused, 0) << "all of " << kRequestors << " held a transfer";
