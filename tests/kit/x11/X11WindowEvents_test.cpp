@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,4 +98,65 @@ TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
     sender.join();
     EXPECT_FALSE(stuck) << "events left in Xlib's queue with the descriptor quiet, after " << host.Posted();
     EXPECT_EQ(host.Posted(), kRounds * kBurst);
+}
+
+namespace {
+
+// Keeps the sizes of the resizes the backend posts, on the calling thread.
+class ResizeHost : public NullHost {
+public:
+    void PostEvent(const BMessage& message) override
+    {
+        if (message.what == B_WINDOW_RESIZED)
+            fSizes.push_back(BPoint(message.GetFloat("width", -1), message.GetFloat("height", -1)));
+    }
+    std::vector<BPoint> fSizes;
+};
+
+} // namespace
+
+// A storm of resizes from another client, and synthetic ConfigureNotify events among them: however many a
+// pass reads, the host hears of the size once a pass, and only of sizes the server gave.
+TEST(X11WindowEvents, ResizesReachTheHostOnceAPass)
+{
+    ResizeHost host;
+    kit::WindowSpec setup;
+    setup.frame = BRect(10, 10, 109, 59);
+    setup.title = "Resize storm probe";
+    std::string error;
+    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
+    ASSERT_NE(backend, nullptr) << error;
+    backend->Show();
+    XProbe probe;
+    const Window window = probe.WaitForWindow(setup.title);
+    ASSERT_NE(window, Window(None));
+    do
+        backend->ProcessEvents();
+    while (backend->HasEventsLeft());
+    host.fSizes.clear();
+
+    const int kResizes = 500;
+    XEvent claim = {};
+    claim.xconfigure.type = ConfigureNotify;
+    claim.xconfigure.event = window;
+    claim.xconfigure.window = window;
+    claim.xconfigure.width = 32767;
+    claim.xconfigure.height = 32767;
+    for (int i = 0; i < kResizes; i++) {
+        XResizeWindow(probe.display(), window, unsigned(100 + i % 50), unsigned(50 + i % 20));
+        probe.SendSynthetic(claim, StructureNotifyMask);
+    }
+    XResizeWindow(probe.display(), window, 300, 200);
+    XSync(probe.display(), False);
+    int passes = 0;
+    bool settled = probe.WaitFor([&] {
+        backend->ProcessEvents();
+        passes++;
+        return !host.fSizes.empty() && host.fSizes.back() == BPoint(299, 199) && !backend->HasEventsLeft();
+    });
+    ASSERT_TRUE(settled) << host.fSizes.size() << " resizes posted";
+    EXPECT_LE(int(host.fSizes.size()), passes);
+    EXPECT_LT(int(host.fSizes.size()), kResizes / 10) << "a message for each of the resizes";
+    for (BPoint size : host.fSizes)
+        EXPECT_LT(size.x, 32766) << "a synthetic size reached the host";
 }
