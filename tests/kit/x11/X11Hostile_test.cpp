@@ -5,21 +5,6 @@
 
 #include <X11/keysym.h>
 
-namespace {
-
-XEvent Configure(Window window, int width, int height)
-{
-    XEvent event = {};
-    event.xconfigure.type = ConfigureNotify;
-    event.xconfigure.event = window;
-    event.xconfigure.window = window;
-    event.xconfigure.width = width;
-    event.xconfigure.height = height;
-    return event;
-}
-
-} // namespace
-
 // Any client may send the window a ConfigureNotify claiming any size: it changes nothing. A real resize
 // follows, to as large as the server allows; the window paints on without a buffer that large, and again
 // with one once it is back within the screen.
@@ -34,7 +19,7 @@ TEST_F(X11Window, SizesComeFromTheServerAndTheBufferIsNeverLargerThanTheScreen)
     };
     ASSERT_TRUE(red(210, 20));
 
-    fProbe.SendSynthetic(Configure(fXWindow, 32767, 32767), StructureNotifyMask);
+    fProbe.SendSynthetic(XProbe::Configure(fXWindow, 32767, 32767), StructureNotifyMask);
     // A real move afterwards: once the window has seen it, it has seen the claim before it.
     XMoveWindow(fProbe.display(), fXWindow, 20, 185);
     XFlush(fProbe.display());
@@ -49,7 +34,7 @@ TEST_F(X11Window, SizesComeFromTheServerAndTheBufferIsNeverLargerThanTheScreen)
     XResizeWindow(fProbe.display(), fXWindow, 32767, 32767);
     XFlush(fProbe.display());
     ASSERT_TRUE(fProbe.WaitFor([&] { return size() == BPoint(32766, 32766); }));
-    fProbe.SendSynthetic(Configure(fXWindow, 10, 10), StructureNotifyMask); // nor a small one
+    fProbe.SendSynthetic(XProbe::Configure(fXWindow, 10, 10), StructureNotifyMask); // nor a small one
     WithWindow([&] { fWindow->fView->Invalidate(); });
     EXPECT_TRUE(red(210, 20)) << "the huge window does not paint";
     // Covered and shown again, with no copy of what it showed: painted anew.

@@ -43,6 +43,24 @@ private:
     bool fAbandoned = false;
 };
 
+// A backend made without a window, 100 x 50, and shown; `window` is its X window as `probe` finds it, None
+// when it cannot be made or never shows.
+std::unique_ptr<kit::WindowBackend> ShowBackend(
+    kit::WindowHost* host, const char* title, XProbe& probe, Window* window)
+{
+    kit::WindowSpec setup;
+    setup.frame = BRect(10, 10, 109, 59);
+    setup.title = title;
+    std::string error;
+    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(host, setup, &error);
+    EXPECT_NE(backend, nullptr) << error;
+    if (backend == nullptr)
+        return nullptr;
+    backend->Show();
+    *window = probe.WaitForWindow(title);
+    return backend;
+}
+
 } // namespace
 
 // The window's thread sleeps on the connection's descriptor once ProcessEvents returns. An event that
@@ -52,15 +70,9 @@ private:
 TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
 {
     CountingHost host;
-    kit::WindowSpec setup;
-    setup.frame = BRect(10, 10, 109, 59);
-    setup.title = "Event burst probe";
-    std::string error;
-    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
-    ASSERT_NE(backend, nullptr) << error;
-    backend->Show();
     XProbe probe;
-    const Window window = probe.WaitForWindow(setup.title);
+    Window window = None;
+    std::unique_ptr<kit::WindowBackend> backend = ShowBackend(&host, "Event burst probe", probe, &window);
     ASSERT_NE(window, Window(None));
 
     const int kRounds = 500;
@@ -120,15 +132,9 @@ public:
 TEST(X11WindowEvents, ResizesReachTheHostOnceAPass)
 {
     ResizeHost host;
-    kit::WindowSpec setup;
-    setup.frame = BRect(10, 10, 109, 59);
-    setup.title = "Resize storm probe";
-    std::string error;
-    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
-    ASSERT_NE(backend, nullptr) << error;
-    backend->Show();
     XProbe probe;
-    const Window window = probe.WaitForWindow(setup.title);
+    Window window = None;
+    std::unique_ptr<kit::WindowBackend> backend = ShowBackend(&host, "Resize storm probe", probe, &window);
     ASSERT_NE(window, Window(None));
     do
         backend->ProcessEvents();
@@ -136,12 +142,7 @@ TEST(X11WindowEvents, ResizesReachTheHostOnceAPass)
     host.fSizes.clear();
 
     const int kResizes = 500;
-    XEvent claim = {};
-    claim.xconfigure.type = ConfigureNotify;
-    claim.xconfigure.event = window;
-    claim.xconfigure.window = window;
-    claim.xconfigure.width = 32767;
-    claim.xconfigure.height = 32767;
+    const XEvent claim = XProbe::Configure(window, 32767, 32767);
     for (int i = 0; i < kResizes; i++) {
         XResizeWindow(probe.display(), window, unsigned(100 + i % 50), unsigned(50 + i % 20));
         probe.SendSynthetic(claim, StructureNotifyMask);

@@ -347,6 +347,17 @@ void XProbe::SendKey(Window window, unsigned long keysym, unsigned int state)
     });
 }
 
+XEvent XProbe::Configure(Window window, int width, int height)
+{
+    XEvent event = {};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.width = width;
+    event.xconfigure.height = height;
+    return event;
+}
+
 void XProbe::SendSynthetic(XEvent event, long mask)
 {
     XSendEvent(fDisplay, event.xany.window, False, mask, &event);

@@ -57,6 +57,8 @@ public:
     void SendKey(Window window, unsigned long keysym, unsigned int state);
     // `event` sent as another client may send anything (XSendEvent, marked send_event), to its window.
     void SendSynthetic(XEvent event, long mask);
+    // A ConfigureNotify claiming that `window` is `width` x `height`, for SendSynthetic.
+    static XEvent Configure(Window window, int width, int height);
 
 private:
     void Pump(bigtime_t wait);
