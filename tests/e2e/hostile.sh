@@ -55,6 +55,7 @@ send_bytes "<13>Dec 22 10:00:01 r1 kernel: after the claim"
 wait_for_lines 21 || fail "the line after the synthetic ConfigureNotify did not arrive"
 [ "$(size_of "$WID")" = "$size" ] || fail "the window is $(size_of "$WID") after the claim, not $size"
 grown=$(($(server_kib) - before))
+echo "the X server after a synthetic 32767x32767: $grown KiB more"
 [ "$grown" -lt 102400 ] || fail "the X server grew by $grown KiB after a synthetic ConfigureNotify"
 no_x_errors
 
@@ -66,6 +67,7 @@ send_bytes "<13>Dec 22 10:00:02 r1 kernel: while huge"
 wait_for_lines 22 || fail "the line sent while the window was huge did not arrive"
 wait_for 10 painted || fail "the huge window shows no text"
 grown=$(($(server_kib) - before))
+echo "the X server with the window at 32767x32767: $grown KiB more"
 [ "$grown" -lt 204800 ] || fail "the X server grew by $grown KiB for a window of 32767x32767"
 timeout 10 xdotool windowsize "$WID" "${size%x*}" "${size#*x}"
 wait_for 10 size_is "$size" || fail "the window did not come back to $size"
