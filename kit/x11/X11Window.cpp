@@ -461,7 +461,7 @@ void X11Window::PrepareBuffer()
     }
     if (fBuffer != None && fBufferWidth == fWidth && fBufferHeight == fHeight)
         return;
-    // Refused at this size or a smaller one: asking again each frame would cost a round trip each.
+    // A buffer as large as one refused, or larger, is not asked for again: each would cost a round trip.
     if (fRefusedArea > 0 && int64(fWidth) * fHeight >= fRefusedArea) {
         DrawStraightToWindow();
         return;
@@ -470,7 +470,7 @@ void X11Window::PrepareBuffer()
         DrawStraightToWindow();
 }
 
-// False when the server refused it (it may be short of memory): the old buffer, if any, is kept.
+// False when the server refused it (it may be short of memory); the first refusal is said.
 bool X11Window::MakeBuffer(int width, int height)
 {
     Pixmap buffer = None;
@@ -480,9 +480,8 @@ bool X11Window::MakeBuffer(int width, int height)
         if (trap.Failed()) {
             if (fRefusedArea == 0)
                 fprintf(stderr,
-                    "%s: the X server refused a drawing buffer of %dx%d pixels for \"%s\" (it may be short "
-                    "of "
-                    "memory): the window is drawn without one, and may flicker\n",
+                    "%s: the X server refused a drawing buffer of %dx%d pixels for \"%s\" (it may be "
+                    "short of memory): the window is drawn without one, and may flicker\n",
                     EscapeControls(program_invocation_short_name).c_str(), width, height,
                     EscapeControls(fTitle).c_str());
             fRefusedArea = int64(width) * height;
