@@ -13,12 +13,14 @@
 
 namespace {
 
-// Counts what the backend posts, as the window's queue would receive it.
+// Counts the turns of the wheel the backend posts, as the window's queue would receive them (the pointer
+// moved to where they are turned posts its motion besides).
 class CountingHost : public NullHost {
 public:
-    void PostEvent(const BMessage&) override
+    void PostEvent(const BMessage& message) override
     {
-        fChanged.Update([&] { fPosted++; });
+        if (message.what == B_MOUSE_WHEEL_CHANGED)
+            fChanged.Update([&] { fPosted++; });
     }
     int Posted()
     {
