@@ -24,6 +24,7 @@ void FramePacer::Painted(bigtime_t now)
 {
     fLastPaint = now;
     fMessages = 0;
+    fResized = false;
 }
 
 bigtime_t FramePacer::FrameDelay(bigtime_t sinceLastFrame, int32 messages)

@@ -275,6 +275,7 @@ void BWindow::DispatchMessage(BMessage* message)
     case B_WINDOW_RESIZED:
         HandleResize(message);
         break;
+    case kit::kMsgWindowExposed:
     case kit::kMsgWindowMoved:
     case kMsgShow:
     case kMsgHide:
@@ -293,6 +294,14 @@ void BWindow::DispatchMessage(BMessage* message)
 void BWindow::HandleWindowMessage(BMessage* message)
 {
     switch (message->what) {
+    case kit::kMsgWindowExposed: {
+        BPoint leftTop;
+        BPoint rightBottom;
+        if (message->FindPoint("left_top", &leftTop) == B_OK
+            && message->FindPoint("right_bottom", &rightBottom) == B_OK)
+            InvalidateRect(BRect(leftTop, rightBottom));
+        break;
+    }
     case kit::kMsgWindowMoved: {
         BPoint where;
         if (message->FindPoint("where", &where) == B_OK)
@@ -320,6 +329,8 @@ void BWindow::HandleResize(BMessage* message)
     message->FindFloat("width", &width);
     message->FindFloat("height", &height);
     ApplySize(width, height);
+    // However fast another client resizes the window, it is painted at its newest size once a frame.
+    fPacer->Resized();
 }
 
 void BWindow::ApplySize(float width, float height)

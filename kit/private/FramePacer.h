@@ -26,6 +26,9 @@ public:
     void MessageHandled() { fMessages++; }
     void Painted(bigtime_t now);
     void EventsRead(bigtime_t now) { fLastEventCheck = now; }
+    // The window's size changed: until the next paint, painting waits for the frame however few messages
+    // came, so that a storm of resizes costs one paint (and one new back buffer) a frame.
+    void Resized() { fResized = true; }
     // The queue ran dry with nothing to paint: what was handled since the last paint changed nothing shown
     // (a Matches window's feed asking for newer text, say), and the next line is a trickle's, not a stream's.
     void DrainedWithNothingToPaint() { fMessages = 0; }
@@ -35,7 +38,10 @@ public:
     void SleepsUntilFrame(bool sleeps) { fWaitingForFrame = sleeps; }
 
     // 1. Whether to paint now. With the queue drained: 0 to paint now, else how long until the frame.
-    bigtime_t DelayWhenDrained(bigtime_t now) const { return FrameDelay(now - fLastPaint, fMessages); }
+    bigtime_t DelayWhenDrained(bigtime_t now) const
+    {
+        return FrameDelay(now - fLastPaint, fResized ? kFrameMessages : fMessages);
+    }
     // While messages keep coming without the queue running dry: a frame is due.
     bool FrameDueUnderLoad(bigtime_t now) const { return now - fLastPaint >= kFrameInterval; }
     // 2. Under load, the connection is read once a frame too; and the clock is read only every few messages
@@ -50,11 +56,13 @@ public:
 
 private:
     static constexpr int32 kMessagesPerClockReading = 8;
+    static constexpr int32 kFrameMessages = 1 << 20; // as many as any frame waits for
 
     bigtime_t fLastPaint = 0;
     bigtime_t fLastEventCheck = 0;
     int32 fMessages = 0; // handled since the last paint
     bool fWaitingForFrame = false;
+    bool fResized = false; // since the last paint
 };
 
 } // namespace kit

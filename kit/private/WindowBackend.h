@@ -73,6 +73,9 @@ enum class Selection { Primary, Clipboard };
 // left-top in screen coordinates. B_WINDOW_RESIZED carries "width" and "height" as a BRect measures them:
 // pixels - 1, so that the new frame is left-top plus (width, height).
 enum : uint32 { kMsgWindowMoved = FourCC("_WMV") };
+// Posted by a backend that keeps no copy of what the window shows (it paints straight to the window) when a
+// part of it must be painted anew: "left_top" and "right_bottom" (BPoint), inclusive, in window coordinates.
+enum : uint32 { kMsgWindowExposed = FourCC("_WEX") };
 
 // A window flag of the kit's own, beside the public ones (Window.h): a pop-up (a menu) that the window
 // manager never sees, with no frame; while shown it takes the pointer and the keyboard, so that every click

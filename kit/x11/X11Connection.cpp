@@ -1,5 +1,7 @@
 #include "X11Connection.h"
 
+#include "BurstNotice.h"
+
 #include <X11/Xauth.h>
 
 #include <arpa/inet.h>
@@ -43,9 +45,11 @@ int RecordError(Display* display, XErrorEvent* event)
     // server (an extension's error name).
     char text[128];
     XGetErrorText(display, event->error_code, text, sizeof text);
-    fprintf(stderr, "%s: X error: %s (request %d.%d)\n",
+    char line[512];
+    snprintf(line, sizeof line, "%s: X error: %s (request %d.%d)\n",
         EscapeControls(program_invocation_short_name).c_str(), EscapeControls(text).c_str(),
         event->request_code, event->minor_code);
+    SayOncePerBurst(line);
     return 0;
 }
 
@@ -156,6 +160,13 @@ void KeepAuthorityOnce(Display* display, const std::string& name)
 }
 
 } // namespace
+
+void SayOncePerBurst(const std::string& line)
+{
+    static BurstNotice notices;
+    if (notices.ShouldSay(line, system_time()))
+        fputs(line.c_str(), stderr);
+}
 
 std::string EscapeControls(std::string_view text)
 {

@@ -21,6 +21,10 @@ namespace kit::x11 {
 // and bytes above it, which include a terminal's 8-bit controls) as \xHH.
 std::string EscapeControls(std::string_view text);
 
+// Writes `line` (a whole line, with its newline) to stderr, unless the same line began a burst that is still
+// going on (BurstNotice.h): a cause that recurs many times a second is said once.
+void SayOncePerBurst(const std::string& line);
+
 // The name Xlib would connect to: the argument, or $DISPLAY; empty when neither is set.
 std::string DisplayName(const char* name = nullptr);
 

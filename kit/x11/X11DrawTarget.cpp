@@ -50,7 +50,7 @@ X11DrawTarget::~X11DrawTarget()
     SetDrawable(None);
 }
 
-void X11DrawTarget::SetDrawable(Pixmap pixmap)
+void X11DrawTarget::SetDrawable(Drawable pixmap)
 {
     std::lock_guard<std::mutex> guard(XftLock());
     if (fDraw)

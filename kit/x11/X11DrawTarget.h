@@ -36,8 +36,9 @@ public:
     X11DrawTarget(const X11DrawTarget&) = delete;
     X11DrawTarget& operator=(const X11DrawTarget&) = delete;
 
-    // Draws into `pixmap` from now on (the back buffer is re-created when the window is resized).
-    void SetDrawable(Pixmap pixmap);
+    // Draws into `drawable` from now on: the back buffer, re-made when the window is resized, or the window
+    // itself when it has none; None draws nothing.
+    void SetDrawable(Drawable drawable);
 
     void SetClip(BRect clip) override;
     void SetFontSize(float size) override;
@@ -59,7 +60,7 @@ private:
     FontSet* fFonts;
     const FontFace* fFace;
     Scale fScale;
-    Pixmap fPixmap = None;
+    Drawable fPixmap = None;
     XftDraw* fDraw = nullptr;
     GC fGC = nullptr;
     bool fClippedAway = false;

@@ -23,8 +23,12 @@ const bigtime_t kTransferPatience = 30'000'000;
 // How often transfers are looked over for stalls; a stall is dropped this much later at most.
 const bigtime_t kStallCheckInterval = 1'000'000;
 // Transfers under way at once, for all requestors together: many more than the programs a person pastes
-// with, few enough that what they hold (a snapshot's block list each) stays small.
+// with, few enough that what they hold (a snapshot's block list each) stays small. Each client (all the
+// windows of one connection) has a share of them, so that one that asks from many windows and never reads
+// leaves the rest to the others; and when all are taken, a client with fewer than the most has the stalest
+// of the greediest client's given to it.
 const size_t kMostTransfers = 256;
+const uint32_t kMostTransfersOfOne = 32;
 // Pairs of a MULTIPLE that are answered; later ones get None.
 const size_t kMostMultiplePairs = 64;
 // The clock is read every few events of a pass: most take far less time than reading it.
@@ -35,7 +39,8 @@ const int kAnswersPerPass = 256;
 // Requests waiting for an answer, in all and from one requestor's window; the rest of a flood is dropped
 // unanswered, since answering it in full would read it in faster than it is handled. One requestor's flood
 // thus leaves room for the others' requests. A requestor that floods gives up on its answers after a while,
-// as it would with an owner that hangs; no program that pastes asks so many at once.
+// as it would with an owner that hangs; no program that pastes asks so many at once. What one requestor may
+// have waiting counts all the windows of its client.
 const size_t kMostWaiting = 4096;
 const uint32_t kMostWaitingFromOne = 64;
 // A pass while a clipboard manager is waited for, as long as the window's.
@@ -109,6 +114,9 @@ bool X11Selections::Open(std::string* error)
         return false;
     // Asking the server its largest request is a round trip; nothing can have come yet for it to read in.
     fChunkSize = SafeChunkSize(fConnection);
+    // The server gives every client the same number of bits for its resources' ids; the rest of an id is
+    // its client's base.
+    fClientMask = ~xcb_get_setup(fConnection)->resource_id_mask;
     fChunk = std::make_unique_for_overwrite<char[]>(fChunkSize);
     fOwner = xcb_generate_id(fConnection);
     // Never mapped: it only owns selections and asks a clipboard manager to keep one.
@@ -244,7 +252,7 @@ void X11Selections::Wait(const xcb_selection_request_event_t& request)
 {
     if (fWaiting.size() >= kMostWaiting)
         return; // dropped
-    uint32_t& waiting = fWaitingFrom[request.requestor];
+    uint32_t& waiting = fWaitingFrom[ClientOf(request.requestor)];
     if (waiting >= kMostWaitingFromOne)
         return;
     fWaiting.push_back(request);
@@ -259,7 +267,7 @@ bool X11Selections::AnswerWaiting(bigtime_t deadline)
             return false;
         xcb_selection_request_event_t request = fWaiting.front();
         fWaiting.pop_front();
-        auto from = fWaitingFrom.find(request.requestor);
+        auto from = fWaitingFrom.find(ClientOf(request.requestor));
         if (--from->second == 0)
             fWaitingFrom.erase(from);
         HandleRequest(request);
@@ -468,14 +476,18 @@ bool X11Selections::StartTransfer(
     xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const kit::TextRange& text)
 {
     // A new request on a property still in transfer starts over.
-    fTransfers.erase({ requestor, property });
-    if (fTransfers.size() >= kMostTransfers) {
+    auto again = fTransfers.find({ requestor, property });
+    if (again != fTransfers.end())
+        Erase(again);
+    if (!HasRoomFor(ClientOf(requestor))) {
         StopWatching(requestor);
         return false; // refused; the requestor may ask again
     }
     try {
-        fTransfers.insert_or_assign({ requestor, property }, Transfer { type, text, 0, system_time() });
+        fTransfers.emplace(TransferKey { requestor, property }, Transfer { type, text, 0, system_time() });
+        fTransfersOf[ClientOf(requestor)]++;
     } catch (const std::bad_alloc&) {
+        fTransfers.erase({ requestor, property });
         StopWatching(requestor);
         return false;
     }
@@ -523,10 +535,51 @@ X11Selections::TransferMap::iterator X11Selections::FirstOf(xcb_window_t request
     return fTransfers.lower_bound({ requestor, 0 });
 }
 
+uint32_t X11Selections::ClientOf(xcb_window_t window) const
+{
+    return window & fClientMask;
+}
+
+uint32_t X11Selections::TransfersOf(uint32_t client) const
+{
+    auto found = fTransfersOf.find(client);
+    return found != fTransfersOf.end() ? found->second : 0;
+}
+
+bool X11Selections::HasRoomFor(uint32_t client)
+{
+    uint32_t own = TransfersOf(client);
+    if (own >= kMostTransfersOfOne)
+        return false;
+    if (fTransfers.size() < kMostTransfers)
+        return true;
+    auto greediest = std::max_element(fTransfersOf.begin(), fTransfersOf.end(),
+        [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (greediest == fTransfersOf.end() || greediest->second <= own + 1)
+        return false; // the share is fair already
+    uint32_t greedy = greediest->first;
+    auto stalest = fTransfers.end();
+    for (auto it = fTransfers.begin(); it != fTransfers.end(); ++it) {
+        if (ClientOf(it->first.first) == greedy
+            && (stalest == fTransfers.end() || it->second.lastActivity < stalest->second.lastActivity))
+            stalest = it;
+    }
+    Forget(stalest);
+    return true;
+}
+
+X11Selections::TransferMap::iterator X11Selections::Erase(TransferMap::iterator transfer)
+{
+    auto count = fTransfersOf.find(ClientOf(transfer->first.first));
+    if (count != fTransfersOf.end() && --count->second == 0)
+        fTransfersOf.erase(count);
+    return fTransfers.erase(transfer);
+}
+
 X11Selections::TransferMap::iterator X11Selections::Forget(TransferMap::iterator transfer)
 {
     xcb_window_t requestor = transfer->first.first;
-    auto next = fTransfers.erase(transfer);
+    auto next = Erase(transfer);
     StopWatching(requestor);
     return next;
 }
@@ -540,7 +593,8 @@ void X11Selections::ForgetRequestor(xcb_window_t requestor, bool watched)
         ++end;
     if (first == end)
         return;
-    fTransfers.erase(first, end);
+    while (first != end)
+        first = Erase(first);
     if (watched)
         StopWatching(requestor);
 }

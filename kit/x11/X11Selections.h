@@ -23,9 +23,10 @@
 // errors are told apart by sequence number (X11ErrorLedger.h), and the few waits there are (whether a claim
 // held, a MULTIPLE's list) go over the window's own connection, which no flood reaches. A pass of
 // ProcessEvents is bounded in time and in answers. Requests waiting for an answer are bounded, in all and per
-// requestor, and the rest of a flood is dropped unanswered: one client's flood leaves the others their turn.
-// What a request may start is bounded too, and the excess refused (the requestor may ask again): so many
-// transfers at once, so many pairs of a MULTIPLE. Transfers are found by requestor and property in
+// client (all the windows of one connection: the X resource base of the requestor's window), and the rest of
+// a flood is dropped unanswered: one client's flood leaves the others their turn. What a request may start is
+// bounded too, and the excess refused (the requestor may ask again): so many transfers at once, a fair share
+// of them for each client, so many pairs of a MULTIPLE. Transfers are found by requestor and property in
 // logarithmic time.
 //
 // Made when the window first offers a selection; used, like the window's backend, only with the window
@@ -116,6 +117,12 @@ private:
     void SendNextChunk(const TransferKey& key, Transfer& transfer);
     void Tidy(bigtime_t now);
     void DropStalled(bigtime_t now);
+    // The client (its resource base) whose window `window` is.
+    uint32_t ClientOf(xcb_window_t window) const;
+    uint32_t TransfersOf(uint32_t client) const;
+    // Whether `client` may start another transfer, making room for it when it is owed some.
+    bool HasRoomFor(uint32_t client);
+    TransferMap::iterator Erase(TransferMap::iterator transfer);
     TransferMap::iterator Forget(TransferMap::iterator transfer);
     void ForgetRequestor(xcb_window_t requestor, bool watched);
     // The requestor's transfers, from its first on.
@@ -140,11 +147,13 @@ private:
     std::unique_ptr<char[]> fChunk; // fChunkSize bytes
     EventPtr fHeld; // read by a flush after the last pass ended
     std::deque<xcb_selection_request_event_t> fWaiting; // requests read, to be answered
-    std::unordered_map<xcb_window_t, uint32_t> fWaitingFrom; // how many each requestor has there
+    std::unordered_map<uint32_t, uint32_t> fWaitingFrom; // how many each client has there
+    uint32_t fClientMask = ~0u; // of a resource id, the bits that name its client
     Time fPrimaryTime = CurrentTime;
     Time fClipboardTime = CurrentTime;
     kit::TextRange fClipboard;
     TransferMap fTransfers;
+    std::unordered_map<uint32_t, uint32_t> fTransfersOf; // how many each client has there
     ErrorLedger fLedger;
     bigtime_t fLastStallCheck = 0;
     bool fManagerAnswered = false;

@@ -102,7 +102,9 @@ X11Window::X11Window(
     values.graphics_exposures = False;
     fCopyGC = XCreateGC(display, fWindow, GCGraphicsExposures, &values);
     fTarget = std::make_unique<X11DrawTarget>(display, fVisual, fColormap, fFonts.get(), fScale);
-    MakeBuffer(fWidth, fHeight);
+    fHostWidth = fWidth;
+    fHostHeight = fHeight;
+    PrepareBuffer();
 
     SetProperties(setup);
     fPaste = std::make_unique<X11Paste>(display, fWindow, fAtoms, host);
@@ -321,8 +323,9 @@ void X11Window::TakePointerAndKeyboard()
     const char* why = failed == AlreadyGrabbed ? "another program holds the"
         : failed == GrabFrozen                 ? "another program has frozen the"
                                                : "it is not on the screen to take the";
-    fprintf(stderr, "%s: cannot show \"%s\": %s %s\n", EscapeControls(program_invocation_short_name).c_str(),
-        EscapeControls(fTitle).c_str(), why, what);
+    // A person clicking again and again while another program holds on hears of it once.
+    SayOncePerBurst(EscapeControls(program_invocation_short_name) + ": cannot show \""
+        + EscapeControls(fTitle) + "\": " + why + " " + what + "\n");
     XUngrabPointer(fDisplay, CurrentTime);
     XUngrabKeyboard(fDisplay, CurrentTime);
     fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
@@ -416,7 +419,8 @@ void X11Window::ResizeTo(float width, float height)
     int newHeight = fScale.Pixels(height);
     if (newWidth == fWidth && newHeight == fHeight)
         return;
-    MakeBuffer(newWidth, newHeight);
+    fWidth = fHostWidth = newWidth;
+    fHeight = fHostHeight = newHeight;
     if (fFixedSize)
         SetSizeHints(fLeft, fTop);
     XResizeWindow(fDisplay, fWindow, unsigned(newWidth), unsigned(newHeight));
@@ -445,30 +449,81 @@ void X11Window::Flush()
     XFlush(fDisplay);
 }
 
-void X11Window::MakeBuffer(int width, int height)
+// A buffer the size of the screen at most: another client may make the window as large as the server
+// allows (32767 pixels a side), and a buffer as large would cost the server gigabytes.
+void X11Window::PrepareBuffer()
 {
-    Pixmap buffer = XCreatePixmap(fDisplay, fWindow, unsigned(width), unsigned(height), unsigned(fDepth));
+    if (fGone)
+        return;
+    if (fWidth > DisplayWidth(fDisplay, fScreen) || fHeight > DisplayHeight(fDisplay, fScreen)) {
+        DrawStraightToWindow();
+        return;
+    }
+    if (fBuffer != None && fBufferWidth == fWidth && fBufferHeight == fHeight)
+        return;
+    // A buffer as large as one refused, or larger, is not asked for again: each would cost a round trip.
+    if (fRefusedArea > 0 && int64(fWidth) * fHeight >= fRefusedArea) {
+        DrawStraightToWindow();
+        return;
+    }
+    if (!MakeBuffer(fWidth, fHeight))
+        DrawStraightToWindow();
+}
+
+// False when the server refused it (it may be short of memory); the first refusal is said.
+bool X11Window::MakeBuffer(int width, int height)
+{
+    Pixmap buffer = None;
+    {
+        ErrorTrap trap(fDisplay);
+        buffer = XCreatePixmap(fDisplay, fWindow, unsigned(width), unsigned(height), unsigned(fDepth));
+        if (trap.Failed()) {
+            if (fRefusedArea == 0)
+                fprintf(stderr,
+                    "%s: the X server refused a drawing buffer of %dx%d pixels for \"%s\" (it may be "
+                    "short of memory): the window is drawn without one, and may flicker\n",
+                    EscapeControls(program_invocation_short_name).c_str(), width, height,
+                    EscapeControls(fTitle).c_str());
+            fRefusedArea = int64(width) * height;
+            return false;
+        }
+    }
     XSetForeground(fDisplay, fCopyGC, WhitePixel(fDisplay, fScreen));
     XFillRectangle(fDisplay, buffer, fCopyGC, 0, 0, unsigned(width), unsigned(height));
     if (fBuffer != None) {
         // Whatever was painted stays until the window repaints the new size.
-        XCopyArea(fDisplay, fBuffer, buffer, fCopyGC, 0, 0, unsigned(std::min(width, fWidth)),
-            unsigned(std::min(height, fHeight)), 0, 0);
+        XCopyArea(fDisplay, fBuffer, buffer, fCopyGC, 0, 0, unsigned(std::min(width, fBufferWidth)),
+            unsigned(std::min(height, fBufferHeight)), 0, 0);
         XFreePixmap(fDisplay, fBuffer);
     }
     fBuffer = buffer;
-    fWidth = width;
-    fHeight = height;
+    fBufferWidth = width;
+    fBufferHeight = height;
+    fDirect = false;
     fTarget->SetDrawable(buffer);
+    return true;
+}
+
+void X11Window::DrawStraightToWindow()
+{
+    if (fBuffer != None)
+        XFreePixmap(fDisplay, fBuffer);
+    fBuffer = None;
+    if (!fDirect)
+        fTarget->SetDrawable(fWindow);
+    fDirect = true;
 }
 
 DrawTarget* X11Window::BeginPaint()
 {
+    PrepareBuffer();
     return fTarget.get();
 }
 
 void X11Window::EndPaint(BRect area)
 {
+    if (fDirect)
+        return;
     Scale::DeviceRect device = fScale.ToDevice(area);
     int left = std::max(0, device.x);
     int top = std::max(0, device.y);
@@ -478,9 +533,10 @@ void X11Window::EndPaint(BRect area)
         CopyToWindow(left, top, right - left, bottom - top);
 }
 
+// Until the next paint the buffer may be smaller than the window: what it lacks shows the background.
 void X11Window::CopyToWindow(int x, int y, int width, int height)
 {
-    if (fGone)
+    if (fGone || fBuffer == None)
         return;
     XCopyArea(fDisplay, fBuffer, fWindow, fCopyGC, x, y, unsigned(width), unsigned(height), x, y);
 }

@@ -12,6 +12,14 @@
 // first offers one, have a connection of their own (X11Selections.h); the descriptor the thread waits on
 // stands for both.
 //
+// Other clients may send the window any event they like (XSendEvent), so what it believes comes from the
+// server alone: sizes from real ConfigureNotify events only, the place from the server once a pass has read
+// them all, and key and button events only when the server made them (a person's input, XTEST, an input
+// method). However many configure events a pass reads, it tells the host of the size once, and the back
+// buffer is re-made only when the window next paints, which the host does once a frame at most. The buffer
+// is never larger than the screen: a window larger than that, or one whose buffer the server refuses (said
+// once), is painted straight to the window, and its exposes are painted anew rather than copied.
+//
 // The keyboard is the window manager's to give. Where none gives it (X11Display.h: ManagerActivates), the
 // window takes it when shown or activated and when a button is pressed in it, and a floating window that
 // hides with it hands it to the window it belongs to.
@@ -79,11 +87,18 @@ private:
     void TakePointerAndKeyboard();
     bool HasFocus() const;
     void FocusOnClick(const XButtonEvent& event);
-    void MakeBuffer(int width, int height);
+    // Before a paint: a buffer the window's size, or none (painting straight to the window).
+    void PrepareBuffer();
+    bool MakeBuffer(int width, int height);
+    void DrawStraightToWindow();
     void CopyToWindow(int x, int y, int width, int height);
+    void HandleExpose(const XExposeEvent& event);
     // The selections, opened on first use; null when they cannot be had (said once on stderr).
     X11Selections* Selections();
     bool ProcessWindowEvents(bigtime_t budget);
+    // Once a pass has read its events: the window's place asked of the server, the size and the areas to
+    // paint anew told to the host, once each.
+    void SettlePass();
     void HandleEvent(XEvent& event);
     void HandleConfigure(const XConfigureEvent& event);
     void HandleClientMessage(const XClientMessageEvent& event);
@@ -111,7 +126,17 @@ private:
     int fMinHeight = 1;
     int fMaxWidth = 0; // 0: no limit
     int fMaxHeight = 0;
+    // What the host was last told of the size, or gave itself.
+    int fHostWidth;
+    int fHostHeight;
+    bool fPlaceUnsure = false; // a configure event came since the place was last asked
     Pixmap fBuffer = None;
+    int fBufferWidth = 0;
+    int fBufferHeight = 0;
+    bool fDirect = false; // painting straight to the window, with no buffer
+    int64 fRefusedArea = 0; // pixels of the last buffer the server refused; the first refusal is said
+    XRectangle fExposed = {}; // to paint anew, while painting straight to the window
+    bool fHasExposed = false;
     GC fCopyGC = nullptr;
     std::unique_ptr<X11DrawTarget> fTarget;
     std::unique_ptr<X11Selections> fSelections;

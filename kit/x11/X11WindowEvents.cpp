@@ -9,6 +9,8 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include <algorithm>
+
 namespace kit::x11 {
 
 namespace {
@@ -25,8 +27,31 @@ void X11Window::ProcessEvents()
     // The selections' round trips go over this window's connection and may read its events: they come
     // first, so that the loop after them handles those.
     bool selectionsLeft = fSelections != nullptr && fSelections->ProcessEvents(kPassBudget);
-    fEventsLeft = ProcessWindowEvents(kPassBudget) || selectionsLeft;
+    bool windowLeft = ProcessWindowEvents(kPassBudget);
+    SettlePass();
+    // Asking the server the window's place may have read more events into Xlib's queue.
+    fEventsLeft = windowLeft || selectionsLeft || XEventsQueued(fDisplay, QueuedAlready) > 0;
 }
+
+namespace {
+
+// What another client sent (XSendEvent) in the guise of a person's input: a key or a button it could make
+// the window act on, as xterm, by default, does not. The server's own events, XTEST's included, and those an
+// input method hands back through Xlib are never marked so.
+bool IsSentInput(const XEvent& event)
+{
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+        return event.xany.send_event;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 // True when some were left for another pass.
 bool X11Window::ProcessWindowEvents(bigtime_t budget)
@@ -44,6 +69,8 @@ bool X11Window::ProcessWindowEvents(bigtime_t budget)
         }
         XEvent event;
         XNextEvent(fDisplay, &event);
+        if (IsSentInput(event))
+            continue;
         if (!fInput->Filter(event))
             HandleEvent(event);
     }
@@ -62,7 +89,7 @@ void X11Window::HandleEvent(XEvent& event)
     BMessage message;
     switch (event.type) {
     case Expose:
-        CopyToWindow(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        HandleExpose(event.xexpose);
         break;
     case ConfigureNotify:
         HandleConfigure(event.xconfigure);
@@ -95,6 +122,8 @@ void X11Window::HandleEvent(XEvent& event)
     case DestroyNotify:
         // Another client destroyed the window (xdotool windowclose does): as good as a close.
         fGone = true;
+        if (fDirect)
+            fTarget->SetDrawable(None);
         fHost->PostEvent(BMessage(B_QUIT_REQUESTED));
         break;
     default:
@@ -116,31 +145,73 @@ void X11Window::HandleMotion(XEvent& event)
     fHost->PostEvent(MotionMessage(event.xmotion, fScale));
 }
 
+void X11Window::HandleExpose(const XExposeEvent& event)
+{
+    if (!fDirect) {
+        CopyToWindow(event.x, event.y, event.width, event.height);
+        return;
+    }
+    XRectangle area
+        = { short(event.x), short(event.y), (unsigned short)event.width, (unsigned short)event.height };
+    if (fHasExposed) {
+        int right = std::max(fExposed.x + fExposed.width, area.x + area.width);
+        int bottom = std::max(fExposed.y + fExposed.height, area.y + area.height);
+        area.x = std::min(fExposed.x, area.x);
+        area.y = std::min(fExposed.y, area.y);
+        area.width = (unsigned short)(right - area.x);
+        area.height = (unsigned short)(bottom - area.y);
+    }
+    fExposed = area;
+    fHasExposed = true;
+}
+
+// A real ConfigureNotify carries the size the server gave the window. Its place is relative to the parent,
+// which is a window manager's frame once reparented, and a manager that moves the frame sends a synthetic
+// one instead, with a place any client could have written: either way the place is asked of the server,
+// once the pass is over.
 void X11Window::HandleConfigure(const XConfigureEvent& event)
 {
-    int left = event.x;
-    int top = event.y;
-    if (!event.send_event) {
-        // A real ConfigureNotify is relative to the parent, which is a window manager's frame once
-        // reparented; only the synthetic ones a window manager sends carry root coordinates.
+    fPlaceUnsure = true;
+    if (event.send_event)
+        return;
+    fWidth = event.width;
+    fHeight = event.height;
+}
+
+void X11Window::SettlePass()
+{
+    if (fPlaceUnsure && !fGone) {
+        fPlaceUnsure = false;
+        int left = fLeft;
+        int top = fTop;
         Window child;
-        XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &left, &top, &child);
+        ErrorTrap trap(fDisplay); // the window may be gone, its DestroyNotify not yet read
+        if (XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &left, &top, &child)
+            && (left != fLeft || top != fTop)) {
+            fLeft = left;
+            fTop = top;
+            BMessage moved(kit::kMsgWindowMoved);
+            moved.AddInt64("when", system_time());
+            moved.AddPoint("where", fScale.ToLogical(left, top));
+            fHost->PostEvent(moved);
+        }
     }
-    if (left != fLeft || top != fTop) {
-        fLeft = left;
-        fTop = top;
-        BMessage moved(kit::kMsgWindowMoved);
-        moved.AddInt64("when", system_time());
-        moved.AddPoint("where", fScale.ToLogical(left, top));
-        fHost->PostEvent(moved);
-    }
-    if (event.width != fWidth || event.height != fHeight) {
-        MakeBuffer(event.width, event.height);
+    if (fWidth != fHostWidth || fHeight != fHostHeight) {
+        fHostWidth = fWidth;
+        fHostHeight = fHeight;
         BMessage resized(B_WINDOW_RESIZED);
         resized.AddInt64("when", system_time());
-        resized.AddFloat("width", fScale.ToLogical(event.width - 1));
-        resized.AddFloat("height", fScale.ToLogical(event.height - 1));
+        resized.AddFloat("width", fScale.ToLogical(fWidth - 1));
+        resized.AddFloat("height", fScale.ToLogical(fHeight - 1));
         fHost->PostEvent(resized);
+    }
+    if (fHasExposed) {
+        fHasExposed = false;
+        BMessage exposed(kit::kMsgWindowExposed);
+        exposed.AddPoint("left_top", fScale.ToLogical(fExposed.x, fExposed.y));
+        exposed.AddPoint("right_bottom",
+            fScale.ToLogical(fExposed.x + fExposed.width - 1, fExposed.y + fExposed.height - 1));
+        fHost->PostEvent(exposed);
     }
 }
 

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kit::test::HeadlessWindow;
@@ -256,6 +258,33 @@ TEST(Window, AFloodOfInvalidationsCostsFewPaints)
     bigtime_t elapsed = system_time() - start;
     EXPECT_EQ(window->fRowsInvalidated, lines);
     // At most one paint per frame interval (about 60 a second), whatever the number of lines.
+    int32 paints = backend->PaintCount() - before;
+    EXPECT_LE(paints, int32(elapsed / 16'000) + 2) << "over " << elapsed << " us";
+    window->Quit();
+}
+
+// Another client resizing the window over and over, a resize every 5 ms: each alone would be a trickle's
+// message, painted at once, but while the size keeps changing the window is painted (and its buffer
+// re-made) once a frame.
+TEST(Window, AResizeStormCostsAPaintAFrame)
+{
+    TestWindow* window = new TestWindow();
+    HeadlessWindow* backend = window->Headless();
+    window->Show();
+    ASSERT_TRUE(backend->WaitForPaintCount(1, kPatience));
+    const int32 resizes = 100;
+    bigtime_t start = system_time();
+    int32 before = backend->PaintCount();
+    for (int32 i = 0; i < resizes; i++) {
+        BMessage resized(B_WINDOW_RESIZED);
+        resized.AddFloat("width", float(300 + i % 40));
+        resized.AddFloat("height", float(120 + i % 30));
+        window->PostMessage(&resized);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(window->Sync());
+    ASSERT_TRUE(window->Lock());
+    bigtime_t elapsed = system_time() - start;
     int32 paints = backend->PaintCount() - before;
     EXPECT_LE(paints, int32(elapsed / 16'000) + 2) << "over " << elapsed << " us";
     window->Quit();

@@ -137,20 +137,24 @@ TEST_F(X11Window, WhatRequestsMayStartIsBoundedAndTheExcessRefused)
             [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window; });
     };
 
-    // Each starts a transfer (INCR) and never reads it.
+    // Each starts a transfer (INCR) and never reads it. They ask a few at a time: what one client may have
+    // waiting for an answer at once is bounded too, and a flood past that is dropped unanswered.
     const int kRequestors = 300;
+    const int kAtOnce = 50;
     std::vector<Window> windows;
-    for (int i = 0; i < kRequestors; i++) {
-        windows.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
-        XConvertSelection(display, clipboard, utf8, property, windows.back(), CurrentTime);
-    }
-    XFlush(display);
     int started = 0;
     int refused = 0;
-    for (Window window : windows) {
-        XEvent event;
-        ASSERT_TRUE(answerTo(window, &event)) << "no answer, after " << started + refused;
-        (event.xselection.property == None ? refused : started)++;
+    for (int first = 0; first < kRequestors; first += kAtOnce) {
+        for (int i = first; i < first + kAtOnce; i++) {
+            windows.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
+            XConvertSelection(display, clipboard, utf8, property, windows.back(), CurrentTime);
+        }
+        XFlush(display);
+        for (int i = first; i < first + kAtOnce; i++) {
+            XEvent event;
+            ASSERT_TRUE(answerTo(windows[size_t(i)], &event)) << "no answer, after " << started + refused;
+            (event.xselection.property == None ? refused : started)++;
+        }
     }
     EXPECT_GE(started, 10);
     EXPECT_GT(refused, 0) << "all of " << kRequestors << " held a transfer";
@@ -263,4 +267,58 @@ TEST_F(X11Window, XclipReadsTheClipboard)
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(pasted.size(), text.size());
     EXPECT_TRUE(pasted == text);
+}
+
+// Readers that start a large transfer and never read it hold their part of the bound on transfers for half a
+// minute. One client asking from 256 windows, or several clients from many each, take no more than their
+// share: another client's paste goes through whole.
+TEST_F(X11Window, StalledReadersLeaveOtherClientsTheirPaste)
+{
+    const std::string text = BigText(4 * 1024 * 1024);
+    WithWindow([&] { kit::WindowAccess::SetClipboard(fWindow, text); });
+    const Atom clipboard = fProbe.Intern("CLIPBOARD");
+    const Atom utf8 = fProbe.Intern("UTF8_STRING");
+    // Asks from `count` windows of `client`, a few at a time, and never reads; how many transfers started.
+    auto stall = [&](XProbe& client, int count) {
+        Display* display = client.display();
+        const Atom property = client.Intern("XPROBE_STALLED");
+        const int kAtOnce = 32;
+        int started = 0;
+        for (int first = 0; first < count; first += kAtOnce) {
+            std::vector<Window> windows;
+            for (int i = first; i < std::min(count, first + kAtOnce); i++) {
+                windows.push_back(
+                    XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
+                XConvertSelection(display, clipboard, utf8, property, windows.back(), CurrentTime);
+            }
+            XFlush(display);
+            for (Window window : windows) {
+                XEvent event;
+                EXPECT_TRUE(client.WaitForEvent(&event, [&](const XEvent& e) {
+                    return e.type == SelectionNotify && e.xselection.requestor == window;
+                }));
+                started += event.xselection.property != None ? 1 : 0;
+            }
+        }
+        return started;
+    };
+    auto pasted = [&](XProbe& client) {
+        std::string got;
+        return client.ReadSelection(clipboard, utf8, &got) && got == text;
+    };
+
+    XProbe greedy;
+    int held = stall(greedy, 256);
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, 256) << "one client took every transfer";
+    EXPECT_TRUE(pasted(fProbe)) << "another client's paste, with one client's 256 readers stalled";
+
+    // Enough clients that their shares together fill the bound: one with less than they have is still
+    // given room.
+    std::vector<std::unique_ptr<XProbe>> crowd;
+    for (int i = 0; i < 8; i++) {
+        crowd.push_back(std::make_unique<XProbe>());
+        stall(*crowd.back(), 40);
+    }
+    EXPECT_TRUE(pasted(fProbe)) << "another client's paste, with every transfer held by stalled readers";
 }

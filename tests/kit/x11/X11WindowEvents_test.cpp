@@ -9,15 +9,18 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// Counts what the backend posts, as the window's queue would receive it.
+// Counts the turns of the wheel the backend posts, as the window's queue would receive them (the pointer
+// moved to where they are turned posts its motion besides).
 class CountingHost : public NullHost {
 public:
-    void PostEvent(const BMessage&) override
+    void PostEvent(const BMessage& message) override
     {
-        fChanged.Update([&] { fPosted++; });
+        if (message.what == B_MOUSE_WHEEL_CHANGED)
+            fChanged.Update([&] { fPosted++; });
     }
     int Posted()
     {
@@ -42,6 +45,24 @@ private:
     bool fAbandoned = false;
 };
 
+// A backend made without a window, 100 x 50, and shown; `window` is its X window as `probe` finds it, None
+// when it cannot be made or never shows.
+std::unique_ptr<kit::WindowBackend> ShowBackend(
+    kit::WindowHost* host, const char* title, XProbe& probe, Window* window)
+{
+    kit::WindowSpec setup;
+    setup.frame = BRect(10, 10, 109, 59);
+    setup.title = title;
+    std::string error;
+    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(host, setup, &error);
+    EXPECT_NE(backend, nullptr) << error;
+    if (backend == nullptr)
+        return nullptr;
+    backend->Show();
+    *window = probe.WaitForWindow(title);
+    return backend;
+}
+
 } // namespace
 
 // The window's thread sleeps on the connection's descriptor once ProcessEvents returns. An event that
@@ -51,15 +72,9 @@ private:
 TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
 {
     CountingHost host;
-    kit::WindowSpec setup;
-    setup.frame = BRect(10, 10, 109, 59);
-    setup.title = "Event burst probe";
-    std::string error;
-    std::unique_ptr<kit::WindowBackend> backend = kit::CreateWindowBackend(&host, setup, &error);
-    ASSERT_NE(backend, nullptr) << error;
-    backend->Show();
     XProbe probe;
-    const Window window = probe.WaitForWindow(setup.title);
+    Window window = None;
+    std::unique_ptr<kit::WindowBackend> backend = ShowBackend(&host, "Event burst probe", probe, &window);
     ASSERT_NE(window, Window(None));
 
     const int kRounds = 500;
@@ -97,4 +112,54 @@ TEST(X11WindowEvents, NoEventStaysBehindAQuietDescriptor)
     sender.join();
     EXPECT_FALSE(stuck) << "events left in Xlib's queue with the descriptor quiet, after " << host.Posted();
     EXPECT_EQ(host.Posted(), kRounds * kBurst);
+}
+
+namespace {
+
+// Keeps the sizes of the resizes the backend posts, on the calling thread.
+class ResizeHost : public NullHost {
+public:
+    void PostEvent(const BMessage& message) override
+    {
+        if (message.what == B_WINDOW_RESIZED)
+            fSizes.push_back(BPoint(message.GetFloat("width", -1), message.GetFloat("height", -1)));
+    }
+    std::vector<BPoint> fSizes;
+};
+
+} // namespace
+
+// A storm of resizes from another client, and synthetic ConfigureNotify events among them: however many a
+// pass reads, the host hears of the size once a pass, and only of sizes the server gave.
+TEST(X11WindowEvents, ResizesReachTheHostOnceAPass)
+{
+    ResizeHost host;
+    XProbe probe;
+    Window window = None;
+    std::unique_ptr<kit::WindowBackend> backend = ShowBackend(&host, "Resize storm probe", probe, &window);
+    ASSERT_NE(window, Window(None));
+    do
+        backend->ProcessEvents();
+    while (backend->HasEventsLeft());
+    host.fSizes.clear();
+
+    const int kResizes = 500;
+    const XEvent claim = XProbe::Configure(window, 32767, 32767);
+    for (int i = 0; i < kResizes; i++) {
+        XResizeWindow(probe.display(), window, unsigned(100 + i % 50), unsigned(50 + i % 20));
+        probe.SendSynthetic(claim, StructureNotifyMask);
+    }
+    XResizeWindow(probe.display(), window, 300, 200);
+    XSync(probe.display(), False);
+    int passes = 0;
+    bool settled = probe.WaitFor([&] {
+        backend->ProcessEvents();
+        passes++;
+        return !host.fSizes.empty() && host.fSizes.back() == BPoint(299, 199) && !backend->HasEventsLeft();
+    });
+    ASSERT_TRUE(settled) << host.fSizes.size() << " resizes posted";
+    EXPECT_LE(int(host.fSizes.size()), passes);
+    EXPECT_LT(int(host.fSizes.size()), kResizes / 10) << "a message for each of the resizes";
+    for (BPoint size : host.fSizes)
+        EXPECT_LT(size.x, 32766) << "a synthetic size reached the host";
 }

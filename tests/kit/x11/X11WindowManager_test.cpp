@@ -27,16 +27,32 @@ using xprobe::XProbe;
 
 namespace {
 
+// openbox's settings for the tests: no mouse bindings, so that a click (the server's own, as a person's)
+// reaches the window without the manager focusing it, as under a manager that focuses on some other cue.
+const char kManagerSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <mouse></mouse>
+</openbox_config>
+)";
+
 // Runs openbox on the test's display for as long as it lives; the windows go back to the root after.
 class WindowManager {
 public:
     WindowManager()
     {
+        char path[] = "/tmp/x11_tests-openbox-XXXXXX";
+        int fd = mkstemp(path);
+        if (fd < 0 || write(fd, kManagerSettings, sizeof kManagerSettings - 1) < 0)
+            return;
+        close(fd);
+        fSettings = path;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = { const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr };
+        char* argv[] = { const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"),
+            const_cast<char*>("--config-file"), fSettings.data(), nullptr };
         if (posix_spawnp(&fPid, "openbox", &actions, nullptr, argv, environ) != 0)
             fPid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -47,11 +63,14 @@ public:
             kill(fPid, SIGTERM);
             waitpid(fPid, nullptr, 0);
         }
+        if (!fSettings.empty())
+            unlink(fSettings.c_str());
     }
     bool Started() const { return fPid > 0; }
 
 private:
     pid_t fPid = -1;
+    std::string fSettings;
 };
 
 // Counts the presses that reach it.

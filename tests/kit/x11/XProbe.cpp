@@ -3,6 +3,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <poll.h>
 
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace xprobe {
 
@@ -272,33 +275,92 @@ void XProbe::SendDeleteWindow(Window window)
     XFlush(fDisplay);
 }
 
+namespace {
+
+// The keys that hold the modifiers of `state` down, in the server's keyboard map.
+std::vector<KeyCode> ModifierKeys(Display* display, unsigned int state)
+{
+    const struct {
+        unsigned int mask;
+        KeySym key;
+    } modifiers[] = { { ShiftMask, XK_Shift_L }, { ControlMask, XK_Control_L }, { Mod1Mask, XK_Alt_L } };
+    std::vector<KeyCode> keys;
+    for (const auto& modifier : modifiers) {
+        if ((state & modifier.mask) != 0)
+            keys.push_back(XKeysymToKeycode(display, modifier.key));
+    }
+    return keys;
+}
+
+// The server's own input, as a person's keyboard would make it (XTEST), with `state`'s modifiers held
+// around `action`. A state with NumLock's modifier (Mod2 in the usual map) turns NumLock on for it.
+template <typename Action> void WithModifiers(Display* display, unsigned int state, Action action)
+{
+    std::vector<KeyCode> held = ModifierKeys(display, state);
+    KeyCode numLock = (state & Mod2Mask) != 0 ? XKeysymToKeycode(display, XK_Num_Lock) : 0;
+    auto toggle = [&] {
+        if (numLock == 0)
+            return;
+        XTestFakeKeyEvent(display, numLock, True, 0);
+        XTestFakeKeyEvent(display, numLock, False, 0);
+    };
+    toggle();
+    for (KeyCode key : held)
+        XTestFakeKeyEvent(display, key, True, 0);
+    action();
+    for (auto key = held.rbegin(); key != held.rend(); ++key)
+        XTestFakeKeyEvent(display, *key, False, 0);
+    toggle();
+    XFlush(display);
+}
+
+} // namespace
+
 void XProbe::SendButton(Window window, unsigned int button, int x, int y, unsigned int state, bool press)
 {
-    XEvent event = {};
-    event.xbutton.type = press ? ButtonPress : ButtonRelease;
-    event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow(fDisplay);
-    event.xbutton.time = CurrentTime;
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.state = state;
-    event.xbutton.button = button;
-    event.xbutton.same_screen = True;
-    XSendEvent(fDisplay, window, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
-    XFlush(fDisplay);
+    bool wheel = button >= 4 && button <= 7;
+    if (wheel && !press)
+        return; // a wheel's turn is a press and a release at once
+    XWarpPointer(fDisplay, None, window, 0, 0, 0, 0, x, y);
+    WithModifiers(fDisplay, state, [&] {
+        XTestFakeButtonEvent(fDisplay, button, press ? True : False, 0);
+        if (wheel)
+            XTestFakeButtonEvent(fDisplay, button, False, 0);
+    });
 }
 
 void XProbe::SendKey(Window window, unsigned long keysym, unsigned int state)
 {
+    // Keys go where the keyboard is: given to the window first, as a person's click or a window manager
+    // would.
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(fDisplay, &focus, &revertTo);
+    if (focus != window) {
+        XSetInputFocus(fDisplay, window, RevertToParent, CurrentTime);
+        XSync(fDisplay, False);
+    }
+    KeyCode key = XKeysymToKeycode(fDisplay, KeySym(keysym));
+    WithModifiers(fDisplay, state, [&] {
+        XTestFakeKeyEvent(fDisplay, key, True, 0);
+        XTestFakeKeyEvent(fDisplay, key, False, 0);
+    });
+}
+
+XEvent XProbe::Configure(Window window, int width, int height)
+{
     XEvent event = {};
-    event.xkey.type = KeyPress;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(fDisplay);
-    event.xkey.time = CurrentTime;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(fDisplay, KeySym(keysym));
-    event.xkey.same_screen = True;
-    XSendEvent(fDisplay, window, False, KeyPressMask, &event);
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.width = width;
+    event.xconfigure.height = height;
+    return event;
+}
+
+void XProbe::SendSynthetic(XEvent event, long mask)
+{
+    XSendEvent(fDisplay, event.xany.window, False, mask, &event);
     XFlush(fDisplay);
 }
 

@@ -50,8 +50,15 @@ public:
         Atom selection, Atom target, std::string* data, Atom* type = nullptr, bigtime_t timeout = kPatience);
 
     void SendDeleteWindow(Window window);
+    // A person's input, made by the server itself (XTEST): the pointer moved to x, y of the window and the
+    // button pressed or released (a wheel's button, 4 to 7, turned once by its press), or the window given
+    // the keyboard and the key typed; the modifiers of `state` held meanwhile.
     void SendButton(Window window, unsigned int button, int x, int y, unsigned int state, bool press);
     void SendKey(Window window, unsigned long keysym, unsigned int state);
+    // `event` sent as another client may send anything (XSendEvent, marked send_event), to its window.
+    void SendSynthetic(XEvent event, long mask);
+    // A ConfigureNotify claiming that `window` is `width` x `height`, for SendSynthetic.
+    static XEvent Configure(Window window, int width, int height);
 
 private:
     void Pump(bigtime_t wait);
