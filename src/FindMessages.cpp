@@ -122,8 +122,8 @@ TFindMarks TFindMarks::FromMessage(const BMessage& message)
         for (size_t i = 0; i < size_t(TLineBuckets::kBuckets * 8); i++) {
             char digit = counted[i];
             uint32 value = digit >= 'a' && digit <= 'f' ? uint32(digit - 'a' + 10)
-                : digit >= '0' && digit <= '9'           ? uint32(digit - '0')
-                                                         : 0;
+                : digit >= '0' && digit <= '9'          ? uint32(digit - '0')
+                                                        : 0;
             counts[i / 8] = counts[i / 8] << 4 | value;
         }
     }

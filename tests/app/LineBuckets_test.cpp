@@ -178,12 +178,13 @@ TEST(LineBuckets, CountTheShareOfEachRowsLinesThatMatch)
         { "every other line everywhere, alike in every row", every(0, 40, 2), 40, 4,
             { { 0, 5, 10 }, { 1, 5, 10 }, { 2, 5, 10 }, { 3, 5, 10 } } },
         // 2^20 lines: buckets of 256 lines, rows of 4,096 lines, sixteen buckets each.
-        { "a burst among sparse matches in a long log", [&] {
-              std::vector<int64> lines = every(0, 1 << 20, 4096);
-              for (int64 line = 8193; line < 8193 + 1000; line++)
-                  lines.push_back(line);
-              return lines;
-          }(),
+        { "a burst among sparse matches in a long log",
+            [&] {
+                std::vector<int64> lines = every(0, 1 << 20, 4096);
+                for (int64 line = 8193; line < 8193 + 1000; line++)
+                    lines.push_back(line);
+                return lines;
+            }(),
             1 << 20, 256, {} },
         { "the lines past the text are not counted", { 5, 41 }, 40, 4, { { 0, 1, 10 } } },
     };
