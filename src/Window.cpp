@@ -40,6 +40,7 @@ TSyslogWindow::TSyslogWindow(BRect frame)
 
     // From here on the receiver posts lines; they wait in this window's queue until it is shown.
     fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
+    fView->fTextView->SetEmptyHint(fSyslog->fListening.c_str());
 }
 
 // The coordinators quit the Find window and the Matches windows as they go, also when the application quits

@@ -10,8 +10,9 @@
 //   xprobe row WID X Y W      the same for a row, left first
 //   xprobe box WID COLOUR [X Y W H]
 //                             print "X Y W H", the smallest rectangle of the window (or of that part of it)
-//                             holding every pixel of COLOUR (RRGGBB, or "dark": each component below 0x80);
-//                             exit 1 when there is none
+//                             holding every pixel of COLOUR (RRGGBB, "dark": each component below 0x80, or
+//                             "warm": red above blue by 0x30 or more, as a mark of any strength is on the
+//                             grey of a scroll bar); exit 1 when there is none
 //   xprobe frames WID SECONDS X Y W H
 //                             watch that part of the window for SECONDS, reading its pixels every 2 ms,
 //                             and print "frames=N longest_gap_ms=G": how often they changed, and the
@@ -201,15 +202,17 @@ static int Box(Window window, const char* colour, int x, int y, int width, int h
         height = attributes.height - y;
     }
     bool dark = strcmp(colour, "dark") == 0;
+    bool warm = strcmp(colour, "warm") == 0;
     unsigned long wanted = strtoul(colour, nullptr, 16);
     XImage* image = Grab(display, window, x, y, width, height);
     int left = width, top = height, right = -1, bottom = -1;
     for (int row = 0; row < height; row++) {
         for (int column = 0; column < width; column++) {
             unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
-            bool hit = dark
-                ? ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80
-                : pixel == wanted;
+            unsigned long red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+            bool hit = dark ? red < 0x80 && green < 0x80 && blue < 0x80
+                : warm      ? red >= blue + 0x30
+                            : pixel == wanted;
             if (!hit)
                 continue;
             left = std::min(left, column);
