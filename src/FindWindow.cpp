@@ -59,7 +59,7 @@ std::string TFindStatus::Text() const
     return text + "Found, counting";
 }
 
-TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
+TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame, const std::vector<BRect>& others)
     : BWindow(BRect(ownerFrame.right + 1, ownerFrame.top, ownerFrame.right + 300, ownerFrame.top + 100),
         "Find", B_FLOATING_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
     , fOwner(owner)
@@ -83,7 +83,7 @@ TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame)
         panel->AddChild(view);
     fNext->MakeDefault(true);
     Layout();
-    Place(ownerFrame);
+    Place(ownerFrame, others);
     fText->MakeFocus(true);
 
     AddShortcut(B_ENTER, B_SHIFT_KEY, new BMessage(kMsgPrevious));
@@ -139,16 +139,14 @@ void TFindWindow::Layout()
 // Where the log window leaves room for it (FindPlacement.h). The log's text is the frame short of the
 // scroll bars (View.h); the newest lines are counted in lines of the kit's text size, the log's own unless it
 // was zoomed. Placed once: a place the person moves it to is kept from then on.
-void TFindWindow::Place(BRect ownerFrame)
+void TFindWindow::Place(BRect ownerFrame, const std::vector<BRect>& others)
 {
     TLogWindowShape log;
     log.frame = ownerFrame;
     log.text = BRect(ownerFrame.left, ownerFrame.top, ownerFrame.right - kScrollBarSize,
         ownerFrame.bottom - kScrollBarSize);
     log.newestLines = kNewestLinesKept * fText->LineHeight();
-    BScreen screen(this);
-    MoveTo(
-        FindWindowPlace(log, screen.IsValid() ? screen.Frame() : BRect(), Frame().Width(), Frame().Height()));
+    MoveTo(FindWindowPlace(log, PlacementScreen(fOwner), Frame().Width(), Frame().Height(), others));
 }
 
 TFindQuery TFindWindow::Query() const

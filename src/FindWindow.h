@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include <string>
+#include <vector>
 
 class BButton;
 class BCheckBox;
@@ -48,8 +49,9 @@ struct TFindStatus {
 // posts to it, so the log window may lock it.
 class TFindWindow : public BWindow {
 public:
-    // `owner` is the log window, `ownerFrame` its frame now.
-    TFindWindow(BWindow* owner, BRect ownerFrame);
+    // `owner` is the log window, `ownerFrame` its frame now, `others` the frames of the other windows open
+    // (the Matches windows), which it opens clear of where it can.
+    TFindWindow(BWindow* owner, BRect ownerFrame, const std::vector<BRect>& others = {});
     ~TFindWindow() override;
 
     void MessageReceived(BMessage* message) override;
@@ -60,7 +62,7 @@ public:
 
 private:
     void Layout();
-    void Place(BRect ownerFrame);
+    void Place(BRect ownerFrame, const std::vector<BRect>& others);
     void SendFind(int32 direction);
     void ShowMatches();
 

@@ -30,6 +30,9 @@ TSyslogWindow::TSyslogWindow(BRect frame)
 {
     fFind = std::make_unique<TFindCoordinator>(this, fView->fTextView);
     fMatches = std::make_unique<TMatchesCoordinator>(this, fView->fTextView);
+    // Each opens clear of the others (FindPlacement.h).
+    fFind->SetOtherWindows([this] { return fMatches->Frames(); });
+    fMatches->SetFindFrame([this] { return fFind->ShownFindFrame(); });
     SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED, kMinimumLogViewSize, B_SIZE_UNLIMITED);
 
     AddShortcut('f', B_COMMAND_KEY, new BMessage(MSG_SHOW_FIND));
