@@ -123,7 +123,11 @@ TPlacementScreen PlacementScreen(const BWindow* log)
     BScreen screen(log);
     if (!screen.IsValid())
         return placement;
+    // A unit short on the right and at the bottom: at a resolution that is not a whole multiple of 96 a
+    // window's last logical row can round onto the pixel past the screen's edge.
     placement.area = screen.WorkArea();
+    placement.area.right -= 1;
+    placement.area.bottom -= 1;
     if (!screen.GetFrameExtents(&placement.frame))
         placement.frame = EstimatedFrameExtents();
     return placement;
