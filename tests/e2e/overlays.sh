@@ -88,9 +88,9 @@ for dpi in 96 144; do
     wait_for 10 eval "! shows $WID $PANEL 0 $band $text_w $((text_h - band))" \
         || fail "$what: a click on the sign left it there"
     before=$("$XPROBE" area "$WID" 0 0 "$text_w" "$text_h")
+    text_changed() { [ "$("$XPROBE" area "$WID" 0 0 "$text_w" "$text_h")" != "$before" ]; }
     send_bytes "<13>Dec 22 10:00:02 r3 kernel: followed again"
-    wait_for 10 eval '[ "$("$XPROBE" area "$WID" 0 0 "$text_w" "$text_h")" != "$before" ]' \
-        || fail "$what: after the click on the sign, a new line did not come into view"
+    wait_for 10 text_changed || fail "$what: after the click on the sign, a new line did not come into view"
 
     # A Matches window's own sign.
     focus_window
