@@ -68,6 +68,10 @@ status_t TFindCoordinator::ShowFindWindow()
             return status;
         }
     } else if (fFindWindow->IsHidden()) {
+        if (fFindWindow->Lock()) {
+            fFindWindow->PlaceAgain(fWindow->Frame(), fOtherWindows ? fOtherWindows() : std::vector<BRect>());
+            fFindWindow->Unlock();
+        }
         fFindWindow->Show();
     }
     fFindWindow->Activate();

@@ -146,7 +146,21 @@ void TFindWindow::Place(BRect ownerFrame, const std::vector<BRect>& others)
     log.text = BRect(ownerFrame.left, ownerFrame.top, ownerFrame.right - kScrollBarSize,
         ownerFrame.bottom - kScrollBarSize);
     log.newestLines = kNewestLinesKept * fText->LineHeight();
-    MoveTo(FindWindowPlace(log, PlacementScreen(fOwner), Frame().Width(), Frame().Height(), others));
+    fPlacedAt = FindWindowPlace(log, PlacementScreen(fOwner), Frame().Width(), Frame().Height(), others);
+    MoveTo(fPlacedAt);
+}
+
+// At a resolution of its own the frame may come back a unit off where it was put.
+void TFindWindow::PlaceAgain(BRect ownerFrame, const std::vector<BRect>& others)
+{
+    const float kSlack = 2;
+    BRect frame = Frame();
+    if (std::abs(frame.left - fPlacedAt.x) > kSlack || std::abs(frame.top - fPlacedAt.y) > kSlack)
+        return;
+    BRect covers = FramedWindowCovers(frame);
+    if (std::none_of(others.begin(), others.end(), [&](BRect other) { return covers.Intersects(other); }))
+        return;
+    Place(ownerFrame, others);
 }
 
 TFindQuery TFindWindow::Query() const

@@ -59,6 +59,10 @@ public:
 
     // The query as the controls show it.
     TFindQuery Query() const;
+    // About to be shown again: it stays where it was, unless it is still where it was put and one of
+    // `others` has come to lie over it since; then it is placed afresh. A place the person moved it to is
+    // kept whatever came there.
+    void PlaceAgain(BRect ownerFrame, const std::vector<BRect>& others);
 
 private:
     void Layout();
@@ -67,6 +71,7 @@ private:
     void ShowMatches();
 
     BWindow* fOwner;
+    BPoint fPlacedAt; // where Place put it
     BTextControl* fText = nullptr;
     BCheckBox* fMatchCase = nullptr;
     BCheckBox* fRegex = nullptr;

@@ -89,6 +89,19 @@ for dpi in 96 144; do
     inside "$(covered "$fourth")" "$SCREEN" || fail "$what: the fourth Matches window ($(covered "$fourth")) is off the screen"
     echo "  $what: moved ${moved}, then a fourth at $(covered "$fourth")"
 
+    # A Matches window moved over where the Find window is: the Find window, shown again, keeps clear of it.
+    read -r fx fy _ _ <<<"$(covered "$FIND")"
+    timeout 10 xdotool windowmove --sync "${ids[3]}" "$fx" "$fy" || fail "$what: the Matches window could not be moved"
+    timeout 5 xdotool windowfocus --sync "$FIND" 2>/dev/null || true
+    keys Escape
+    wait_for 10 no_find_panel || fail "$what: Escape did not close the Find window"
+    focus_window
+    keys ctrl+f
+    wait_for 10 find_panel || fail "$what: Ctrl+F did not open the Find window again"
+    wait_for 10 settled "$FIND" "${ids[3]}" || fail "$what: the windows kept moving"
+    ! meet "$(covered "$FIND")" "$(covered "${ids[3]}")" \
+        || fail "$what: shown again, the Find window ($(covered "$FIND")) lies under the Matches window moved there ($(covered "${ids[3]}"))"
+
     "$XPROBE" close "$WID"
     wait_for_exit 10 || fail "$what: the program did not end when its window was closed"
 done
