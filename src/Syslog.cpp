@@ -143,17 +143,20 @@ void TSyslog::ReportHalfListening()
     }
 }
 
-// The port as bound, and the one family when only one could be had.
+// The port as bound, and the one family's address when the other could not be had (a system without one
+// of them misses nothing).
 void TSyslog::DescribeListening()
 {
-    bool both = fEndpoint.BindStatus(AF_INET) == B_OK && fEndpoint.BindStatus(AF_INET6) == B_OK;
-    if (both) {
+    auto missed = [this](int family) {
+        status_t status = fEndpoint.BindStatus(family);
+        return status != B_OK && status != B_NO_INIT;
+    };
+    if (!missed(AF_INET) && !missed(AF_INET6)) {
         fListening = "Listening on UDP port " + std::to_string(fEndpoint.LocalAddress().Port());
         return;
     }
     char address[64];
-    fEndpoint.BindAddress(fEndpoint.BindStatus(AF_INET) == B_OK ? AF_INET : AF_INET6)
-        .AddressText(address, sizeof(address));
+    fEndpoint.BindAddress(missed(AF_INET) ? AF_INET6 : AF_INET).AddressText(address, sizeof(address));
     fListening = std::string("Listening on UDP ") + address + " only";
 }
 

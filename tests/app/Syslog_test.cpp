@@ -142,6 +142,13 @@ TEST_F(SyslogTest, TurnsEachDatagramIntoOneCleanedLine)
     }
 }
 
+// What the empty log's hint says: the port as bound, here the one the system chose.
+TEST_F(SyslogTest, SaysWhatItListensOn)
+{
+    StartReceiver();
+    EXPECT_EQ(fSyslog->fListening, "Listening on UDP port " + std::to_string(fPort));
+}
+
 TEST_F(SyslogTest, PostsAFullSizeDatagramWhole)
 {
     std::string datagram;
@@ -319,6 +326,8 @@ TEST_F(SyslogTest, ReportsAHalfTakenPortAndHearsTheOtherHalf)
             << strerror(errno);
         std::vector<std::string> lines = TextsOf(fCollector->WaitForCount(2));
         EXPECT_EQ(lines, (std::vector<std::string> { expected, "heard" }));
+        EXPECT_EQ(fSyslog->fListening,
+            "Listening on UDP "s + c.heardAddress + ":" + std::to_string(port) + " only");
 
         StopReceiver();
         fCollector->Stop();
