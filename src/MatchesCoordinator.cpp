@@ -70,9 +70,10 @@ std::vector<BRect> TMatchesCoordinator::Frames() const
     return frames;
 }
 
-// Those still where they were put are tiled again with the new one; the rest are in the way, with the Find
-// window. Where no room holds them all apart, the new one goes over the log's older half and none moves.
-TMatchesCoordinator::Arrangement TMatchesCoordinator::Arrange() const
+// Those still where they were put are tiled again, with the new one when one opens; the rest are in the
+// way, with the Find window. Where no room holds them all apart, the new one goes over the log's older half
+// and none moves.
+TMatchesCoordinator::Arrangement TMatchesCoordinator::Arrange(bool opening) const
 {
     TPlacementScreen screen = PlacementScreen(fWindow);
     std::vector<BRect> others;
@@ -91,14 +92,16 @@ TMatchesCoordinator::Arrangement TMatchesCoordinator::Arrange() const
     }
     Arrangement arrangement;
     std::vector<BRect> frames
-        = MatchesWindowFrames(fWindow->Frame(), screen, int32(tiled.size()) + 1, others);
+        = MatchesWindowFrames(fWindow->Frame(), screen, int32(tiled.size()) + (opening ? 1 : 0), others);
     if (frames.empty()) {
-        arrangement.frame = MatchesWindowFallback(fWindow->Frame(), screen, int32(fEntries.size()));
+        if (opening)
+            arrangement.frame = MatchesWindowFallback(fWindow->Frame(), screen, int32(fEntries.size()));
         return arrangement;
     }
     for (size_t k = 0; k < tiled.size(); k++)
         arrangement.moves.emplace_back(tiled[k], frames[k]);
-    arrangement.frame = frames.back();
+    if (opening)
+        arrangement.frame = frames.back();
     return arrangement;
 }
 
@@ -125,7 +128,7 @@ status_t TMatchesCoordinator::Open(const TFindQuery& query)
     Arrangement arrangement;
     try {
         fEntries.reserve(fEntries.size() + 1);
-        arrangement = Arrange();
+        arrangement = Arrange(true);
         window = new TMatchesWindow(fWindow, fNextId, query, snapshot, arrangement.frame);
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
@@ -221,8 +224,9 @@ void TMatchesCoordinator::HandOverText()
         entry.feed->TextGrew(snapshot);
 }
 
-// A Matches window never waits for the log window, so locking it from here cannot deadlock.
-void TMatchesCoordinator::CloseWindow(int64 id)
+// A Matches window never waits for the log window, so locking it from here cannot deadlock. The windows
+// left share the room it leaves.
+void TMatchesCoordinator::CloseWindow(int64 id, bool rearrange)
 {
     auto found
         = std::find_if(fEntries.begin(), fEntries.end(), [id](const Entry& entry) { return entry.id == id; });
@@ -231,12 +235,19 @@ void TMatchesCoordinator::CloseWindow(int64 id)
     if (found->window->Lock())
         found->window->Quit();
     fEntries.erase(found);
+    if (rearrange && !fEntries.empty()) {
+        try {
+            Rearrange(Arrange(false));
+        } catch (const std::bad_alloc&) {
+            // They stay where they are.
+        }
+    }
 }
 
 void TMatchesCoordinator::Close()
 {
     while (!fEntries.empty())
-        CloseWindow(fEntries.back().id);
+        CloseWindow(fEntries.back().id, false);
 }
 
 // Selected afresh, even where it was selected already, so that PRIMARY comes back to the log from the

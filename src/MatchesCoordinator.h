@@ -28,7 +28,8 @@ class TMatchesWindow;
 // them if it sleeps: a burst's last lines are listed at once, not after the log's next frame.
 //
 // The Matches windows share the room beside the log window (FindPlacement.h): each new one is tiled with
-// those still where they were put, which move and shrink to make room; one the person has moved or resized
+// those still where they were put, which move and shrink to make room, and grow again into the room one
+// leaves when it closes; one the person has moved or resized
 // stays where they put it, and the others keep clear of it, and of the Find window while it shows.
 //
 // A line shown from a Matches window is selected whole in the log (the selection and PRIMARY) and brought
@@ -80,11 +81,11 @@ private:
         std::vector<std::pair<size_t, BRect>> moves;
     };
 
-    Arrangement Arrange() const;
+    Arrangement Arrange(bool opening) const;
     void Rearrange(const Arrangement& arrangement);
     void TextWanted(int64 length);
     void HandOverText();
-    void CloseWindow(int64 id);
+    void CloseWindow(int64 id, bool rearrange = true);
     void ShowLine(int64 start, int64 end);
 
     BWindow* fWindow;

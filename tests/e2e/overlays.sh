@@ -112,8 +112,9 @@ for dpi in 96 144; do
     shows "$MATCHES" "$PANEL" 0 "$m_band" "$m_text_w" $((m_text_h - m_band)) \
         && fail "$what: the Matches window shows a sign before new lines"
     for i in $(seq 41 60); do send_bytes "<13>Dec 22 10:00:03 r4 kernel: port $i down"; done
-    wait_for 10 shows "$MATCHES" "$PANEL" 0 "$m_band" "$m_text_w" $((m_text_h - m_band)) && { [ -z "${OVERLAYS_SHOTS:-}" ] || import -window root "$OVERLAYS_SHOTS/matches-$dpi.png"; } \
+    wait_for 10 shows "$MATCHES" "$PANEL" 0 "$m_band" "$m_text_w" $((m_text_h - m_band)) \
         || fail "$what: the held Matches window has no sign for its new lines"
+    [ -z "${OVERLAYS_SHOTS:-}" ] || import -window root "$OVERLAYS_SHOTS/matches-$dpi.png"
 
     "$XPROBE" close "$WID"
     wait_for_exit 10 || fail "$what: the program did not end when its window was closed"

@@ -79,6 +79,25 @@ for dpi in 96 144; do
         [ $((bottom - top)) -ge $((100 * dpi / 96)) ] || fail "$what: Matches window ${rects[a]} is too low to read"
     done
 
+    # One closed, the others share the room it leaves, still apart; opened again, they share it once more.
+    read -r left top right bottom <<<"${rects[2]}"
+    area=$(((right - left) * (bottom - top)))
+    "$XPROBE" close "${ids[4]}"
+    wait_for 10 eval '! window_named "Matches: r2 kernel"' || fail "$what: the close button left the Matches window"
+    grown() { read -r l t r b < <(covered "${ids[2]}") && [ $(((r - l) * (b - t))) -gt "$area" ]; }
+    wait_for 10 grown || fail "$what: the Matches windows left did not grow into the room: $(covered "${ids[2]}")"
+    wait_for 10 settled "${ids[@]:0:4}" || fail "$what: the windows kept moving"
+    for ((a = 0; a < 4; a++)); do
+        inside "$(covered "${ids[a]}")" "$SCREEN" || fail "$what: window $a ($(covered "${ids[a]}")) is off the screen"
+        for ((b = a + 1; b < 4; b++)); do
+            ! meet "$(covered "${ids[a]}")" "$(covered "${ids[b]}")" \
+                || fail "$what: window $a ($(covered "${ids[a]}")) lies over window $b ($(covered "${ids[b]}"))"
+        done
+    done
+    echo "  $what: one closed, the others at $(covered "${ids[2]}") / $(covered "${ids[3]}")"
+    ids[4]=$(open_matches 'r2 kernel')
+    wait_for 10 settled "${ids[@]}" || fail "$what: the windows kept moving"
+
     # Moved by the person, a Matches window stays there when another opens, and the new one keeps clear.
     timeout 10 xdotool windowmove --sync "${ids[2]}" 1000 700 || fail "$what: the Matches window could not be moved"
     wait_for 10 settled "${ids[2]}" || fail "$what: the moved window kept moving"
