@@ -321,6 +321,9 @@ void BScrollBar::DrawMarks(BRect trough)
     fMarker->MarkRows(rows, &fMarks);
     float across = vertical ? trough.Width() + 1 : trough.Height() + 1;
     float inset = std::floor(across / 4);
+    // A band of even strength, the usual case, blends its colour once.
+    float blended = -1;
+    rgb_color color = kit::look::kMark;
     for (size_t i = 0; i < fMarks.size(); i++) {
         int32 row = fMarks[i].row;
         if (row < 0 || row >= rows)
@@ -330,7 +333,11 @@ void BScrollBar::DrawMarks(BRect trough)
         float end = along + (lone ? 1 : 0);
         BRect tick = vertical ? BRect(trough.left + inset, along, trough.right - inset, end)
                               : BRect(along, trough.top + inset, end, trough.bottom - inset);
-        FillRect(tick & trough, kit::look::MarkColor(fMarks[i].strength));
+        if (fMarks[i].strength != blended) {
+            blended = fMarks[i].strength;
+            color = kit::look::MarkColor(blended);
+        }
+        FillRect(tick & trough, color);
     }
 }
 
