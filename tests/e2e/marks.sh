@@ -44,7 +44,7 @@ wait_for 10 find_panel || fail "Ctrl+F did not open the Find window"
 timeout 10 xdotool type --delay 20 'down'
 marked() { [ "$(warmth | awk '$1 > 40' | wc -l)" -gt 20 ]; }
 wait_for 20 marked || fail "no marks along the bar: $(warmth | tr '\n' ' ')"
-sleep 0.5
+sleep 0.5 # the marks come a few times a second; the last of them too
 
 mapfile -t rows < <(warmth)
 # The thumb, at the bottom where the log follows, whole: its face unbroken by any mark.

@@ -32,6 +32,13 @@ window_named() {
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
     [ -n "$id" ] && echo "$id"
 }
+focus() {
+    if [ -n "${WM_PID:-}" ]; then
+        timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null || true
+    else
+        timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
+    fi
+}
 wheel_up_over() { # window, x, y
     timeout 5 xdotool mousemove --window "$1" "$2" "$3" click 4 click 4 click 4
 }
@@ -67,8 +74,12 @@ for dpi in 96 144; do
     for i in $(seq 2 60); do send_bytes "<13>Dec 22 10:00:00 r1 kernel: eth0 up $i"; done
     wait_for_lines 60 || fail "$what: the lines did not arrive"
     timeout 5 xdotool mousemove --window "$WID" 40 40 click 1 # takes the selection away
+    deselected() { ! "$XPROBE" box "$WID" adc8f0 0 0 "$text_w" "$text_h" >/dev/null; }
+    wait_for 10 deselected || fail "$what: the click left the log selected"
+    at_end=$("$XPROBE" area "$WID" 0 0 "$text_w" "$text_h")
     wheel_up_over "$WID" 40 40
-    sleep 0.3
+    moved() { [ "$("$XPROBE" area "$WID" 0 0 "$text_w" "$text_h")" != "$at_end" ]; }
+    wait_for 10 moved || fail "$what: the wheel did not scroll the log"
     held=$("$XPROBE" area "$WID" 0 0 "$text_w" "$band")
     [ -z "${OVERLAYS_SHOTS:-}" ] || import -window root "$OVERLAYS_SHOTS/held-$dpi.png"
     shows "$WID" "$PANEL" 0 "$band" "$text_w" $((text_h - band)) && fail "$what: a sign before any line arrived"
@@ -106,9 +117,14 @@ for dpi in 96 144; do
     m_text_w=$((mw - bar))
     m_text_h=$((mh - bar - 19 * scale / 4)) # above its bar and its status line
     m_band=$((m_text_h - 30 * scale / 4))
-    sleep 0.5
+    # Its forty lines listed, and no more to come.
+    m_lines() { focus "$MATCHES" && keys ctrl+a ctrl+c && [ "$(timeout 5 xclip -o -selection clipboard | wc -l)" -eq 40 ]; }
+    wait_for 15 m_lines || fail "$what: the Matches window did not list its 40 lines"
+    timeout 5 xdotool mousemove --window "$MATCHES" 40 20 click 1
+    m_at_end=$("$XPROBE" area "$MATCHES" 0 0 "$m_text_w" "$m_text_h")
     wheel_up_over "$MATCHES" 40 20
-    sleep 0.3
+    m_moved() { [ "$("$XPROBE" area "$MATCHES" 0 0 "$m_text_w" "$m_text_h")" != "$m_at_end" ]; }
+    wait_for 10 m_moved || fail "$what: the wheel did not scroll the Matches window"
     shows "$MATCHES" "$PANEL" 0 "$m_band" "$m_text_w" $((m_text_h - m_band)) \
         && fail "$what: the Matches window shows a sign before new lines"
     for i in $(seq 41 60); do send_bytes "<13>Dec 22 10:00:03 r4 kernel: port $i down"; done
