@@ -34,52 +34,59 @@ for dpi in 96 144; do
         else
             send_bytes "<13>Dec 22 10:00:00 r1 sshd[42]: accepted from 10.0.$((i / 250)).$((i % 250))"
         fi
-done
-wait_for_lines 20000 60 || fail "the lines did not all arrive"
-timeout 5 xdotool mousemove --window "$WID" 40 40 click 1
-focus_window
-keys End
-keys ctrl+f
-wait_for 10 find_panel || fail "Ctrl+F did not open the Find window"
-timeout 10 xdotool type --delay 20 'down'
-marked() { [ "$(warmth | awk '$1 > 40' | wc -l)" -gt 20 ]; }
-wait_for 20 marked || fail "no marks along the bar: $(warmth | tr '\n' ' ')"
-sleep 0.5 # the marks come a few times a second; the last of them too
+    done
+    wait_for_lines 20000 60 || fail "the lines did not all arrive"
+    timeout 5 xdotool mousemove --window "$WID" 40 40 click 1
+    focus_window
+    keys End
+    keys ctrl+f
+    wait_for 10 find_panel || fail "Ctrl+F did not open the Find window"
+    timeout 10 xdotool type --delay 20 'down'
+    marked() { [ "$(warmth | awk '$1 > 40' | wc -l)" -gt 20 ]; }
+    wait_for 20 marked || fail "no marks along the bar: $(warmth | tr '\n' ' ')"
+    # The marks come at most five times a second: once they stay as they are for longer, the count is done.
+    marks_settled() {
+        local before
+        before=$(warmth)
+        sleep 0.3
+        [ "$(warmth)" = "$before" ]
+    }
+    wait_for 20 marks_settled || fail "the marks kept changing"
 
-mapfile -t rows < <(warmth)
-# The thumb, at the bottom where the log follows, whole: its face unbroken by any mark.
-read -r _ thumb_top _ thumb_height < <("$XPROBE" box "$WID" "$THUMB" "${COLUMN[0]}" "${COLUMN[1]}" 1 "${COLUMN[2]}") \
-    || fail "no thumb to be seen"
-faces=$("$XPROBE" column "$WID" "${COLUMN[0]}" $((thumb_top + 1)) $((thumb_height - 2)) | tr ' ' '\n' | grep -cvx "$THUMB" || true)
-[ "$faces" -eq 0 ] || fail "the thumb ($thumb_top, $thumb_height tall) is broken by $faces rows of marks"
-[ "$thumb_height" -ge 10 ] || fail "the thumb's face is $thumb_height rows tall"
+    mapfile -t rows < <(warmth)
+    # The thumb, wherever the search took the log, whole: its face unbroken by any mark.
+    read -r _ thumb_top _ thumb_height < <("$XPROBE" box "$WID" "$THUMB" "${COLUMN[0]}" "${COLUMN[1]}" 1 "${COLUMN[2]}") \
+        || fail "no thumb to be seen"
+    faces=$("$XPROBE" column "$WID" "${COLUMN[0]}" $((thumb_top + 1)) $((thumb_height - 2)) | tr ' ' '\n' | grep -cvx "$THUMB" || true)
+    [ "$faces" -eq 0 ] || fail "the thumb ($thumb_top, $thumb_height tall) is broken by $faces rows of marks"
+    [ "$thumb_height" -ge 10 ] || fail "the thumb's face is $thumb_height rows tall"
 
-# The burst's rows, in the first quarter, against the rows of the few between it and the thumb.
-trough=${#rows[@]}
-burst=0
-for ((r = trough * 19 / 100; r < trough * 24 / 100; r++)); do
-    [ "${rows[r]}" -gt "$burst" ] && burst=${rows[r]}
-done
-few=0
-few_rows=0
-for ((r = trough * 35 / 100; r < trough * 80 / 100; r++)); do
-    if [ "${rows[r]}" -gt 40 ]; then
-        few_rows=$((few_rows + 1))
-        [ "${rows[r]}" -gt "$few" ] && few=${rows[r]}
-    fi
-done
-echo "  $dpi dpi: trough of $trough rows: burst $burst, the few at most $few on $few_rows rows; thumb at $thumb_top, $thumb_height tall"
-[ "$burst" -ge $((few + 60)) ] || fail "the burst's rows ($burst) do not stand out of the few ($few)"
-[ "$few_rows" -ge $((trough * 30 / 100)) ] || fail "the few everywhere mark only $few_rows rows"
-# The one alone, near the end.
-alone=0
-for ((r = trough * 94 / 100; r < trough * 98 / 100; r++)); do
-    [ "${rows[r]}" -gt 40 ] && alone=1
-done
-[ "$alone" -eq 1 ] || fail "the single match near the end is not marked: ${rows[*]}"
+    # The burst's rows, in the first quarter, against the rows of the few between it and the thumb.
+    trough=${#rows[@]}
+    burst=0
+    for ((r = trough * 19 / 100; r < trough * 24 / 100; r++)); do
+        [ "${rows[r]}" -gt "$burst" ] && burst=${rows[r]}
+    done
+    few=0
+    few_rows=0
+    for ((r = trough * 35 / 100; r < trough * 80 / 100; r++)); do
+        if [ "${rows[r]}" -gt 40 ]; then
+            few_rows=$((few_rows + 1))
+            [ "${rows[r]}" -gt "$few" ] && few=${rows[r]}
+        fi
+    done
+    echo "  $dpi dpi: trough of $trough rows: burst $burst, the few at most $few on $few_rows rows; thumb at $thumb_top, $thumb_height tall"
+    [ "$burst" -ge $((few + 60)) ] || fail "the burst's rows ($burst) do not stand out of the few ($few)"
+    [ "$few_rows" -ge $((trough * 30 / 100)) ] || fail "the few everywhere mark only $few_rows rows"
+    # The one alone, near the end.
+    alone=0
+    for ((r = trough * 94 / 100; r < trough * 98 / 100; r++)); do
+        [ "${rows[r]}" -gt 40 ] && alone=1
+    done
+    [ "$alone" -eq 1 ] || fail "the single match near the end is not marked: ${rows[*]}"
 
-"$XPROBE" close "$WID"
-wait_for_exit 10 || fail "the program did not end when its window was closed"
+    "$XPROBE" close "$WID"
+    wait_for_exit 10 || fail "the program did not end when its window was closed"
 done
 
 echo "marks${3:+ ($3)}: ok"
