@@ -71,7 +71,8 @@ void TFindCoordinator::CloseFindWindow()
 status_t TFindCoordinator::ShowFindWindow()
 {
     if (fFindWindow == nullptr) {
-        fFindWindow = new TFindWindow(fWindow, fWindow->Frame(), fFindTitle.c_str(), fListsMatches);
+        fFindWindow = new TFindWindow(fWindow, fWindow->Frame(), fFindTitle.c_str(), fListsMatches,
+            fOtherWindows ? fOtherWindows() : std::vector<BRect>());
         if (fFindWindow->InitCheck() == B_OK)
             fFindWindow->Show();
         status_t status = fFindWindow->InitCheck();
@@ -80,6 +81,10 @@ status_t TFindCoordinator::ShowFindWindow()
             return status;
         }
     } else if (fFindWindow->IsHidden()) {
+        if (fFindWindow->Lock()) {
+            fFindWindow->PlaceAgain(fWindow->Frame(), fOtherWindows ? fOtherWindows() : std::vector<BRect>());
+            fFindWindow->Unlock();
+        }
         fFindWindow->Show();
     }
     fFindWindow->Activate();
@@ -283,6 +288,15 @@ void TFindCoordinator::ScrollToMatch(int64 start, int64 end)
 {
     fText->ScrollToRange(start, end, FindWindowCovers());
     fText->SetFollowing(false);
+}
+
+BRect TFindCoordinator::ShownFindFrame() const
+{
+    if (!fFindShown || fFindWindow == nullptr || !fFindWindow->Lock())
+        return BRect();
+    BRect find = fFindWindow->IsHidden() ? BRect() : fFindWindow->Frame();
+    fFindWindow->Unlock();
+    return find;
 }
 
 // What the Find window hides of the log window, in the log window's coordinates, where it lies over it:

@@ -7,8 +7,10 @@
 
 #include <SupportDefs.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BMessage;
 class BTextView;
@@ -61,6 +63,10 @@ public:
     // display would not make it (said on stderr already), B_NO_MEMORY when its thread cannot start. Either
     // way the next call tries again.
     status_t ShowFindWindow();
+    // The frames of the log window's other windows, which the Find window opens clear of.
+    void SetOtherWindows(std::function<std::vector<BRect>()> frames) { fOtherWindows = std::move(frames); }
+    // The Find window's frame while it is shown; invalid while it is not.
+    BRect ShownFindFrame() const;
     // Next (1) or previous (-1) with the last search; false when there has been none.
     bool FindAgain(int32 direction);
     // MSG_FIND, MSG_FIND_RESULT, MSG_FIND_COUNT, MSG_FIND_MARKS, MSG_FIND_MATCHER, MSG_FIND_TEXT_WANTED and
@@ -109,6 +115,7 @@ private:
     kit::TextDecorator* fResting = nullptr;
     // Made by the first Ctrl+F, hidden when closed, quit with the log window.
     TFindWindow* fFindWindow = nullptr;
+    std::function<std::vector<BRect>()> fOtherWindows;
     std::unique_ptr<TFinder> fFinder;
     TFindQuery fLastQuery;
     int64 fGeneration = -1;

@@ -1,5 +1,8 @@
 #include "FindMessages.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 // A query goes the same way in every message that carries one.
@@ -92,16 +95,20 @@ TFindCount TFindCount::FromMessage(const BMessage& message)
     return count;
 }
 
-// Each word of buckets goes as two int32 values, its low half first.
+// The counts go as one string of eight hex digits each: one value, not thousands.
 BMessage TFindMarks::ToMessage() const
 {
+    static const char kDigits[] = "0123456789abcdef";
     BMessage message(MSG_FIND_MARKS);
     message.AddInt64("generation", generation);
     message.AddInt64("lines per bucket", lines.LinesPerBucket());
-    for (uint64 word : lines.Marked()) {
-        message.AddInt32("marked", int32(uint32(word)));
-        message.AddInt32("marked", int32(uint32(word >> 32)));
+    std::string counted(size_t(TLineBuckets::kBuckets) * 8, '0');
+    for (size_t i = 0; i < size_t(TLineBuckets::kBuckets); i++) {
+        uint32 count = lines.Counted()[i];
+        for (size_t digit = 0; digit < 8; digit++)
+            counted[i * 8 + 7 - digit] = kDigits[(count >> (4 * digit)) & 0xF];
     }
+    message.AddString("counted", counted);
     return message;
 }
 
@@ -109,16 +116,18 @@ TFindMarks TFindMarks::FromMessage(const BMessage& message)
 {
     TFindMarks marks;
     marks.generation = message.GetInt64("generation", -1);
-    TLineBuckets::Words words {};
-    for (int32 i = 0; i < TLineBuckets::kWords; i++) {
-        int32 low = 0;
-        int32 high = 0;
-        if (message.FindInt32("marked", 2 * i, &low) != B_OK
-            || message.FindInt32("marked", 2 * i + 1, &high) != B_OK)
-            break;
-        words[size_t(i)] = uint64(uint32(low)) | uint64(uint32(high)) << 32;
+    TLineBuckets::Counts counts {};
+    const char* counted = message.FindString("counted");
+    if (counted != nullptr && strlen(counted) == size_t(TLineBuckets::kBuckets) * 8) {
+        for (size_t i = 0; i < size_t(TLineBuckets::kBuckets * 8); i++) {
+            char digit = counted[i];
+            uint32 value = digit >= 'a' && digit <= 'f' ? uint32(digit - 'a' + 10)
+                : digit >= '0' && digit <= '9'          ? uint32(digit - '0')
+                                                        : 0;
+            counts[i / 8] = counts[i / 8] << 4 | value;
+        }
     }
-    marks.lines = TLineBuckets(words, message.GetInt64("lines per bucket", 1));
+    marks.lines = TLineBuckets(counts, message.GetInt64("lines per bucket", 1));
     return marks;
 }
 

@@ -62,7 +62,8 @@ std::string TFindStatus::Text() const
     return text + "Found, counting";
 }
 
-TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame, const char* title, bool listsMatches)
+TFindWindow::TFindWindow(
+    BWindow* owner, BRect ownerFrame, const char* title, bool listsMatches, const std::vector<BRect>& others)
     : BWindow(BRect(ownerFrame.right + 1, ownerFrame.top, ownerFrame.right + 300, ownerFrame.top + 100),
         title, B_FLOATING_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
     , fOwner(owner)
@@ -89,7 +90,7 @@ TFindWindow::TFindWindow(BWindow* owner, BRect ownerFrame, const char* title, bo
     }
     fNext->MakeDefault(true);
     Layout();
-    Place(ownerFrame);
+    Place(ownerFrame, others);
     fText->MakeFocus(true);
 
     AddShortcut(B_ENTER, B_SHIFT_KEY, new BMessage(kMsgPrevious));
@@ -158,7 +159,7 @@ float TFindWindow::WidestContent() const
         return B_SIZE_UNLIMITED;
     BRect frame = FramedWindowCovers(Frame());
     float chrome = frame.Width() - Frame().Width();
-    return std::max(fBaseWidth, screen.Frame().Width() + 1 - chrome - 2 * kMargin - 2 * kScreenMargin);
+    return std::max(fBaseWidth, screen.WorkArea().Width() + 1 - chrome - 2 * kMargin - 2 * kScreenMargin);
 }
 
 // The status whole: the window widens for it, within the screen, and wraps what is wider still.
@@ -188,7 +189,7 @@ void TFindWindow::KeepOnScreen()
     BScreen screen(this);
     if (!screen.IsValid())
         return;
-    BRect screenFrame = screen.Frame();
+    BRect screenFrame = screen.WorkArea();
     BRect frame = FramedWindowCovers(Frame());
     BPoint by(0, 0);
     if (frame.right > screenFrame.right)
@@ -214,16 +215,28 @@ void TFindWindow::HideWindow()
 // Where the log window leaves room for it (FindPlacement.h). The log's text is the frame short of the
 // scroll bars (View.h); the newest lines are counted in lines of the kit's text size, the log's own unless it
 // was zoomed. Placed once: a place the person moves it to is kept from then on.
-void TFindWindow::Place(BRect ownerFrame)
+void TFindWindow::Place(BRect ownerFrame, const std::vector<BRect>& others)
 {
     TLogWindowShape log;
     log.frame = ownerFrame;
     log.text = BRect(ownerFrame.left, ownerFrame.top, ownerFrame.right - kScrollBarSize,
         ownerFrame.bottom - kScrollBarSize);
     log.newestLines = kNewestLinesKept * fText->LineHeight();
-    BScreen screen(this);
-    MoveTo(
-        FindWindowPlace(log, screen.IsValid() ? screen.Frame() : BRect(), Frame().Width(), Frame().Height()));
+    fPlacedAt = FindWindowPlace(log, PlacementScreen(fOwner), Frame().Width(), Frame().Height(), others);
+    MoveTo(fPlacedAt);
+}
+
+// At a resolution of its own the frame may come back a unit off where it was put.
+void TFindWindow::PlaceAgain(BRect ownerFrame, const std::vector<BRect>& others)
+{
+    const float kSlack = 2;
+    BRect frame = Frame();
+    if (std::abs(frame.left - fPlacedAt.x) > kSlack || std::abs(frame.top - fPlacedAt.y) > kSlack)
+        return;
+    BRect covers = FramedWindowCovers(frame);
+    if (std::none_of(others.begin(), others.end(), [&](BRect other) { return covers.Intersects(other); }))
+        return;
+    Place(ownerFrame, others);
 }
 
 TFindQuery TFindWindow::Query() const

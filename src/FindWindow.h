@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include <string>
+#include <vector>
 
 class BButton;
 class BCheckBox;
@@ -54,8 +55,10 @@ struct TFindStatus {
 class TFindWindow : public BWindow {
 public:
     // `owner` is the window searched in, `ownerFrame` its frame now; `listsMatches` whether it offers "Show
-    // matching lines".
-    TFindWindow(BWindow* owner, BRect ownerFrame, const char* title = "Find", bool listsMatches = true);
+    // matching lines"; `others` the frames of the other windows open (the Matches windows), which it opens
+    // clear of where it can.
+    TFindWindow(BWindow* owner, BRect ownerFrame, const char* title = "Find", bool listsMatches = true,
+        const std::vector<BRect>& others = {});
     ~TFindWindow() override;
 
     void MessageReceived(BMessage* message) override;
@@ -63,13 +66,17 @@ public:
 
     // The query as the controls show it.
     TFindQuery Query() const;
+    // About to be shown again: it stays where it was, unless it is still where it was put and one of
+    // `others` has come to lie over it since; then it is placed afresh. A place the person moved it to is
+    // kept whatever came there.
+    void PlaceAgain(BRect ownerFrame, const std::vector<BRect>& others);
 
     // The status line (tests read it).
     BStringView* StatusView() const { return fStatus; }
 
 private:
     void Layout();
-    void Place(BRect ownerFrame);
+    void Place(BRect ownerFrame, const std::vector<BRect>& others);
     void ShowStatus(const char* text);
     float WidestContent() const;
     void KeepOnScreen();
@@ -78,6 +85,7 @@ private:
     void ShowMatches();
 
     BWindow* fOwner;
+    BPoint fPlacedAt; // where Place put it
     BTextControl* fText = nullptr;
     BCheckBox* fMatchCase = nullptr;
     BCheckBox* fRegex = nullptr;

@@ -2,32 +2,26 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace {
 
-// The odd and even bits of each pair ORed together, and the 32 results packed into the low half.
-uint64 MergedPairs(uint64 word)
+uint32 Sum(uint64 a, uint64 b)
 {
-    word = (word | word >> 1) & 0x5555555555555555;
-    word = (word | word >> 1) & 0x3333333333333333;
-    word = (word | word >> 2) & 0x0F0F0F0F0F0F0F0F;
-    word = (word | word >> 4) & 0x00FF00FF00FF00FF;
-    word = (word | word >> 8) & 0x0000FFFF0000FFFF;
-    word = (word | word >> 16) & 0x00000000FFFFFFFF;
-    return word;
+    return uint32(std::min<uint64>(a + b, std::numeric_limits<uint32>::max()));
 }
 
 } // namespace
 
-TLineBuckets::TLineBuckets(const Words& words, int64 linesPerBucket)
-    : fWords(words)
+TLineBuckets::TLineBuckets(const Counts& counts, int64 linesPerBucket)
+    : fCounts(counts)
     , fLinesPerBucket(linesPerBucket > 0 && std::has_single_bit(uint64(linesPerBucket)) ? linesPerBucket : 1)
 {
 }
 
 bool TLineBuckets::IsEmpty() const
 {
-    return std::all_of(fWords.begin(), fWords.end(), [](uint64 word) { return word == 0; });
+    return std::all_of(fCounts.begin(), fCounts.end(), [](uint32 count) { return count == 0; });
 }
 
 void TLineBuckets::Reach(int64 line)
@@ -36,16 +30,17 @@ void TLineBuckets::Reach(int64 line)
         MergePairs();
 }
 
-// Word j of the merged buckets is words 2j and 2j + 1 halved; each is read before it is written over.
+// Bucket j of the merged ones is buckets 2j and 2j + 1; each is read before it is written over.
 void TLineBuckets::MergePairs()
 {
-    for (size_t j = 0; j < size_t(kWords); j++) {
-        uint64 merged = 0;
-        if (j < size_t(kWords / 2))
-            merged = MergedPairs(fWords[2 * j]) | MergedPairs(fWords[2 * j + 1]) << 32;
-        fWords[j] = merged;
-    }
+    for (size_t j = 0; j < size_t(kBuckets); j++)
+        fCounts[j] = j < size_t(kBuckets / 2) ? Sum(fCounts[2 * j], fCounts[2 * j + 1]) : 0;
     fLinesPerBucket *= 2;
+}
+
+void TLineBuckets::Add(int64 bucket, uint32 lines)
+{
+    fCounts[size_t(bucket)] = Sum(fCounts[size_t(bucket)], lines);
 }
 
 void TLineBuckets::Mark(int64 line)
@@ -53,11 +48,11 @@ void TLineBuckets::Mark(int64 line)
     if (line < 0)
         return;
     Reach(line);
-    MarkBucket(line / fLinesPerBucket);
+    Add(line / fLinesPerBucket, 1);
 }
 
-// Once a bucket is marked the rest of its lines need no looking at: a log where every line matches costs
-// a step a bucket, not a step a line.
+// A word of 64 lines inside one bucket is counted in one step: a log where every line matches costs a step
+// a word, not a step a line, once the buckets are 64 lines or more.
 void TLineBuckets::MarkLines(int64 first, const std::vector<uint64>& matched)
 {
     auto last = std::find_if(matched.rbegin(), matched.rend(), [](uint64 word) { return word != 0; });
@@ -65,23 +60,23 @@ void TLineBuckets::MarkLines(int64 first, const std::vector<uint64>& matched)
         return;
     int64 lastWord = int64(matched.rend() - last) - 1;
     Reach(first + lastWord * 64 + 63 - std::countl_zero(*last));
-    const int64 bits = int64(matched.size()) * 64;
-    for (int64 at = 0; at < bits;) {
-        size_t index = size_t(at / 64);
-        uint64 word = matched[index] & (~uint64(0) << (at % 64));
-        if (word == 0) {
-            at = int64(index + 1) * 64;
+    for (size_t index = 0; index <= size_t(lastWord); index++) {
+        uint64 word = matched[index];
+        if (word == 0)
+            continue;
+        int64 start = first + int64(index) * 64;
+        if (start / fLinesPerBucket == (start + 63) / fLinesPerBucket) {
+            Add(start / fLinesPerBucket, uint32(std::popcount(word)));
             continue;
         }
-        int64 bucket = (first + int64(index) * 64 + std::countr_zero(word)) / fLinesPerBucket;
-        MarkBucket(bucket);
-        at = (bucket + 1) * fLinesPerBucket - first;
+        for (; word != 0; word &= word - 1)
+            Add((start + std::countr_zero(word)) / fLinesPerBucket, 1);
     }
 }
 
 // Row by row, each row's first line, ceil(row × lines / rows), carried on from the last one's with its
 // quotient and remainder kept apart: no division in the loop, which runs each time the bar is drawn.
-void TLineBuckets::MarkedRows(int64 lines, int32 rows, std::vector<int32>* marked) const
+void TLineBuckets::MarkedRows(int64 lines, int32 rows, std::vector<Row>* marked) const
 {
     if (lines <= 0 || rows <= 0)
         return;
@@ -100,25 +95,16 @@ void TLineBuckets::MarkedRows(int64 lines, int32 rows, std::vector<int32>* marke
             carried++;
         }
         int64 next = base + carried + (part > 0 ? 1 : 0);
-        if (next > first && AnyMarked(first >> shift, (next - 1) >> shift))
-            marked->push_back(row);
+        if (next > first && (first >> shift) < kBuckets) {
+            Row counted { row, 0, 0 };
+            const int64 to = std::min<int64>((next - 1) >> shift, kBuckets - 1);
+            for (int64 bucket = first >> shift; bucket <= to; bucket++) {
+                counted.matched += fCounts[size_t(bucket)];
+                counted.lines += std::min(lines, (bucket + 1) << shift) - (bucket << shift);
+            }
+            if (counted.matched > 0)
+                marked->push_back(Row { row, std::min(counted.matched, counted.lines), counted.lines });
+        }
         first = next;
     }
-}
-
-bool TLineBuckets::AnyMarked(int64 from, int64 to) const
-{
-    if (from >= kBuckets)
-        return false;
-    to = std::min<int64>(to, kBuckets - 1);
-    for (int64 index = from / 64; index <= to / 64; index++) {
-        uint64 word = fWords[size_t(index)];
-        if (index == from / 64)
-            word &= ~uint64(0) << (from % 64);
-        if (index == to / 64 && to % 64 != 63)
-            word &= (uint64(1) << (to % 64 + 1)) - 1;
-        if (word != 0)
-            return true;
-    }
-    return false;
 }

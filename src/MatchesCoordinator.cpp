@@ -11,6 +11,7 @@
 #include <Window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -38,11 +39,83 @@ TMatchesWindow* TMatchesCoordinator::WindowAt(int32 index) const
     return index >= 0 && index < CountWindows() ? fEntries[size_t(index)].window : nullptr;
 }
 
-BRect TMatchesCoordinator::NextFrame() const
+namespace {
+
+// The frame of a window of another thread; a Matches window never waits for the log window, so locking it
+// from here cannot deadlock.
+BRect FrameOf(BWindow* window)
 {
-    BScreen screen(fWindow);
-    return MatchesWindowFrame(
-        fWindow->Frame(), screen.IsValid() ? screen.Frame() : BRect(), int32(fEntries.size()));
+    if (!window->Lock())
+        return BRect();
+    BRect frame = window->Frame();
+    window->Unlock();
+    return frame;
+}
+
+// A window still where it was put: at a resolution of its own a frame may come back a unit off.
+bool StillAt(BRect frame, BRect placed)
+{
+    const float kSlack = 2;
+    return std::abs(frame.left - placed.left) <= kSlack && std::abs(frame.top - placed.top) <= kSlack
+        && std::abs(frame.right - placed.right) <= kSlack && std::abs(frame.bottom - placed.bottom) <= kSlack;
+}
+
+} // namespace
+
+std::vector<BRect> TMatchesCoordinator::Frames() const
+{
+    std::vector<BRect> frames;
+    for (const Entry& entry : fEntries)
+        frames.push_back(FrameOf(entry.window));
+    return frames;
+}
+
+// Those still where they were put are tiled again, with the new one when one opens; the rest are in the
+// way, with the Find window. Where no room holds them all apart, the new one goes over the log's older half
+// and none moves.
+TMatchesCoordinator::Arrangement TMatchesCoordinator::Arrange(bool opening) const
+{
+    TPlacementScreen screen = PlacementScreen(fWindow);
+    std::vector<BRect> others;
+    if (fFindFrame) {
+        BRect find = fFindFrame();
+        if (find.IsValid())
+            others.push_back(find);
+    }
+    std::vector<size_t> tiled;
+    for (size_t i = 0; i < fEntries.size(); i++) {
+        BRect frame = FrameOf(fEntries[i].window);
+        if (StillAt(frame, fEntries[i].placed))
+            tiled.push_back(i);
+        else
+            others.push_back(frame);
+    }
+    Arrangement arrangement;
+    std::vector<BRect> frames
+        = MatchesWindowFrames(fWindow->Frame(), screen, int32(tiled.size()) + (opening ? 1 : 0), others);
+    if (frames.empty()) {
+        if (opening)
+            arrangement.frame = MatchesWindowFallback(fWindow->Frame(), screen, int32(fEntries.size()));
+        return arrangement;
+    }
+    for (size_t k = 0; k < tiled.size(); k++)
+        arrangement.moves.emplace_back(tiled[k], frames[k]);
+    if (opening)
+        arrangement.frame = frames.back();
+    return arrangement;
+}
+
+void TMatchesCoordinator::Rearrange(const Arrangement& arrangement)
+{
+    for (const auto& [index, frame] : arrangement.moves) {
+        Entry& entry = fEntries[index];
+        if (!entry.window->Lock())
+            continue;
+        entry.window->MoveTo(frame.LeftTop());
+        entry.window->ResizeTo(frame.Width(), frame.Height());
+        entry.window->Unlock();
+        entry.placed = frame;
+    }
 }
 
 // The window is made with the log as it is now, which the other feeds are handed too: one snapshot.
@@ -52,9 +125,11 @@ status_t TMatchesCoordinator::Open(const TFindQuery& query)
     if (snapshot == nullptr)
         return B_NO_MEMORY;
     TMatchesWindow* window = nullptr;
+    Arrangement arrangement;
     try {
         fEntries.reserve(fEntries.size() + 1);
-        window = new TMatchesWindow(fWindow, fNextId, query, snapshot, NextFrame());
+        arrangement = Arrange(true);
+        window = new TMatchesWindow(fWindow, fNextId, query, snapshot, arrangement.frame);
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }
@@ -68,7 +143,8 @@ status_t TMatchesCoordinator::Open(const TFindQuery& query)
             window->Quit();
         return status;
     }
-    fEntries.push_back(Entry { fNextId++, window, window->Feed() });
+    Rearrange(arrangement);
+    fEntries.push_back(Entry { fNextId++, window, window->Feed(), arrangement.frame });
     fHandedLength = snapshot->Length();
     for (const Entry& entry : fEntries)
         entry.feed->TextGrew(snapshot);
@@ -148,8 +224,9 @@ void TMatchesCoordinator::HandOverText()
         entry.feed->TextGrew(snapshot);
 }
 
-// A Matches window never waits for the log window, so locking it from here cannot deadlock.
-void TMatchesCoordinator::CloseWindow(int64 id)
+// A Matches window never waits for the log window, so locking it from here cannot deadlock. The windows
+// left share the room it leaves.
+void TMatchesCoordinator::CloseWindow(int64 id, bool rearrange)
 {
     auto found
         = std::find_if(fEntries.begin(), fEntries.end(), [id](const Entry& entry) { return entry.id == id; });
@@ -158,12 +235,19 @@ void TMatchesCoordinator::CloseWindow(int64 id)
     if (found->window->Lock())
         found->window->Quit();
     fEntries.erase(found);
+    if (rearrange && !fEntries.empty()) {
+        try {
+            Rearrange(Arrange(false));
+        } catch (const std::bad_alloc&) {
+            // They stay where they are.
+        }
+    }
 }
 
 void TMatchesCoordinator::Close()
 {
     while (!fEntries.empty())
-        CloseWindow(fEntries.back().id);
+        CloseWindow(fEntries.back().id, false);
 }
 
 // Selected afresh, even where it was selected already, so that PRIMARY comes back to the log from the

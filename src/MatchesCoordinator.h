@@ -5,6 +5,7 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,11 @@ class TMatchesWindow;
 // since has newer text on its way and is not answered: so the log takes a snapshot a few times a frame at
 // most (MatchFeed.h). Lines the interval kept back at a pass's end go when it is up, the log window woken for
 // them if it sleeps: a burst's last lines are listed at once, not after the log's next frame.
+//
+// The Matches windows share the room beside the log window (FindPlacement.h): each new one is tiled with
+// those still where they were put, which move and shrink to make room, and grow again into the room one
+// leaves when it closes; one the person has moved or resized
+// stays where they put it, and the others keep clear of it, and of the Find window while it shows.
 //
 // A line shown from a Matches window is selected whole in the log (the selection and PRIMARY) and brought
 // to the middle of the view, and the log holds there; the log window comes to the front.
@@ -56,6 +62,10 @@ public:
     void Close();
 
     int32 CountWindows() const { return int32(fEntries.size()); }
+    // The frames of the Matches windows, in the order they opened.
+    std::vector<BRect> Frames() const;
+    // The Find window's frame while it shows (invalid while it does not), which the windows keep clear of.
+    void SetFindFrame(std::function<BRect()> frame) { fFindFrame = std::move(frame); }
     TMatchesWindow* WindowAt(int32 index) const;
 
 private:
@@ -63,16 +73,24 @@ private:
         int64 id;
         TMatchesWindow* window;
         std::shared_ptr<TMatchFeed> feed;
+        BRect placed; // the frame it was last given here
+    };
+    // Where the windows go with a new one: the new one's frame, and the new frames of those that move.
+    struct Arrangement {
+        BRect frame;
+        std::vector<std::pair<size_t, BRect>> moves;
     };
 
-    BRect NextFrame() const;
+    Arrangement Arrange(bool opening) const;
+    void Rearrange(const Arrangement& arrangement);
     void TextWanted(int64 length);
     void HandOverText();
-    void CloseWindow(int64 id);
+    void CloseWindow(int64 id, bool rearrange = true);
     void ShowLine(int64 start, int64 end);
 
     BWindow* fWindow;
     BTextView* fText;
+    std::function<BRect()> fFindFrame;
     std::vector<Entry> fEntries;
     int64 fNextId = 1;
     // A feed has asked for newer text and has not had it: the next line goes to the feeds at once.

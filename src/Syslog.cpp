@@ -32,10 +32,12 @@ TSyslog::TSyslog(BLooper* target, BMessage* message, uint32 port)
 
     fEndpoint.SetProtocol(SOCK_DGRAM);
     fEndpoint.Bind(int(port));
-    if (fEndpoint.InitCheck() != B_OK)
+    if (fEndpoint.InitCheck() != B_OK) {
         ReportListenFailure(port);
-    else
+    } else {
         ReportHalfListening();
+        DescribeListening();
+    }
     fEndpoint.SetNonBlocking(false);
     fEndpoint.SetTimeout(kReceiveTimeout);
 
@@ -88,13 +90,21 @@ static std::string ProgramPathWord()
 //
 // Without the capability to bind a low port the reason alone is no help: the lines after it say how to get
 // it, each short enough for the default window (40 columns), the commands on lines of their own from the
-// first column, so that they can be selected, copied and pasted into a shell as they are.
+// first column, so that they can be selected, copied and pasted into a shell as they are. The reason goes on
+// a line of its own in the log where the two would not fit together; stderr has them on one line.
 void TSyslog::ReportListenFailure(uint32 port)
 {
-    char text[256];
-    snprintf(text, sizeof(text), "kelvane: cannot listen on UDP port %u: %s", unsigned(port),
-        fEndpoint.ErrorStr());
-    Report(text);
+    const size_t kColumns = 40;
+    char what[64];
+    snprintf(what, sizeof(what), "kelvane: cannot listen on UDP port %u", unsigned(port));
+    std::string text = std::string(what) + ": " + fEndpoint.ErrorStr();
+    if (text.size() <= kColumns) {
+        Report(text.c_str());
+    } else {
+        fprintf(stderr, "%s\n", text.c_str());
+        PostLine((std::string(what) + ":").c_str());
+        PostLine((std::string("kelvane: ") + fEndpoint.ErrorStr()).c_str());
+    }
     if (fEndpoint.Error() != -EACCES)
         return;
 
@@ -133,9 +143,31 @@ void TSyslog::ReportHalfListening()
     }
 }
 
+// The port as bound, and the one family's address when the other could not be had (a system without one
+// of them misses nothing).
+void TSyslog::DescribeListening()
+{
+    auto missed = [this](int family) {
+        status_t status = fEndpoint.BindStatus(family);
+        return status != B_OK && status != B_NO_INIT;
+    };
+    if (!missed(AF_INET) && !missed(AF_INET6)) {
+        fListening = "Listening on UDP port " + std::to_string(fEndpoint.LocalAddress().Port());
+        return;
+    }
+    char address[64];
+    fEndpoint.BindAddress(missed(AF_INET) ? AF_INET6 : AF_INET).AddressText(address, sizeof(address));
+    fListening = std::string("Listening on UDP ") + address + " only";
+}
+
 void TSyslog::Report(const char* text)
 {
     fprintf(stderr, "%s\n", text);
+    PostLine(text);
+}
+
+void TSyslog::PostLine(const char* text)
+{
     fMessage->ReplaceString("log", text);
     fTarget->PostMessage(fMessage);
 }

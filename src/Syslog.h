@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 class BMessage;
 
@@ -88,12 +89,18 @@ public:
     BLooper* fTarget;
     BMessage* fMessage;
     BNetEndpoint fEndpoint;
+    // What the receiver listens on, for a person to read ("Listening on UDP port 514"); empty when it
+    // listens on nothing. Set by the constructor and not changed after, so any thread may read it.
+    std::string fListening;
 
 private:
+    void DescribeListening();
     void ReportListenFailure(uint32 port);
     void ReportHalfListening();
     // One line on stderr and, as a line of its own, to the target.
     void Report(const char* text);
+    // The same line to the target only.
+    void PostLine(const char* text);
     // Posts fMessage to the target, counting the lines it could not take (receiver's thread only).
     void Post();
     // Says how many datagrams the system dropped since it last said so, if any.

@@ -23,6 +23,7 @@ TSyslogView::TSyslogView(BRect frame)
     AddChild(fTextView, nullptr);
     fTextView->MakeResizable(true, nullptr);
     fTextView->MakeEditable(false);
+    fTextView->SetShowsNewLines(true);
 
     fVScrollBar = new BScrollBar(verticalRect, "scrollbarv", fTextView, 0,
         kAssumedExtent - (textRect.bottom - textRect.top), B_VERTICAL);

@@ -23,10 +23,14 @@ TSyslogWindow::TSyslogWindow(BRect frame)
     : TReadingWindow(frame, "Kelvane", frame.OffsetToCopy(B_ORIGIN), "Log menu")
 {
     fMatches = std::make_unique<TMatchesCoordinator>(this, fView->fTextView);
+    // Each opens clear of the others (FindPlacement.h).
+    fFind->SetOtherWindows([this] { return fMatches->Frames(); });
+    fMatches->SetFindFrame([this] { return fFind->ShownFindFrame(); });
     SetSizeLimits(kMinimumLogViewSize, B_SIZE_UNLIMITED, kMinimumLogViewSize, B_SIZE_UNLIMITED);
 
     // From here on the receiver posts lines; they wait in this window's queue until it is shown.
     fSyslog = new TSyslog(this, new BMessage(MSG_SYSLOG_LINE), kSyslogPort);
+    fView->fTextView->SetEmptyHint(fSyslog->fListening.c_str());
 }
 
 // The coordinator quits the Matches windows as it goes, also when the application quits this window without

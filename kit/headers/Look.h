@@ -26,6 +26,9 @@ const rgb_color kArrow = make_color(64, 64, 64);
 // staying readable on it; and the marks in a scroll bar's trough, darker, to stand out on its grey.
 const rgb_color kHighlight = make_color(255, 221, 120);
 const rgb_color kMark = make_color(222, 130, 0);
+// A mark of `strength` (0 to 1, clamped): from a light tick, a third of the way from the trough to the mark's
+// colour and still plain to see on the grey, to the full colour.
+rgb_color MarkColor(float strength);
 
 // A check mark in the box: down to the bottom third, then up to the far corner, two units thick. A check
 // box and a menu item draw the same one.

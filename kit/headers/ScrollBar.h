@@ -26,14 +26,21 @@ namespace kit {
 
 struct ViewAccess;
 
+// A mark in a scroll bar's trough: its row, counted from the trough's start, and how strongly it shows, from
+// a light tick (near 0) to the mark's full colour (1).
+struct ScrollBarMark {
+    int32 row;
+    float strength;
+};
+
 // Marks along a scroll bar's trough, as editors and browsers mark where a search found something.
 class ScrollBarMarker {
 public:
     virtual ~ScrollBarMarker() = default;
-    // Which of the trough's `rows` rows, counted from its start, carry a mark; each row stands for an equal
+    // Which of the trough's `rows` rows carry a mark, in order, and how strong; each row stands for an equal
     // share of the target's whole extent, the first for its start. Asked while the bar is drawn, on its
     // window's thread: answer at once from what is at hand.
-    virtual void MarkedRows(int32 rows, std::vector<int32>* marked) = 0;
+    virtual void MarkRows(int32 rows, std::vector<ScrollBarMark>* marks) = 0;
 };
 
 } // namespace kit
@@ -58,7 +65,8 @@ public:
     BView* Target() const { return fTarget; }
 
     // Draws the marks `marker` gives along the trough from now on (null: none); it must outlive the bar or
-    // be taken away first. Call Invalidate when the marks change.
+    // be taken away first. Call Invalidate when the marks change. The thumb is drawn over them: however many
+    // there are, it shows whole.
     void SetMarker(kit::ScrollBarMarker* marker);
 
     // Called after the value changed by the bar's own doing; scrolls the target.
@@ -106,7 +114,7 @@ private:
     bigtime_t fNextRepeat = 0;
     BRect fShownThumb; // the thumb as last invalidated, to skip repainting a bar that looks the same
     kit::ScrollBarMarker* fMarker = nullptr;
-    std::vector<int32> fMarkedRows; // kept to draw without asking memory
+    std::vector<kit::ScrollBarMark> fMarks; // kept to draw without asking memory
 };
 
 namespace kit {

@@ -33,6 +33,12 @@
 // when following; it catches up when the button is released. Clicking and selecting never scroll, and text
 // added never scrolls to the insertion point or the selection; the selection stays on its bytes.
 //
+// The view may say what it is doing over its text, without that ever being text (never copied, found or
+// counted): while it holds and lines arrive below, a sign at the bottom of the view says how many of them
+// are below the view ("1,204 new lines below"), and a click on it follows again (End does too); while the
+// text is empty, a quiet hint in the middle says what it waits for. Both are drawn over the lines, which do
+// not move for them.
+//
 // Every position is exact at any length and zoom: the view scrolls, draws, hit tests and sets its bars from
 // the exact scroll offset (View.h) and line tops kept in doubles, a hundred million lines down as at the top.
 // What the float API hands out (Bounds(), PointAt far down) is rounded as floats are.
@@ -145,6 +151,16 @@ public:
     bool IsFollowing() const { return fFollowing; }
     void SetFollowing(bool following);
 
+    // The sign of new lines below (above): off until asked for.
+    void SetShowsNewLines(bool shows);
+    // The lines the sign counts: those that arrived since the view last followed and are below it; 0 while
+    // it follows, or while the sign is off.
+    int64 NewLinesBelow() const;
+    // Drawn while the text is empty (above); empty or null for none.
+    void SetEmptyHint(const char* hint);
+    // Where the sign is drawn, relative to the bounds' left-top; invalid while it is not.
+    BRect NewLinesSignFrame() const;
+
     // Zooming: a new size keeps the reader's place. The line at the top stays at the top and the column at
     // the left at the left; while following, the end stays in view instead.
     void SetFontSize(float size) override;
@@ -204,6 +220,7 @@ private:
     int64 Caret() const;
     void DrawLine(int64 line, float left, float right);
     void Release();
+    bool ClickedNewLinesSign(BPoint where);
     void ExtendDrag(BPoint pointer);
     bool AutoScrollToward(BPoint pointer);
     void ContinueAutoScroll();
@@ -229,6 +246,11 @@ private:
     float RangeLeft(int64 line, int64 start, int64 end) const;
     double ClearOf(BRect covered, int64 line, int64 margin, float left, float right, double top) const;
     void DecideFollowing();
+    void FollowingDecided();
+    void UpdateOverlays();
+    BRect SignFrame(int64 count) const;
+    BRect HintFrame() const;
+    void DrawOverlays(kit::DrawTarget* target);
     void KeepEndInView();
     void ExtentChanged();
     bool EndInView() const;
@@ -278,6 +300,13 @@ private:
     mutable std::string fFlat; // Text()'s copy, rebuilt after a change
     mutable std::string fScratch; // Line()'s copy of a line that straddles two blocks
     mutable bool fFlatValid = false;
+    // What the overlays show: the sign's count and place as last invalidated, and the hint.
+    bool fShowsNewLines = false;
+    int64 fHeldFrom = 0; // the lines shown when the view last followed
+    int64 fSignCount = 0;
+    BRect fSignFrame;
+    std::string fEmptyHint;
+    bool fHintShown = false;
     // Text appended while the window defers view changes: the first line to draw again once settled.
     bool fChangePending = false;
     int64 fPendingFirstLine = 0;

@@ -2,6 +2,27 @@
 
 #include <View.h>
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const float kLightestMark = 0.35f;
+
+uint8 Between(uint8 from, uint8 to, float share)
+{
+    return uint8(std::lround(float(from) + (float(to) - float(from)) * share));
+}
+
+} // namespace
+
+rgb_color kit::look::MarkColor(float strength)
+{
+    float share = kLightestMark + (1 - kLightestMark) * std::clamp(strength, 0.0f, 1.0f);
+    return make_color(Between(kTrough.red, kMark.red, share), Between(kTrough.green, kMark.green, share),
+        Between(kTrough.blue, kMark.blue, share));
+}
+
 void kit::look::DrawTick(BView* view, BRect box, rgb_color color)
 {
     view->SetHighColor(color);

@@ -7,6 +7,22 @@
 
 BScreen::BScreen(const BWindow* window)
 {
-    if (window != nullptr && kit::WindowAccess::Backend(window) != nullptr)
-        fFrame = kit::WindowAccess::Backend(window)->ScreenFrame();
+    kit::WindowBackend* backend = window != nullptr ? kit::WindowAccess::Backend(window) : nullptr;
+    if (backend == nullptr)
+        return;
+    fFrame = backend->ScreenFrame();
+    fWorkArea = backend->WorkArea() & fFrame;
+    fExtentsKnown = backend->GetFrameExtents(&fExtents);
+}
+
+BRect BScreen::WorkArea() const
+{
+    return fWorkArea.IsValid() ? fWorkArea : fFrame;
+}
+
+bool BScreen::GetFrameExtents(kit::FrameExtents* extents) const
+{
+    if (fExtentsKnown && extents != nullptr)
+        *extents = fExtents;
+    return fExtentsKnown;
 }

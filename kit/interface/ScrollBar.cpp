@@ -308,32 +308,45 @@ void BScrollBar::SetMarker(kit::ScrollBarMarker* marker)
     InvalidateIfShown();
 }
 
-// A short tick across the trough's middle at each marked row, over the thumb too, so that where the view is
-// and where the marks are read together.
+// A tick across the trough's middle at each marked row, blended from the trough's grey toward the mark's
+// colour by its strength. A row's tick is one row tall beside a marked row, so that a run of rows reads as a
+// band of even or varying strength; a lone one is two rows tall, so that a single light mark still shows.
 void BScrollBar::DrawMarks(BRect trough)
 {
     if (fMarker == nullptr || !trough.IsValid())
         return;
     bool vertical = fOrientation == B_VERTICAL;
     int32 rows = int32(vertical ? trough.Height() + 1 : trough.Width() + 1);
-    fMarkedRows.clear();
-    fMarker->MarkedRows(rows, &fMarkedRows);
+    fMarks.clear();
+    fMarker->MarkRows(rows, &fMarks);
     float across = vertical ? trough.Width() + 1 : trough.Height() + 1;
     float inset = std::floor(across / 4);
-    for (int32 row : fMarkedRows) {
+    // A band of even strength, the usual case, blends its colour once.
+    float blended = -1;
+    rgb_color color = kit::look::kMark;
+    for (size_t i = 0; i < fMarks.size(); i++) {
+        int32 row = fMarks[i].row;
         if (row < 0 || row >= rows)
             continue;
+        bool lone = i + 1 == fMarks.size() || fMarks[i + 1].row != row + 1;
         float along = (vertical ? trough.top : trough.left) + float(row);
-        BRect tick = vertical ? BRect(trough.left + inset, along, trough.right - inset, along + 1)
-                              : BRect(along, trough.top + inset, along + 1, trough.bottom - inset);
-        FillRect(tick & trough, kit::look::kMark);
+        float end = along + (lone ? 1 : 0);
+        BRect tick = vertical ? BRect(trough.left + inset, along, trough.right - inset, end)
+                              : BRect(along, trough.top + inset, end, trough.bottom - inset);
+        if (fMarks[i].strength != blended) {
+            blended = fMarks[i].strength;
+            color = kit::look::MarkColor(blended);
+        }
+        FillRect(tick & trough, color);
     }
 }
 
+// The marks go under the thumb, which stays whole over them with its edge.
 void BScrollBar::Draw(BRect)
 {
     kit::ScrollBarParts parts = kit::LayoutScrollBar(Bounds(), fOrientation, fMin, fMax, fValue, fProportion);
     FillRect(parts.trough, kit::look::kTrough);
+    DrawMarks(parts.trough);
     if (parts.thumb.IsValid()) {
         bool scrollable = fMax > fMin;
         FillRect(parts.thumb,
@@ -343,7 +356,6 @@ void BScrollBar::Draw(BRect)
         SetHighColor(kit::look::kEdge);
         StrokeRect(parts.thumb);
     }
-    DrawMarks(parts.trough);
     DrawArrow(this, parts.decrement, fOrientation, true, fPress == Press::DecrementArrow);
     DrawArrow(this, parts.increment, fOrientation, false, fPress == Press::IncrementArrow);
     Repeat();

@@ -197,6 +197,7 @@ void BTextView::ApplyChange(int64 firstLine)
     UpdateScrollBars();
     InvalidateLines(firstLine, CountLines());
     ExtentChanged();
+    FollowingDecided();
 }
 
 void BTextView::DropFlatCopy()

@@ -53,6 +53,7 @@ void BTextView::Draw(BRect)
             float x = origin.x + caret.x - Bounds().left;
             target->StrokeLine(BPoint(x, y), BPoint(x, y + fLineHeight - 1), kit::look::kText);
         }
+        DrawOverlays(target);
     }
     ContinueAutoScroll();
 }

@@ -86,6 +86,8 @@ void BTextView::SnapToGranularity(int64 anchor, int64 offset, int64* start, int6
 void BTextView::MouseDown(BPoint where)
 {
     Settle();
+    if (ClickedNewLinesSign(where))
+        return;
     fPressed = true;
     if (!fSelectable)
         return;
@@ -141,6 +143,19 @@ void BTextView::MouseUp(BPoint where)
     BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
     if (message == nullptr || message->GetInt32("buttons", 0) == 0)
         Release();
+}
+
+// The sign of new lines below takes a click of the first button to follow again, and nothing else under it
+// sees that click.
+bool BTextView::ClickedNewLinesSign(BPoint where)
+{
+    BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    if (fSignCount <= 0 || !fSignFrame.Contains(VisiblePoint(where))
+        || (message != nullptr
+            && (message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON) & B_PRIMARY_MOUSE_BUTTON) == 0))
+        return false;
+    SetFollowing(true);
+    return true;
 }
 
 // The last button is up: a following view catches up with what arrived while it was held.

@@ -95,6 +95,7 @@ void BTextView::SetFontSize(float size)
     if (following) {
         ScrollToClamped(left, MaxScrollY());
         fFollowing = true;
+        FollowingDecided();
     } else {
         ScrollToClamped(left, LineTop(std::max<int64>(0, topLine)));
     }
@@ -196,6 +197,7 @@ void BTextView::ScrollToClamped(float x, double top)
     if (top != ScrollTop())
         fFollowing = top >= MaxScrollY();
     ScrollToExactly(x, top);
+    FollowingDecided();
 }
 
 // After a person's vertical gesture, even one that could not move the view (the wheel turned down at the
@@ -203,6 +205,7 @@ void BTextView::ScrollToClamped(float x, double top)
 void BTextView::DecideFollowing()
 {
     fFollowing = EndInView();
+    FollowingDecided();
 }
 
 void BTextView::SetFollowing(bool following)
@@ -211,6 +214,7 @@ void BTextView::SetFollowing(bool following)
     fFollowing = following;
     if (following)
         ScrollToClamped(Bounds().left, MaxScrollY());
+    FollowingDecided();
 }
 
 // Just far enough that the end is in view again, and only vertically. Not while a button is held in the
@@ -370,4 +374,5 @@ void BTextView::FrameResized(float, float)
     Settle();
     UpdateScrollBars();
     ExtentChanged();
+    UpdateOverlays();
 }

@@ -18,6 +18,7 @@
 
 #include <InterfaceDefs.h>
 #include <Rect.h>
+#include <Screen.h>
 #include <SupportDefs.h>
 #include <TextSnapshot.h>
 
@@ -151,6 +152,13 @@ public:
     virtual void SetOwner(WindowBackend*) { }
     // The screen the window is on, screen coordinates; invalid where there is none.
     virtual BRect ScreenFrame() const { return BRect(); }
+    // The part of that screen the window manager leaves to windows, short of its panels and docks (screen
+    // coordinates); invalid where it does not say.
+    virtual BRect WorkArea() const { return BRect(); }
+    // The frame the window manager has put round this window, or puts round its windows (the one it says
+    // it would give this window, or none where there is no window manager: a frame of nothing); false where
+    // it cannot be told (a manager that does not say).
+    virtual bool GetFrameExtents(FrameExtents*) const { return false; }
     // Lets go of the pointer that a button held down in this window keeps for it, so that a pop-up opened by
     // that press can take it.
     virtual void ReleasePointer() { }

@@ -1,5 +1,7 @@
 #include "X11Window.h"
 
+#include "X11WindowManager.h"
+
 #include "X11Connection.h"
 #include "X11Display.h"
 #include "X11Font.h"
@@ -212,6 +214,17 @@ BRect X11Window::ScreenFrame() const
 {
     return BRect(0, 0, fScale.ToLogical(DisplayWidth(fDisplay, fScreen) - 1),
         fScale.ToLogical(DisplayHeight(fDisplay, fScreen) - 1));
+}
+
+// The window manager's word (X11WindowManager.h).
+BRect X11Window::WorkArea() const
+{
+    return ReadWorkArea(fDisplay, fRoot, fScale);
+}
+
+bool X11Window::GetFrameExtents(FrameExtents* extents) const
+{
+    return ReadFrameExtents(fDisplay, fRoot, fWindow, fScale, extents);
 }
 
 void X11Window::RequestText(Selection which)

@@ -71,6 +71,8 @@ public:
     void RequestText(Selection which) override;
     void SetOwner(WindowBackend* owner) override;
     BRect ScreenFrame() const override;
+    BRect WorkArea() const override;
+    bool GetFrameExtents(FrameExtents* extents) const override;
     void ReleasePointer() override;
     bool GetPointer(BPoint* where, uint32* buttons) const override;
     bool ClaimLaunch(const std::string& signature) override;

@@ -106,7 +106,10 @@ protected:
                 continue;
             if (operation.color == kit::look::kHighlight)
                 seen.highlights++;
-            if (operation.color == kit::look::kMark && bar.Contains(operation.rect.LeftTop()))
+            // A mark of any strength: the bar's own colours are greys.
+            bool mark = operation.color == kit::look::MarkColor(0)
+                || operation.color.red >= operation.color.blue + 48;
+            if (mark && bar.Contains(operation.rect.LeftTop()))
                 seen.marks++;
         }
         return seen;

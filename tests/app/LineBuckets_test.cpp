@@ -5,6 +5,7 @@
 
 #include "FindMessages.h"
 #include "LineBuckets.h"
+#include "MatchMarker.h"
 
 #include <random>
 #include <set>
@@ -22,9 +23,12 @@ TLineBuckets Marked(const std::vector<int64>& lines)
 
 std::vector<int32> Rows(const TLineBuckets& buckets, int64 lines, int32 rows)
 {
-    std::vector<int32> marked;
+    std::vector<TLineBuckets::Row> marked;
     buckets.MarkedRows(lines, rows, &marked);
-    return marked;
+    std::vector<int32> indices;
+    for (const TLineBuckets::Row& row : marked)
+        indices.push_back(row.row);
+    return indices;
 }
 
 } // namespace
@@ -144,4 +148,86 @@ TEST(LineBuckets, GoToTheWindowWhole)
     EXPECT_EQ(read.generation, 7);
     EXPECT_EQ(read.lines, marks.lines);
     EXPECT_EQ(read.lines.LinesPerBucket(), 256);
+    marks.lines = TLineBuckets();
+    for (int64 line = 0; line < 300'000; line++)
+        marks.lines.Mark(line); // a bucket of 128 lines, all of them matching
+    EXPECT_EQ(TFindMarks::FromMessage(marks.ToMessage()).lines, marks.lines);
+}
+
+// A row counts the matching lines of the buckets that begin in it, out of all their lines: the share a mark
+// is drawn as strong as.
+TEST(LineBuckets, CountTheShareOfEachRowsLinesThatMatch)
+{
+    auto every = [](int64 from, int64 to, int64 step) {
+        std::vector<int64> lines;
+        for (int64 line = from; line < to; line += step)
+            lines.push_back(line);
+        return lines;
+    };
+    struct Case {
+        const char* why;
+        std::vector<int64> marked;
+        int64 lines;
+        int32 rows;
+        std::vector<TLineBuckets::Row> want;
+    };
+    const Case cases[] = {
+        { "one line of a row of ten", { 13 }, 100, 10, { { 1, 1, 10 } } },
+        { "every line of a row", every(20, 30, 1), 100, 10, { { 2, 10, 10 } } },
+        { "fewer lines than rows: a line a row", { 3 }, 10, 40, { { 12, 1, 1 } } },
+        { "every other line everywhere, alike in every row", every(0, 40, 2), 40, 4,
+            { { 0, 5, 10 }, { 1, 5, 10 }, { 2, 5, 10 }, { 3, 5, 10 } } },
+        // 2^20 lines: buckets of 256 lines, rows of 4,096 lines, sixteen buckets each.
+        { "a burst among sparse matches in a long log",
+            [&] {
+                std::vector<int64> lines = every(0, 1 << 20, 4096);
+                for (int64 line = 8193; line < 8193 + 1000; line++)
+                    lines.push_back(line);
+                return lines;
+            }(),
+            1 << 20, 256, {} },
+        { "the lines past the text are not counted", { 5, 41 }, 40, 4, { { 0, 1, 10 } } },
+    };
+    for (const Case& c : cases) {
+        TLineBuckets buckets = Marked(c.marked);
+        std::vector<TLineBuckets::Row> rows;
+        buckets.MarkedRows(c.lines, c.rows, &rows);
+        if (c.want.empty()) {
+            ASSERT_EQ(rows.size(), size_t(c.rows)) << c.why;
+            for (const TLineBuckets::Row& row : rows) {
+                EXPECT_EQ(row.lines, 4096) << c.why;
+                EXPECT_EQ(row.matched, row.row == 2 ? 1001 : 1) << c.why << ", row " << row.row;
+            }
+            continue;
+        }
+        EXPECT_EQ(rows, c.want) << c.why;
+    }
+}
+
+// How strong a row's mark is, for the share of its lines that match: the lightest tick for a single line
+// however long the row, full for every line, a light band for a few everywhere, and a burst well above it.
+TEST(MatchMarker, AMarkGrowsWithTheShareOfItsLinesThatMatch)
+{
+    struct Case {
+        const char* why;
+        int64 matched, lines;
+        float least, most;
+    };
+    const Case cases[] = {
+        { "no line", 0, 100, 0, 0 },
+        { "one line of one", 1, 1, 1, 1 },
+        { "one line of a few", 1, 10, 0, 0 },
+        { "one line of twenty thousand", 1, 20'000, 0, 0 },
+        { "every line", 20'000, 20'000, 1, 1 },
+        { "a few lines in every row: a light band", 4, 20'000, 0, 0.02f },
+        { "a burst of a quarter of the row", 5'000, 20'000, 0.45f, 0.55f },
+        { "half the lines", 10'000, 20'000, 0.7f, 0.71f },
+        { "more than the row holds is every line", 30, 20, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        float strength = MarkStrength(c.matched, c.lines);
+        EXPECT_GE(strength, c.least) << c.why;
+        EXPECT_LE(strength, c.most) << c.why;
+    }
+    EXPECT_LT(MarkStrength(2, 100), MarkStrength(3, 100)) << "each line more shows";
 }

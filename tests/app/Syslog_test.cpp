@@ -142,6 +142,13 @@ TEST_F(SyslogTest, TurnsEachDatagramIntoOneCleanedLine)
     }
 }
 
+// What the empty log's hint says: the port as bound, here the one the system chose.
+TEST_F(SyslogTest, SaysWhatItListensOn)
+{
+    StartReceiver();
+    EXPECT_EQ(fSyslog->fListening, "Listening on UDP port " + std::to_string(fPort));
+}
+
 TEST_F(SyslogTest, PostsAFullSizeDatagramWhole)
 {
     std::string datagram;
@@ -238,15 +245,18 @@ TEST_F(SyslogTest, ReportsAPortItCannotListenOn)
     fSyslog = new TSyslog(fCollector, new BMessage(MSG_SYSLOG_LINE), port);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + "\n");
 
-    std::vector<CollectedLine> lines = LinesOf(fCollector->WaitForCount(1));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, expected);
+    // In the log, the reason on a line of its own: the two would not fit the default window together.
+    std::vector<CollectedLine> lines = LinesOf(fCollector->WaitForCount(2));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "kelvane: cannot listen on UDP port " + std::to_string(port) + ":");
+    EXPECT_EQ(lines[1].text, std::string("kelvane: ") + strerror(EADDRINUSE));
     EXPECT_EQ(lines[0].what, uint32(MSG_SYSLOG_LINE));
+    EXPECT_TRUE(fSyslog->fListening.empty());
 
     // The loop runs on, its receives failing after their time-out, and stops as usual.
     ASSERT_TRUE(WaitUntilReceiving());
     EXPECT_LT(StopReceiver(), kStopBound);
-    EXPECT_EQ(fCollector->WaitForCount(0).size(), 1u);
+    EXPECT_EQ(fCollector->WaitForCount(0).size(), 2u);
 }
 
 // A receiver whose thread the system has no room for says so, as a line of the log and on stderr, instead of
@@ -316,6 +326,8 @@ TEST_F(SyslogTest, ReportsAHalfTakenPortAndHearsTheOtherHalf)
             << strerror(errno);
         std::vector<std::string> lines = TextsOf(fCollector->WaitForCount(2));
         EXPECT_EQ(lines, (std::vector<std::string> { expected, "heard" }));
+        EXPECT_EQ(fSyslog->fListening,
+            "Listening on UDP "s + c.heardAddress + ":" + std::to_string(port) + " only");
 
         StopReceiver();
         fCollector->Stop();

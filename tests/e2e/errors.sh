@@ -45,8 +45,9 @@ stop_kelvane() {
 hold_port UDP6-RECV:514,ipv6only=0
 start_kelvane
 expected='kelvane: cannot listen on UDP port 514: Address already in use'
-wait_for_lines 1 || fail "the log stayed empty"
-[ "$(head -n1 "$WORK/log")" = "$expected" ] || fail "the log shows '$(head -n1 "$WORK/log")'"
+wait_for_lines 2 || fail "the log stayed empty"
+[ "$(head -n2 "$WORK/log")" = "kelvane: cannot listen on UDP port 514:
+kelvane: Address already in use" ] || fail "the log shows '$(head -n2 "$WORK/log")'"
 grep -qxF "$expected" "$WORK/kelvane.err" || fail "stderr says '$(cat "$WORK/kelvane.err")'"
 stop_kelvane
 release_port

@@ -126,12 +126,14 @@ next_is_the_newest() {
     wait_for 5 primary_changed_from "$before" && primary_is "seq=4"
 }
 wait_for 20 next_is_the_newest || fail "F3 did not find the line that arrived last"
-held=$(text_hash)
+# The rows from 100 on hold the sign that says lines arrived below.
+held_hash() { "$XPROBE" area "$WID" 0 0 317 100; }
+held=$(held_hash)
 bar=$(hbar_hash)
 for i in $(seq 1 20); do send_bytes "<13>Dec 22 10:00:00 r1 kernel: eth0 up after $i"; done
 send_bytes "$(head -c 400 /dev/zero | tr '\0' M)"
 wait_for 20 hbar_changed_from "$bar" || fail "the lines sent after the match never arrived"
-[ "$(text_hash)" = "$held" ] || fail "lines arriving moved the log away from the match on its last lines"
+[ "$(held_hash)" = "$held" ] || fail "lines arriving moved the log away from the match on its last lines"
 
 # Lines that arrive while searches run all appear.
 for i in $(seq 1 2000); do send_bytes "<13>Dec 22 10:00:01 r2 app: during the search $i"; done &

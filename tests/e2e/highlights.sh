@@ -10,7 +10,8 @@ source "$(dirname "$0")/lib.bash"
 TEXT=(0 0 317 127)
 VBAR=(317 0 14 127)
 HIGHLIGHT=ffdd78
-MARK=de8200
+# Marks of any strength: from a light tick to the full mark colour, de8200.
+MARK=warm
 
 highlights() { "$XPROBE" box "$WID" "$HIGHLIGHT" "${TEXT[@]}"; }
 marks() { "$XPROBE" box "$WID" "$MARK" "${VBAR[@]}"; }

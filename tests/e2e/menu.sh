@@ -94,14 +94,17 @@ wait_for 10 no_menu || fail "a click outside did not close the menu"
 open_menu 100 60
 click_item 4
 wait_for 10 no_menu || fail "choosing Follow newest line did not close the menu"
-held=$(text_hash)
+# The text above the sign that then says a line arrived below (the rows from 100 on).
+held_hash() { "$XPROBE" area "$WID" 0 0 317 100; }
+held=$(held_hash)
 send_bytes "while held"
 wait_for_lines 41 || fail "the line sent while held did not arrive"
-[ "$(text_hash)" = "$held" ] || fail "the log moved for a new line after Follow newest line was unticked"
+[ "$(held_hash)" = "$held" ] || fail "the log moved for a new line after Follow newest line was unticked"
 open_menu 100 60
 follow_marked && fail "the follow item is still ticked while the log holds"
 click_item 4
-wait_for 10 text_changed_from "$held" || fail "ticking Follow newest line did not follow"
+held_moved() { [ "$(held_hash)" != "$held" ]; }
+wait_for 10 held_moved || fail "ticking Follow newest line did not follow"
 
 # By keyboard: Shift+F10 opens it, Down goes to the first item that can be chosen, Return chooses.
 xdotool mousemove --window "$WID" 30 20 click 1 # the selection goes: Copy cannot be chosen

@@ -64,18 +64,22 @@ KELVANE_PID=$!
 PIDS+=("$KELVANE_PID")
 wait_for 20 find_window || fail "the window of the copy without the capability did not appear"
 WID=$(find_window)
-expected="kelvane: cannot listen on UDP port 514: Permission denied
-kelvane: as root, or with sudo, run
+fix="kelvane: as root, or with sudo, run
 setcap cap_net_bind_service=+ep \\
 $WORK/bin/incapable
 kelvane: or let all programs bind it:
 sysctl \\
 net.ipv4.ip_unprivileged_port_start=514
 kelvane: see the manual: man kelvane"
-wait_for_lines 8 || fail "without the capability the log shows '$(cat "$WORK/log")'"
+# The log has the reason on a line of its own, to fit; stderr has it on one line.
+expected="kelvane: cannot listen on UDP port 514:
+kelvane: Permission denied
+$fix"
+wait_for_lines 9 || fail "without the capability the log shows '$(cat "$WORK/log")'"
 [ "$(cat "$WORK/log")" = "$expected" ] || fail "without the capability the log shows '$(cat "$WORK/log")'"
-[ "$(cat "$WORK/kelvane.err")" = "$expected" ] || fail "without the capability stderr says '$(cat "$WORK/kelvane.err")'"
-if tail -n +2 "$WORK/log" | grep '.\{41\}' >/dev/null; then fail "a line of the fix is wider than the default window"; fi
+[ "$(cat "$WORK/kelvane.err")" = "kelvane: cannot listen on UDP port 514: Permission denied
+$fix" ] || fail "without the capability stderr says '$(cat "$WORK/kelvane.err")'"
+if grep '.\{41\}' "$WORK/log" >/dev/null; then fail "a line of the message is wider than the default window"; fi
 kill "$KELVANE_PID"
 wait "$KELVANE_PID" 2>/dev/null || true
 

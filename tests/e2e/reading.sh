@@ -12,6 +12,10 @@ HBAR=(0 127 317 14)
 TROUGH_COLOUR=d8d8d8
 
 text_hash() { "$XPROBE" area "$WID" "${TEXT[@]}"; }
+# The text above the sign that says how many lines arrived below a held log (the rows from 100 on), and the
+# sign itself: its panel grey in the text's last rows.
+held_hash() { "$XPROBE" area "$WID" 0 0 317 100; }
+sign_shown() { "$XPROBE" run "$WID" e8e8e8 30 0 100 317 27 >/dev/null; }
 hbar_hash() { "$XPROBE" area "$WID" "${HBAR[@]}"; }
 text_changed_from() { [ "$(text_hash)" != "$1" ]; }
 hbar_changed_from() { [ "$(hbar_hash)" != "$1" ]; }
@@ -71,12 +75,13 @@ expect_follows() {
     wait_for 10 at_end || fail "$why: the thumb is not at the bottom ($(thumb))"
 }
 
-# Sends lines to a held log: once they are all in, the text area is as it was, to the pixel.
+# Sends lines to a held log: once they are all in, the text area is as it was, to the pixel, but for the sign
+# over its last rows that says so.
 expect_holds() {
     local why=$1 before
-    before=$(text_hash)
+    before=$(held_hash)
     send_lines "${2:-1}"
-    [ "$(text_hash)" = "$before" ] || fail "$why: the text moved while held"
+    [ "$(held_hash)" = "$before" ] || fail "$why: the text moved while held"
 }
 
 start_display
@@ -93,6 +98,7 @@ start=$(text_hash)
 wheel up
 wait_for 10 text_changed_from "$start" || fail "the wheel did not scroll"
 expect_holds "wheel up, then a line"
+wait_for 10 sign_shown || fail "held, with lines arrived below, no sign says so"
 
 wheel down 5
 wait_for 10 at_end || fail "the wheel did not reach the end ($(thumb))"
@@ -110,6 +116,7 @@ expect_holds "a click, the wheel away, a line"
 
 key End
 wait_for 10 at_end || fail "End did not reach the end ($(thumb))"
+wait_for 10 eval '! sign_shown' || fail "following again after End, the sign still shows"
 expect_follows "End"
 
 start=$(text_hash)
@@ -204,13 +211,14 @@ flood_while() { # seconds, then a check run over and over while the flood lasts
 }
 key Prior Prior Prior Prior Prior Prior Prior Prior
 wait_for 10 eval '! at_end' || fail "Page Up did not leave the end"
-held=$(text_hash)
-text_unchanged_from_held() { [ "$(text_hash)" = "$held" ]; }
+held=$(held_hash)
+text_unchanged_from_held() { [ "$(held_hash)" = "$held" ]; }
 thumb_before=$(thumb)
 FLOOD_WHY="the held text moved"
 flood_while 2 text_unchanged_from_held
 send_lines 0
-[ "$(text_hash)" = "$held" ] || fail "after the flood the held text had moved"
+[ "$(held_hash)" = "$held" ] || fail "after the flood the held text had moved"
+sign_shown || fail "after the flood no sign says that lines arrived below"
 [ "$(thumb)" != "$thumb_before" ] || fail "the thumb did not show the log growing ($(thumb))"
 
 key End

@@ -10,8 +10,12 @@
 //   xprobe row WID X Y W      the same for a row, left first
 //   xprobe box WID COLOUR [X Y W H]
 //                             print "X Y W H", the smallest rectangle of the window (or of that part of it)
-//                             holding every pixel of COLOUR (RRGGBB, or "dark": each component below 0x80);
-//                             exit 1 when there is none
+//                             holding every pixel of COLOUR (RRGGBB, "dark": each component below 0x80, or
+//                             "warm": red above blue by 0x30 or more, as a mark of any strength is on the
+//                             grey of a scroll bar); exit 1 when there is none
+//   xprobe run WID COLOUR LENGTH X Y W H
+//                             the same as box, counting only pixels in a row of at least LENGTH of that
+//                             colour side by side: a panel or a bar, not the edges of letters
 //   xprobe frames WID SECONDS X Y W H
 //                             watch that part of the window for SECONDS, reading its pixels every 2 ms,
 //                             and print "frames=N longest_gap_ms=G": how often they changed, and the
@@ -190,7 +194,7 @@ static int Row(Window window, int x, int y, int width)
     return 0;
 }
 
-static int Box(Window window, const char* colour, int x, int y, int width, int height)
+static int Box(Window window, const char* colour, int x, int y, int width, int height, int run = 1)
 {
     Display* display = Open();
     if (width <= 0 || height <= 0) {
@@ -201,18 +205,25 @@ static int Box(Window window, const char* colour, int x, int y, int width, int h
         height = attributes.height - y;
     }
     bool dark = strcmp(colour, "dark") == 0;
+    bool warm = strcmp(colour, "warm") == 0;
     unsigned long wanted = strtoul(colour, nullptr, 16);
     XImage* image = Grab(display, window, x, y, width, height);
     int left = width, top = height, right = -1, bottom = -1;
     for (int row = 0; row < height; row++) {
+        int runStart = 0;
         for (int column = 0; column < width; column++) {
             unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
-            bool hit = dark
-                ? ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80
-                : pixel == wanted;
-            if (!hit)
+            unsigned long red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+            bool hit = dark ? red < 0x80 && green < 0x80 && blue < 0x80
+                : warm      ? red >= blue + 0x30
+                            : pixel == wanted;
+            if (!hit) {
+                runStart = column + 1;
                 continue;
-            left = std::min(left, column);
+            }
+            if (column + 1 - runStart < run)
+                continue;
+            left = std::min(left, column + 1 - run == runStart ? runStart : column);
             right = std::max(right, column);
             top = std::min(top, row);
             bottom = std::max(bottom, row);
@@ -278,11 +289,15 @@ int main(int argc, char** argv)
     if (command == "box" && (argc == 4 || argc == 8))
         return Box(Window(strtoul(argv[2], nullptr, 0)), argv[3], argc == 8 ? atoi(argv[4]) : 0,
             argc == 8 ? atoi(argv[5]) : 0, argc == 8 ? atoi(argv[6]) : 0, argc == 8 ? atoi(argv[7]) : 0);
+    if (command == "run" && argc == 9)
+        return Box(Window(strtoul(argv[2], nullptr, 0)), argv[3], atoi(argv[5]), atoi(argv[6]), atoi(argv[7]),
+            atoi(argv[8]), atoi(argv[4]));
     if (command == "frames" && argc == 8)
         return Frames(Window(strtoul(argv[2], nullptr, 0)), atof(argv[3]), atoi(argv[4]), atoi(argv[5]),
             atoi(argv[6]), atoi(argv[7]));
     fprintf(stderr,
         "usage: xprobe close WID | cover X Y W H | top WID | icon WID | area WID X Y W H | column WID X Y "
-        "H | row WID X Y W | box WID COLOUR [X Y W H] | frames WID SECONDS X Y W H\n");
+        "H | row WID X Y W | box WID COLOUR [X Y W H] | run WID COLOUR LENGTH X Y W H | frames WID SECONDS X "
+        "Y W H\n");
     return 2;
 }

@@ -161,16 +161,17 @@ TEST(ScrollBar, DrawsTroughThumbAndArrows)
     EXPECT_NE(std::find(recording.fills.begin(), recording.fills.end(), parts.trough), recording.fills.end());
 }
 
-// Marks go across the middle of the trough at the rows the marker names, over the thumb too, and nowhere
-// outside the trough.
-TEST(ScrollBar, DrawsTheMarksItIsGivenAlongTheTrough)
+// Marks go across the middle of the trough at the rows the marker names, as strong as it says, and nowhere
+// outside the trough; a lone one two rows tall, one beside another one row. The thumb is drawn over them,
+// whole.
+TEST(ScrollBar, DrawsTheMarksItIsGivenAlongTheTroughUnderTheThumb)
 {
     class Marker : public kit::ScrollBarMarker {
     public:
-        void MarkedRows(int32 rows, std::vector<int32>* marked) override
+        void MarkRows(int32 rows, std::vector<kit::ScrollBarMark>* marks) override
         {
             asked = rows;
-            *marked = { 0, 10, rows - 1, rows + 5 };
+            *marks = { { 0, 0 }, { 10, 1 }, { 11, 0.5f }, { rows - 1, 0 }, { rows + 5, 1 } };
         }
         int32 asked = 0;
     };
@@ -183,16 +184,49 @@ TEST(ScrollBar, DrawsTheMarksItIsGivenAlongTheTrough)
     kit::ViewAccess::DrawTree(&bar, &recording, bar.Frame());
     kit::ScrollBarParts parts = kit::LayoutScrollBar(bar.Bounds(), B_VERTICAL, 0, 100, 0, 0.5f);
     EXPECT_EQ(marker.asked, int32(parts.trough.Height() + 1));
-    std::vector<BRect> marks;
+    struct Drawn {
+        BRect rect;
+        rgb_color color;
+    };
+    std::vector<Drawn> marks;
+    size_t thumbAt = recording.fills.size();
     for (size_t i = 0; i < recording.fills.size(); i++) {
-        if (recording.fillColors[i] == kit::look::kMark)
-            marks.push_back(recording.fills[i]);
+        rgb_color color = recording.fillColors[i];
+        if (color == kit::look::MarkColor(0) || color == kit::look::MarkColor(0.5f)
+            || color == kit::look::MarkColor(1)) {
+            marks.push_back(Drawn { recording.fills[i], color });
+            EXPECT_LT(i, thumbAt) << "a mark drawn over the thumb";
+        }
+        if (recording.fills[i] == parts.thumb)
+            thumbAt = i;
     }
-    ASSERT_EQ(marks.size(), 3u) << "the row past the trough is not drawn";
-    EXPECT_EQ(marks[0], BRect(3, parts.trough.top, 10, parts.trough.top + 1));
-    EXPECT_EQ(marks[1].top, parts.trough.top + 10);
-    EXPECT_EQ(marks[2], BRect(3, parts.trough.bottom, 10, parts.trough.bottom));
+    ASSERT_NE(thumbAt, recording.fills.size()) << "the thumb is drawn";
+    ASSERT_EQ(marks.size(), 4u) << "the row past the trough is not drawn";
+    EXPECT_EQ(marks[0].rect, BRect(3, parts.trough.top, 10, parts.trough.top + 1));
+    EXPECT_EQ(marks[0].color, kit::look::MarkColor(0));
+    EXPECT_EQ(marks[1].rect, BRect(3, parts.trough.top + 10, 10, parts.trough.top + 10));
+    EXPECT_EQ(marks[1].color, kit::look::kMark);
+    EXPECT_EQ(marks[2].rect, BRect(3, parts.trough.top + 11, 10, parts.trough.top + 12));
+    EXPECT_EQ(marks[2].color, kit::look::MarkColor(0.5f));
+    EXPECT_EQ(marks[3].rect, BRect(3, parts.trough.bottom, 10, parts.trough.bottom));
     bar.SetMarker(nullptr);
+}
+
+// The lightest mark still stands out of the trough, the strongest is the mark's own colour, and each is
+// apart from the thumb.
+TEST(ScrollBar, MarkColoursRunFromALightTickToTheFullMark)
+{
+    auto distance = [](rgb_color a, rgb_color b) {
+        return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+    };
+    EXPECT_EQ(kit::look::MarkColor(1), kit::look::kMark);
+    EXPECT_EQ(kit::look::MarkColor(7), kit::look::kMark);
+    EXPECT_EQ(kit::look::MarkColor(-1), kit::look::MarkColor(0));
+    EXPECT_GE(distance(kit::look::MarkColor(0), kit::look::kTrough), 60);
+    EXPECT_LT(distance(kit::look::MarkColor(0), kit::look::kTrough),
+        distance(kit::look::MarkColor(0.5f), kit::look::kTrough));
+    for (float strength : { 0.0f, 0.5f, 1.0f })
+        EXPECT_GE(distance(kit::look::MarkColor(strength), kit::look::kThumb), 60) << strength;
 }
 
 TEST(ScrollBar, EitherSideMayGoFirst)

@@ -1001,3 +1001,144 @@ TEST_F(TextViewGestures, AMessageOfAnotherKindFindsTheLinesBeforeItSettled)
     EXPECT_EQ(fWindow->fLookedTop, fWindow->fLookedMax);
     fWindow->Unlock();
 }
+
+// While the view holds, a sign at its bottom counts the lines that arrived below it, and the paints it
+// takes stay inside the sign: the text above does not move. A click on it, or End, follows again and it
+// goes; lines that arrive while the view follows raise none.
+TEST_F(TextViewGestures, ASignCountsTheLinesArrivedBelowWhileHeld)
+{
+    const BRect textArea(0, 0, 316, 126);
+    auto newLines = [&] {
+        EXPECT_TRUE(fWindow->Sync());
+        fWindow->Lock();
+        int64 count = fWindow->fText->NewLinesBelow();
+        BRect sign = fWindow->fText->NewLinesSignFrame();
+        fWindow->Unlock();
+        EXPECT_EQ(sign.IsValid(), count > 0);
+        return count;
+    };
+    auto signDrawn = [&](const std::string& text) {
+        return PaintUntil([&] {
+            for (const kit::test::DrawOperation& operation : Headless()->LastPaint()) {
+                if (operation.kind == kit::test::DrawOperation::Text && operation.text == text)
+                    return true;
+            }
+            return false;
+        });
+    };
+    // Paints a corner outside the text: everything invalid until now is painted by then.
+    auto paintMarker = [&] {
+        fWindow->Lock();
+        int32 paints = Headless()->PaintCount();
+        kit::WindowAccess::InvalidateRect(fWindow, BRect(329, 139, 329, 139));
+        fWindow->Unlock();
+        EXPECT_TRUE(Headless()->WaitForPaintCount(paints + 1, kPatience));
+    };
+    fWindow->Lock();
+    fWindow->fText->SetShowsNewLines(true);
+    fWindow->Unlock();
+    AppendLines(100);
+    EXPECT_EQ(newLines(), 0) << "following";
+
+    for (const Arrival& how : kArrivals) {
+        Move(B_END);
+        Move(B_HOME);
+        Place before = Where();
+        EXPECT_EQ(newLines(), 0) << how.how << ": held, nothing new yet";
+        paintMarker();
+        int32 paints = Headless()->PaintCount();
+        AddLines(how, 1204);
+        EXPECT_EQ(newLines(), 1204) << how.how;
+        EXPECT_TRUE(signDrawn("1,204 new lines below")) << how.how;
+        fWindow->Lock();
+        BRect sign = fWindow->fText->NewLinesSignFrame();
+        fWindow->Unlock();
+        EXPECT_TRUE((sign & textArea) == sign) << how.how << ": the sign lies in the text area";
+        EXPECT_GT(sign.top, textArea.bottom - 3 * kLineHeight) << how.how << ": at its bottom";
+        std::vector<BRect> areas = Headless()->PaintedAreas();
+        for (size_t i = size_t(paints); i < areas.size(); i++)
+            EXPECT_EQ(areas[i] & textArea & sign, areas[i] & textArea) << how.how << ": paint " << i;
+        EXPECT_EQ(Where().leftTop, before.leftTop) << how.how;
+
+        // A line more: one more counted.
+        AddLines(how, 1);
+        EXPECT_EQ(newLines(), 1205) << how.how;
+        Click(BPoint((sign.left + sign.right) / 2, (sign.top + sign.bottom) / 2));
+        EXPECT_TRUE(Where().following) << how.how << ": a click on the sign follows";
+        EXPECT_EQ(Where().leftTop.y, Where().max) << how.how;
+        EXPECT_EQ(newLines(), 0) << how.how;
+        EXPECT_EQ(Selection(), "") << how.how << ": the click selected nothing";
+        AddLines(how, 30);
+        EXPECT_EQ(newLines(), 0) << how.how << ": following";
+
+        // Held by the program at the end, as after a search: the lines below are counted; End follows.
+        fWindow->Lock();
+        fWindow->fText->SetFollowing(false);
+        fWindow->Unlock();
+        AddLines(how, 1);
+        EXPECT_EQ(newLines(), 1) << how.how;
+        EXPECT_TRUE(signDrawn("1 new line below")) << how.how;
+        Move(B_END);
+        EXPECT_EQ(newLines(), 0) << how.how << ": End follows";
+    }
+
+    // Scrolled down into the new lines, those in view or above it are no longer new; the lines that were
+    // below the view when it began to hold never were.
+    Move(B_END);
+    Move(B_PAGE_UP);
+    Move(B_PAGE_UP);
+    Where();
+    AppendLines(50);
+    EXPECT_EQ(newLines(), 50);
+    for (int i = 0; i < 4; i++)
+        Move(B_PAGE_DOWN);
+    Where();
+    fWindow->Lock();
+    int64 last = 0;
+    fWindow->fText->GetVisibleLines(nullptr, &last);
+    int64 lines = fWindow->fText->CountLines() - 1;
+    fWindow->Unlock();
+    ASSERT_FALSE(Where().following);
+    EXPECT_EQ(newLines(), lines - (last + 1));
+    EXPECT_LT(newLines(), 50);
+}
+
+// While the text is empty the hint shows in the middle of the view, in the quiet grey, and goes with the
+// first line; it is never text.
+TEST_F(TextViewGestures, AnEmptyViewShowsItsHintUntilTheFirstLine)
+{
+    const std::string hint = "Listening on UDP port 514";
+    auto hintDrawn = [&] {
+        for (const kit::test::DrawOperation& operation : Headless()->LastPaint()) {
+            if (operation.kind == kit::test::DrawOperation::Text && operation.text == hint)
+                return true;
+        }
+        return false;
+    };
+    fWindow->Lock();
+    fWindow->fText->SetText("");
+    fWindow->fText->SetEmptyHint(hint.c_str());
+    fWindow->Unlock();
+    EXPECT_TRUE(PaintUntil(hintDrawn));
+    fWindow->Lock();
+    EXPECT_EQ(fWindow->fText->TextLength(), 0);
+    EXPECT_EQ(fWindow->fText->CountLines(), 1);
+    fWindow->fText->SelectAll();
+    EXPECT_EQ(fWindow->fText->SelectedText(), "");
+    fWindow->Unlock();
+
+    PostLines(1);
+    EXPECT_TRUE(PaintUntil([&] {
+        for (const kit::test::DrawOperation& operation : Headless()->LastPaint()) {
+            if (operation.kind == kit::test::DrawOperation::Text && operation.text == hint)
+                return false;
+        }
+        return Headless()->LastPaint().size() > 0;
+    }));
+    int32 paints = Headless()->PaintCount();
+    fWindow->Lock();
+    kit::WindowAccess::InvalidateRect(fWindow, BRect(0, 0, 316, 126));
+    fWindow->Unlock();
+    ASSERT_TRUE(Headless()->WaitForPaintCount(paints + 1, kPatience));
+    EXPECT_FALSE(hintDrawn()) << "gone with the first line";
+}

@@ -5,6 +5,7 @@
 
 #include "XProbe.h"
 
+#include <Screen.h>
 #include <View.h>
 #include <Window.h>
 #include <WindowBackend.h>
@@ -232,4 +233,50 @@ TEST_F(X11WindowManager, TheManagersFocusIsNotFought)
     EXPECT_EQ(Focus(display), other);
 
     XDestroyWindow(display, other);
+}
+
+// What placing windows asks of the manager: the frame it put round the window, as _NET_FRAME_EXTENTS says,
+// and the part of the screen it leaves to windows, short of a dock's strut along the bottom.
+TEST_F(X11WindowManager, TellsTheFrameRoundAWindowAndTheRoomItLeavesToWindows)
+{
+    Display* display = fProbe.display();
+    std::vector<long> extents = fProbe.Property32(fXWindow, fProbe.Intern("_NET_FRAME_EXTENTS"));
+    ASSERT_EQ(extents.size(), 4u);
+    ASSERT_TRUE(fWindow->Lock());
+    BScreen before(fWindow);
+    kit::FrameExtents frame;
+    bool told = before.GetFrameExtents(&frame);
+    fWindow->Unlock();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(frame.left, float(extents[0]));
+    EXPECT_EQ(frame.right, float(extents[1]));
+    EXPECT_EQ(frame.top, float(extents[2]));
+    EXPECT_EQ(frame.bottom, float(extents[3]));
+    EXPECT_GT(frame.top, frame.left) << "a title bar on top";
+    EXPECT_EQ(before.WorkArea(), before.Frame()) << "no panel yet";
+
+    // A dock 30 pixels tall along the bottom of the screen.
+    Window root = DefaultRootWindow(display);
+    int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    Window dock = XCreateSimpleWindow(display, root, 0, screenHeight - 30, 200, 30, 0, 0, 0);
+    Atom dockType = fProbe.Intern("_NET_WM_WINDOW_TYPE_DOCK");
+    XChangeProperty(display, dock, fProbe.Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&dockType), 1);
+    long strut[4] = { 0, 0, 0, 30 };
+    XChangeProperty(display, dock, fProbe.Intern("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(strut), 4);
+    XMapWindow(display, dock);
+    XSync(display, False);
+    BRect area;
+    EXPECT_TRUE(fProbe.WaitFor([&] {
+        if (!fWindow->Lock())
+            return false;
+        area = BScreen(fWindow).WorkArea();
+        fWindow->Unlock();
+        return area.bottom == before.Frame().bottom - 30;
+    })) << "the work area's bottom is "
+        << area.bottom;
+    EXPECT_EQ(area.top, before.Frame().top);
+    XDestroyWindow(display, dock);
+    XSync(display, False);
 }

@@ -3,6 +3,7 @@
 
 #include "X11WindowFixture.h"
 
+#include <Screen.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -122,4 +123,17 @@ TEST_F(X11Window, ResizingByAnotherClientLaysTheViewsOut)
     WithWindow([&] { EXPECT_EQ(fWindow->Frame(), BRect(10, 175, 440, 375)); });
     // The new area is painted too: the view's white reaches the far corner.
     EXPECT_TRUE(fProbe.WaitFor([&] { return fProbe.Pixel(fXWindow, 430, 200) == 0xFFFFFF; }));
+}
+
+// Without a window manager a window has no frame, and the whole screen is left to windows.
+TEST_F(X11Window, WithoutAManagerNoFrameAndTheWholeScreen)
+{
+    WithWindow([&] {
+        BScreen screen(fWindow);
+        kit::FrameExtents frame { 9, 9, 9, 9 };
+        EXPECT_TRUE(screen.GetFrameExtents(&frame));
+        EXPECT_EQ(frame.left + frame.top + frame.right + frame.bottom, 0);
+        EXPECT_TRUE(screen.IsValid());
+        EXPECT_EQ(screen.WorkArea(), screen.Frame());
+    });
 }
