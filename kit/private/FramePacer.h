@@ -6,8 +6,8 @@
 // while messages keep coming does it gather them, painting at most once per display refresh, so that a
 // flood costs one paint a frame rather than one a line. A trickle (a message or two since the last frame)
 // may be painted sooner than a frame after the last, but no more than a few times a frame. While it waits
-// for the next frame during a flood, a post wakes it only once many have come: a flood costs one wake-up per
-// many lines, and what came is drawn in the frame it would have been drawn in anyway.
+// for the next frame during a stream, a post wakes it only once many have come: a stream costs one wake-up
+// per frame or per many lines, and what came is drawn in the frame it would have been drawn in anyway.
 //
 // Bookkeeping only, over times the window reads from its clock: the window tells the pacer what happened
 // and asks it the three questions, so that the policy is tested without a thread or a display.
