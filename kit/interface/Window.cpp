@@ -524,6 +524,7 @@ void BWindow::SettleViews()
 void BWindow::PassEnded()
 {
     SettleViews();
+    fPacer->PassEnded();
 }
 
 void BWindow::Paint()

@@ -622,6 +622,10 @@ TEST(Window, UnderAStreamPostsAreGatheredAndFramesComeOnTime)
     EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667));
     EXPECT_FALSE(pacer.EventsDueUnderLoad(10'000));
     EXPECT_TRUE(pacer.EventsDueUnderLoad(20'000));
+    pacer.SleepsUntilFrame(true);
+    EXPECT_FALSE(pacer.FrameDueUnderLoad(16'667)) << "the batch gathered for the frame is painted whole";
+    pacer.PassEnded();
+    EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667)) << "a flood that goes on after it still gets its frames";
     pacer.Painted(16'667);
     EXPECT_FALSE(pacer.FrameDueUnderLoad(20'000));
     int32 readings = 0;
