@@ -149,13 +149,17 @@ def extras_table(run, summary):
 
 
 def readme_rows(run, summary, median):
-    lines = ["| rate, lines/s | recvmmsg loop with senders' addresses, µs a line | Kelvane, µs a line | × |",
-             "|---|---|---|---|"]
+    builds = [n for n in ("kelvane", "kelvane_before") if n in run.names]
+    head = "| rate, lines/s | recvmmsg loop with senders' addresses, µs a line |" + "".join(
+        f" {'Kelvane' if n == 'kelvane' else 'the build before'}, µs a line | × |" for n in builds)
+    lines = [head, "|---|---|" + "---|---|" * len(builds)]
     for rate in run.rates:
-        loop, mine = median(run.cpu(LOOP, rate)), median(run.cpu("kelvane", rate))
-        ratio = f"{mine / loop:.2f}" if loop and mine else "—"
-        lines.append(f"| {rate_text(rate)} | {summary(run.cpu(LOOP, rate), 1, 3)} | "
-                     f"{summary(run.cpu('kelvane', rate), 1, 3)} | {ratio} |")
+        loop = median(run.cpu(LOOP, rate))
+        cells = [rate_text(rate), summary(run.cpu(LOOP, rate), 1, 3)]
+        for n in builds:
+            mine = median(run.cpu(n, rate))
+            cells += [summary(run.cpu(n, rate), 1, 3), f"{mine / loop:.2f}" if loop and mine else "—"]
+        lines.append("| " + " | ".join(cells) + " |")
     m = run.machine
     held = [run.number(h["memory"]) for h in run.held if h["name"] == "kelvane"]
     also = []
@@ -168,7 +172,9 @@ def readme_rows(run, summary, median):
         also.append(f"{summary(run.extra('flood_fps'), 1, 1)} frames a second under 500,000 lines/s")
     note = (f"From one `bench/compare --rates` run ({m.get('date')}, {m.get('cores')} cores, load average "
             f"{m.get('load', '?')} at the start, {m.get('load_end', '?')} at the end): medians of "
-            f"{run.settings.get('repeats')} repeats taking turns, {run.settings.get('streams')} senders. "
+            f"{run.settings.get('repeats')} repeats taking turns, {run.settings.get('streams')} senders"
+            + (f"; the build before ({m['before']}) takes its turn right before Kelvane. " if m.get("before")
+               else ". ")
             + ("In the same run: " + "; ".join(also) + ". " if also else "")
             + "The method is in [bench/RESULTS.md](bench/RESULTS.md).")
     return "\n".join(lines) + "\n\n" + note
