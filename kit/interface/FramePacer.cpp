@@ -18,6 +18,9 @@ const bigtime_t kTrickleSpacing = 4'000;
 // frame as it would anyway, and a flood still wakes it after this many, few enough that it never fills the
 // queue's ring.
 const int32 kPostsPerWakeWhileWaiting = 1024;
+// Past this many messages in a frame a stream is a flood: its frames are painted on time, also part-way
+// through a batch; a slower stream's batch is painted whole, so that none of its lines waits another frame.
+const int32 kFloodMessagesPerFrame = 256;
 
 } // namespace
 
@@ -31,6 +34,11 @@ bigtime_t FramePacer::FrameDelay(bigtime_t sinceLastFrame, int32 messages)
 {
     bigtime_t spacing = messages <= kTrickleMessages ? kTrickleSpacing : kFrameInterval;
     return std::max<bigtime_t>(0, spacing - sinceLastFrame);
+}
+
+bool FramePacer::FrameDueUnderLoad(bigtime_t now) const
+{
+    return (!fWaitingForFrame || fMessages >= kFloodMessagesPerFrame) && now - fLastPaint >= kFrameInterval;
 }
 
 int32 FramePacer::PostsBeforeWake() const

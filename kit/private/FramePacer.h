@@ -33,17 +33,15 @@ public:
     // Whether the window is going to sleep until the next frame (so that a flood's posts are gathered), or
     // not (it woke, or goes on at once).
     void SleepsUntilFrame(bool sleeps) { fWaitingForFrame = sleeps; }
-    // The loop has handled a batch of messages. The first after a sleep until the frame holds what was
-    // gathered for that frame: it is painted once the batch is done, not part-way through.
+    // The loop has handled a batch of messages. The first after a sleep until the frame holds what a stream
+    // brought for that frame: it is painted once the batch is done, not part-way through (a flood's is
+    // painted on time, part-way through or not).
     void PassEnded() { fWaitingForFrame = false; }
 
     // 1. Whether to paint now. With the queue drained: 0 to paint now, else how long until the frame.
     bigtime_t DelayWhenDrained(bigtime_t now) const { return FrameDelay(now - fLastPaint, fMessages); }
     // While messages keep coming without the queue running dry: a frame is due.
-    bool FrameDueUnderLoad(bigtime_t now) const
-    {
-        return !fWaitingForFrame && now - fLastPaint >= kFrameInterval;
-    }
+    bool FrameDueUnderLoad(bigtime_t now) const;
     // 2. Under load, the connection is read once a frame too; and the clock is read only every few messages
     // (reading it costs about as much as appending a line).
     bool EventsDueUnderLoad(bigtime_t now) const { return now - fLastEventCheck >= kFrameInterval; }

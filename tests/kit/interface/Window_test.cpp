@@ -623,9 +623,14 @@ TEST(Window, UnderAStreamPostsAreGatheredAndFramesComeOnTime)
     EXPECT_FALSE(pacer.EventsDueUnderLoad(10'000));
     EXPECT_TRUE(pacer.EventsDueUnderLoad(20'000));
     pacer.SleepsUntilFrame(true);
-    EXPECT_FALSE(pacer.FrameDueUnderLoad(16'667)) << "the batch gathered for the frame is painted whole";
+    EXPECT_FALSE(pacer.FrameDueUnderLoad(16'667))
+        << "the batch a stream brought for the frame is painted whole";
     pacer.PassEnded();
-    EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667)) << "a flood that goes on after it still gets its frames";
+    EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667)) << "one that goes on after it still gets its frames";
+    pacer.SleepsUntilFrame(true);
+    for (int32 i = 0; i < 300; i++)
+        pacer.MessageHandled();
+    EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667)) << "a flood's frame is painted on time, part-way or not";
     pacer.Painted(16'667);
     EXPECT_FALSE(pacer.FrameDueUnderLoad(20'000));
     int32 readings = 0;
