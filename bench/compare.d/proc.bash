@@ -28,6 +28,24 @@ thread_ticks() {
     done | awk '{ sum[$1] += $2 } END { for (n in sum) print n, sum[n] }' | sort
 }
 
+# CPU time of the given processes' threads that are alive now, in nanoseconds (the scheduler's own count,
+# exact where clock ticks are 10 ms): what a trial of a few seconds at a low rate needs. A thread that ended
+# meanwhile is missing from it; cpu_ticks still counts it.
+cpu_ns() {
+    local pid
+    for pid in "$@"; do cat /proc/"$pid"/task/*/schedstat 2>/dev/null || true; done |
+        awk '{ sum += $1 } END { printf "%.0f\n", sum }'
+}
+
+# The same for each thread of one process, one "NAME NANOSECONDS" line per thread name (summed).
+thread_ns() {
+    local task name
+    for task in /proc/"$1"/task/*; do
+        name=$(cat "$task/comm" 2>/dev/null) || continue
+        echo "${name// /_} $(cut -d" " -f1 "$task/schedstat" 2>/dev/null || echo 0)"
+    done | awk '{ sum[$1] += $2 } END { for (n in sum) printf "%s %.0f\n", n, sum[n] }' | sort
+}
+
 # Resident memory of one process, in kB.
 rss_kb() {
     awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0

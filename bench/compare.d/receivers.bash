@@ -145,6 +145,17 @@ finish_kelvane() {
     CHECK=$("$BIN/check" "$COUNT" "$STREAMS" " " "$OUT/kelvane.log")
 }
 
+# The build of --rates --before, in the same way.
+start_kelvane_before() {
+    RECV_PORT=514
+    RECV_FILE=-
+    launch_kelvane "$BEFORE"
+    RECV_PIDS=("$KELVANE_PID")
+    MEM_PID=$KELVANE_PID
+}
+
+finish_kelvane_before() { finish_kelvane; }
+
 start_kelvane_matches() {
     start_kelvane
     open_matches_windows
@@ -152,10 +163,11 @@ start_kelvane_matches() {
 
 finish_kelvane_matches() { finish_kelvane; }
 
-# Starts Kelvane under xwatch; sets KELVANE_PID, WID and MAP_MS once its window is mapped and 514 is bound.
+# Starts Kelvane (or the program given) under xwatch; sets KELVANE_PID, WID and MAP_MS once its window is
+# mapped and 514 is bound.
 launch_kelvane() {
     rm -f "$OUT/launch.out"
-    "$BIN/xwatch" launch "$OUT/launch.out" Kelvane -- "$KELVANE" >"$OUT/kelvane.out" 2>"$OUT/kelvane.err" &
+    "$BIN/xwatch" launch "$OUT/launch.out" Kelvane -- "${1:-$KELVANE}" >"$OUT/kelvane.out" 2>"$OUT/kelvane.err" &
     LAUNCH_PID=$!
     PIDS+=("$LAUNCH_PID")
     wait_for 20 grep -q '^pid=' "$OUT/launch.out" ||

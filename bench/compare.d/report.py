@@ -7,6 +7,7 @@ section, the one under HEADING, is replaced; the others stay as they are, in the
 headline table is the text between the two MARKERS lines; a README without them is left alone.
 
 usage: report.py DATA_DIR RESULTS_MD LOSS_PNG [README_MD]
+       report.py --rates DATA_DIR RESULTS_MD [README_MD]   (bench/compare --rates: its own section and rows)
 """
 import csv
 import statistics
@@ -354,17 +355,23 @@ def like_for_like(r):
             f"({k:.0f} vs {loop:.0f}/s), CPU per line {kcpu / lcpu:.2f} × ({kcpu:.2f} vs {lcpu:.2f} µs).")
 
 
-def replace_section(existing, section):
-    """The file's text with the section under HEADING (up to the next top-level heading) replaced by
-    `section`, or `section` put first when there is none."""
+def replace_section(existing, section, heading=HEADING, after=None):
+    """The file's text with the section under `heading` (up to the next top-level heading) replaced by
+    `section`; when there is none, `section` goes right after the section under `after`, or first."""
     lines = existing.splitlines(keepends=True)
-    start = next((i for i, line in enumerate(lines) if line.rstrip("\n") == HEADING), None)
+
+    def section_end(start):
+        return next((i for i in range(start + 1, len(lines)) if lines[i].startswith("# ")), len(lines))
+
+    start = next((i for i, line in enumerate(lines) if line.rstrip("\n") == heading), None)
     if start is None:
-        rest = "".join(lines).lstrip("\n")
-        return section + ("\n" + rest if rest else "")
-    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("# ")), len(lines))
-    after = "".join(lines[end:])
-    return "".join(lines[:start]) + section + ("\n" + after if after else "")
+        found = next((i for i, line in enumerate(lines) if after and line.rstrip("\n") == after), None)
+        at = 0 if found is None else section_end(found)
+        head, rest = "".join(lines[:at]).rstrip("\n"), "".join(lines[at:]).lstrip("\n")
+        return (head + "\n\n" if head else "") + section + ("\n" + rest if rest else "")
+    end = section_end(start)
+    after_text = "".join(lines[end:])
+    return "".join(lines[:start]) + section + ("\n" + after_text if after_text else "")
 
 
 def headline_table(r):
@@ -401,11 +408,11 @@ def headline_table(r):
     return "\n".join(lines) + "\n\n" + note + "\n\n![Lines lost against the sending rate](bench/loss.png)"
 
 
-def update_readme(path, table):
+def update_readme(path, table, markers=MARKERS):
     if path is None or table is None or not path.exists():
         return False
     text = path.read_text()
-    begin, end = MARKERS
+    begin, end = markers
     if begin not in text or end not in text:
         return False
     head, rest = text.split(begin, 1)
@@ -444,6 +451,10 @@ def plot(r, path):
 
 
 def main():
+    if sys.argv[1:2] == ["--rates"]:
+        import rates
+        rates.main(sys.argv[2:], replace_section, update_readme, summary, median, number, rows, HEADING)
+        return
     data, results, png = (Path(a) for a in sys.argv[1:4])
     readme = Path(sys.argv[4]) if len(sys.argv) > 4 else None
     r = Results(data)

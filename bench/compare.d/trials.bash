@@ -56,6 +56,49 @@ trial() {
         "$([ "$memory" = - ] || echo "  mem ${memory} B/line")" >&2
 }
 
+# rate_trial NAME REPEAT RATE: a fresh receiver, RATE_SECONDS of lines at RATE, checked; its CPU time from
+# the scheduler's count, the program started and settled first, so that nothing but the lines is in it.
+# Appends a row to rates.tsv, and for Kelvane each thread's share to rate_threads.tsv.
+rate_trial() {
+    local name=$1 repeat=$2 rate=$3
+    local COUNT=$((rate * RATE_SECONDS)) # what start_ and finish_ read: the floor's count, the checker's
+    [ "$COUNT" -ge 10000 ] || COUNT=10000
+    check_display
+    "start_$name"
+    [ -z "$MEM_PID" ] || settle 10 - "$MEM_PID" || true
+    local ns0 ns1 ticks0 ticks1 rss0=0 rss1=0 threads0='' sent
+    [ -z "$MEM_PID" ] || { rss0=$(rss_kb "$MEM_PID"); threads0=$(thread_ns "$MEM_PID"); }
+    ns0=$(cpu_ns "${RECV_PIDS[@]}")
+    ticks0=$(cpu_ticks "${RECV_PIDS[@]}")
+    sent=$("$BIN/sender" "$RECV_PORT" "$COUNT" "$rate" "$STREAMS")
+    settle 60 - "${RECV_PIDS[@]}" || echo "warning: $name was still busy 60 s after the sender" >&2
+    ns1=$(cpu_ns "${RECV_PIDS[@]}")
+    ticks1=$(cpu_ticks "${RECV_PIDS[@]}")
+    if [ -n "$MEM_PID" ]; then
+        rss1=$(rss_kb "$MEM_PID")
+        join -a 2 -e 0 -o 2.1,1.2,2.2 <(echo "$threads0") <(thread_ns "$MEM_PID") |
+            awk -v n="$name" -v r="$repeat" -v a="$rate" \
+                '{ printf "%s\t%s\t%s\t%s\t%.6f\n", n, r, a, $1, ($3 - $2) / 1e9 }' >>"$DATA/rate_threads.tsv"
+    fi
+    "finish_$name"
+
+    local cpu distinct ok memory=- ticked
+    cpu=$(field cpu "$CHECK") # the loop's own count of its whole life
+    [ -n "$cpu" ] || cpu=$(awk -v a="$ns0" -v b="$ns1" 'BEGIN { printf "%.6f", (b - a) / 1e9 }')
+    ticked=$(awk -v t=$((ticks1 - ticks0)) -v hz="$CLOCK_TICK" 'BEGIN { printf "%.2f", t / hz }')
+    distinct=$(field distinct "$CHECK")
+    ok=$(field ok "$CHECK")
+    if [ -n "$MEM_PID" ] && [ "${distinct:-0}" -gt 0 ]; then
+        memory=$(awk -v a="$rss0" -v b="$rss1" -v n="$distinct" 'BEGIN { printf "%.1f", (b - a) * 1024 / n }')
+    fi
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$rate" "$(field rate "$sent")" \
+        "$COUNT" "${distinct:-0}" "${ok:-0}" "$cpu" "$ticked" "$memory" >>"$DATA/rates.tsv"
+    printf '  %-14s #%s  %8s/s  %8s lines  %s  cpu %ss (ticks %ss)  %s µs/line%s\n' "$name" "$repeat" "$rate" \
+        "${distinct:-0}/$COUNT" "$([ "${ok:-0}" = 1 ] && echo zero-loss || echo LOSS)" "$cpu" "$ticked" \
+        "$(awk -v c="$cpu" -v n="${distinct:-0}" 'BEGIN { if (n > 0) printf "%.3f", c / n * 1e6; else print "-" }')" \
+        "$([ "$memory" = - ] || echo "  mem ${memory} B/line")" >&2
+}
+
 # The highest zero-loss rate: first as fast as the sender goes (the loss at the top rate), then up from 0.9 of
 # what the receiver kept up with there, in steps of at most 15 % until a rate fails, then STEPS - 2 halvings of
 # the gap (at least one). Climbing and falling are bounded too, so a trial count stays small.
@@ -179,12 +222,12 @@ held_memory() {
     printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$repeat" "$rate" "${held:-0}" "$memory" >>"$DATA/memory.tsv"
 }
 
-# Kelvane under perf while COUNT lines come at its zero-loss rate (the first repeat's): the heaviest functions
-# of each thread, self time, into profile.txt for the report.
+# Kelvane under perf while COUNT lines come at its zero-loss rate (the first repeat's), or at the rate given:
+# the heaviest functions of each thread, self time, into profile.txt for the report.
 profile_kelvane() {
     command -v perf >/dev/null || { echo "bench/compare: no perf; no profile" >&2; return 0; }
-    local rate
-    rate=$(awk -F'\t' '$1 == "kelvane" && $3 > 0 { print $3; exit }' "$DATA/search.tsv")
+    local rate=${1:-}
+    [ -n "$rate" ] || rate=$(awk -F'\t' '$1 == "kelvane" && $3 > 0 { print $3; exit }' "$DATA/search.tsv")
     [ -n "$rate" ] || { echo "bench/compare: Kelvane had no zero-loss rate; no profile" >&2; return 0; }
     check_display
     launch_kelvane

@@ -15,9 +15,12 @@ template <typename T> static void AssignIfDifferent(T& to, const T& from)
         to = from;
 }
 
+// A value's text is copied without looking at what it replaces: a queue's place taken by the next line always
+// holds another line, and comparing first would read both texts only to write one anyway. Assigning keeps
+// the string's storage when it is large enough.
 void BMessage::AssignValue(Value& to, const Value& from)
 {
-    AssignIfDifferent(to.string, from.string);
+    to.string = from.string;
     if (memcmp(&to.integer, &from.integer, sizeof to.integer) != 0)
         memcpy(&to.integer, &from.integer, sizeof to.integer);
 }

@@ -28,8 +28,8 @@ public:
     BMessage() = default;
     explicit BMessage(uint32 what);
     BMessage(const BMessage& other) = default;
-    // Writes only what differs: a message assigned over one of the same shape (a queue's place taken by the
-    // next line) leaves its name and type alone, and the memory holding them is not written at all.
+    // A message assigned over one of the same shape (a queue's place taken by the next line) leaves the
+    // names and types that are the same alone, unwritten; values are copied, into the storage they had.
     BMessage& operator=(const BMessage& other);
     BMessage(BMessage&& other) noexcept = default;
     BMessage& operator=(BMessage&& other) noexcept = default;

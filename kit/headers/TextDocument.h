@@ -65,9 +65,18 @@ public:
     virtual bool Insert(int64 offset, const char* text, int64 length);
     virtual bool Erase(int64 start, int64 end);
     virtual void Clear();
+    // Makes sure that text appended at the end, `length` bytes holding `newlines` line breaks, will be
+    // taken: once this says true, such an Insert at the end cannot fail for lack of memory until the next
+    // change or reservation. False when the document cannot promise it (its memory cannot be had, or it
+    // takes no text); a reservation that fails may take back the promise of one before it. HasRoomToAppend
+    // asks the same without asking for memory, and takes nothing back. A view gathers appends behind them
+    // (TextView.h).
+    virtual bool ReserveAppend(int64 length, int64 newlines);
+    virtual bool HasRoomToAppend(int64 length, int64 newlines) const;
 
     void AddObserver(Observer* observer);
     void RemoveObserver(Observer* observer);
+    int32 CountObservers() const { return int32(fObservers.size()); }
 
 protected:
     void NotifyInserted(int64 offset, int64 length, int64 line);

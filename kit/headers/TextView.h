@@ -43,6 +43,13 @@
 // the exact scroll offset (View.h) and line tops kept in doubles, a hundred million lines down as at the top.
 // What the float API hands out (Bounds(), PointAt far down) is rounded as floats are.
 //
+// Appends are cheap in a run: text added at the end while the window handles messages is gathered, and the
+// document takes a run of them as one insert (one notification, one selection shift, one settling), before
+// anything reads the text through the view or asks its document, before the window paints, and before
+// another thread gets the window's lock. Whether an append is taken is known at once, as for any insert:
+// its room in the document is had when it is gathered. A view gathers only while it alone shows its
+// document.
+//
 // Threads: as BView; once attached, only the window's thread, with the window locked.
 
 #include <TextDocument.h>
@@ -203,6 +210,12 @@ private:
     void TextCleared() override;
     void RefreshFont();
     void InsertAt(int64 offset, const char* text, int64 length);
+    // Adds an append to the run (above); false when it is not gathered, and must be inserted at once.
+    bool Gather(const char* text, int64 length);
+    // The document takes the run gathered so far. Reading the text takes it first (Doc), so every reader
+    // sees what was appended; it does not change what the view shows until the view settles.
+    void TakeRun() const;
+    kit::TextDocument& Doc() const;
     void Changed(int64 firstLine);
     void AppendedAt(int64 firstLine);
     void ApplyChange(int64 firstLine);
@@ -310,4 +323,9 @@ private:
     // Text appended while the window defers view changes: the first line to draw again once settled.
     bool fChangePending = false;
     int64 fPendingFirstLine = 0;
+    // The run of appends not yet in the document, and its line breaks; fTakingRun while the document takes
+    // it, so that its notice only adds to what the view settles.
+    mutable std::string fRun;
+    mutable int64 fRunNewlines = 0;
+    mutable bool fTakingRun = false;
 };

@@ -11,12 +11,16 @@ namespace {
 const int32 kTrickleMessages = 2;
 const bigtime_t kTrickleSpacing = 4'000;
 
-// Only a flood (many messages in the frame so far) is gathered: a stream the window keeps up with easily
-// goes on waking it for each message, and the window settles right after its last one. When gathering,
-// enough that a flood wakes the window a few hundred times a second rather than for each line, few enough
-// that it never fills the queue's ring.
-const int32 kFloodMessagesPerFrame = 256;
+// Once a stream has begun (more than a trickle's messages since the last frame), a window asleep until its
+// next frame is not woken for each post: more messages only put the frame off (FrameDelay), so waking
+// for them would paint nothing sooner, and a stream of ten thousand lines a second would cost both threads
+// a wake-up for every few lines. The lines are taken when the frame is due, the window settles with that
+// frame as it would anyway, and a flood still wakes it after this many, few enough that it never fills the
+// queue's ring.
 const int32 kPostsPerWakeWhileWaiting = 1024;
+// Past this many messages in a frame a stream is a flood: its frames are painted on time, also part-way
+// through a batch; a slower stream's batch is painted whole, so that none of its lines waits another frame.
+const int32 kFloodMessagesPerFrame = 256;
 
 } // namespace
 
@@ -33,9 +37,14 @@ bigtime_t FramePacer::FrameDelay(bigtime_t sinceLastFrame, int32 messages)
     return std::max<bigtime_t>(0, spacing - sinceLastFrame);
 }
 
+bool FramePacer::FrameDueUnderLoad(bigtime_t now) const
+{
+    return (!fWaitingForFrame || fMessages >= kFloodMessagesPerFrame) && now - fLastPaint >= kFrameInterval;
+}
+
 int32 FramePacer::PostsBeforeWake() const
 {
-    return fWaitingForFrame && fMessages >= kFloodMessagesPerFrame ? kPostsPerWakeWhileWaiting : 1;
+    return fWaitingForFrame && fMessages > kTrickleMessages ? kPostsPerWakeWhileWaiting : 1;
 }
 
 } // namespace kit

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,6 +19,10 @@ int32 ClampToInt32(int64 value)
 {
     return int32(std::min<int64>(value, INT32_MAX));
 }
+
+// The most a run of appends gathers before the document takes it: a flood's pass goes in in pieces this
+// large, and the run's buffer, kept from one run to the next, holds no more.
+const size_t kLargestRun = 64 * 1024;
 
 } // namespace
 
@@ -30,13 +35,16 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
     RefreshFont();
 }
 
+// A run not yet taken goes into the document first: another view may show it after this one is gone.
 BTextView::~BTextView()
 {
+    TakeRun();
     fDocument->RemoveObserver(this);
 }
 
 std::shared_ptr<kit::TextDocument> BTextView::Document() const
 {
+    TakeRun();
     return fDocument;
 }
 
@@ -79,15 +87,72 @@ void BTextView::Insert(int64 offset, const char* text, int32 length, const text_
     InsertAt(offset, text, length);
 }
 
-// Through the document, which tells every view that shows it (this one too: TextInserted).
+// Through the document, which tells every view that shows it (this one too: TextInserted). An append made
+// while the window handles messages joins the run instead.
 void BTextView::InsertAt(int64 offset, const char* text, int64 length)
 {
     if (text == nullptr || length <= 0)
         return;
     offset = std::clamp<int64>(offset, 0, TextLength());
+    if (offset == TextLength() && Gather(text, length))
+        return;
     if (offset < TextLength())
         Settle();
+    TakeRun();
     fDocument->Insert(offset, text, length);
+}
+
+// The room is had now, for the whole run with this text, so that the append is taken or refused at once,
+// as an insert is. Memory is asked for only with no run gathered: a reservation that fails would take back
+// the run's. The first append of a run asks the window to settle the view, which takes the run.
+bool BTextView::Gather(const char* text, int64 length)
+{
+    if (Window() == nullptr || !kit::WindowAccess::DefersViewChanges(Window())
+        || fDocument->CountObservers() != 1 || size_t(length) > kLargestRun)
+        return false;
+    int64 newlines = kit::TextBuffer::CountNewlines(text, length);
+    int64 room = text[length - 1] == '\n' ? 0 : 1;
+    if (!fRun.empty()
+        && (fRun.size() + size_t(length) > kLargestRun
+            || !fDocument->HasRoomToAppend(
+                int64(fRun.size()) + length + room, fRunNewlines + newlines + room)))
+        TakeRun();
+    if (fRun.empty() && !fDocument->ReserveAppend(length + room, newlines + room))
+        return false;
+    try {
+        if (fRun.capacity() < kLargestRun)
+            fRun.reserve(kLargestRun);
+        fRun.append(text, size_t(length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    fRunNewlines += newlines;
+    if (fRun.size() == size_t(length))
+        AppendedAt(fDocument->LineCount() - 1);
+    else
+        DropFlatCopy();
+    return true;
+}
+
+// The run's buffer is handed back emptied, keeping its memory for the next run.
+void BTextView::TakeRun() const
+{
+    if (fRun.empty())
+        return;
+    std::string run;
+    run.swap(fRun);
+    fRunNewlines = 0;
+    fTakingRun = true;
+    fDocument->Insert(fDocument->Length(), run.data(), int64(run.size()));
+    fTakingRun = false;
+    run.clear();
+    fRun.swap(run);
+}
+
+kit::TextDocument& BTextView::Doc() const
+{
+    TakeRun();
+    return *fDocument;
 }
 
 // Text added at the end, the log's every line, may leave the rest of the change to the end of the window's
@@ -176,10 +241,11 @@ void BTextView::Changed(int64 firstLine)
 
 // While the window handles a run of lines, the scroll bars, following and invalidation are done once, for
 // all of them, when it settles its views.
+// A run the document takes was put off when it was gathered: its notice only adds to that.
 void BTextView::AppendedAt(int64 firstLine)
 {
     DropFlatCopy();
-    if (Window() == nullptr || !kit::WindowAccess::DefersViewChanges(Window())) {
+    if (!fTakingRun && (Window() == nullptr || !kit::WindowAccess::DefersViewChanges(Window()))) {
         ApplyChange(firstLine);
         return;
     }
@@ -189,7 +255,8 @@ void BTextView::AppendedAt(int64 firstLine)
     }
     fChangePending = true;
     fPendingFirstLine = firstLine;
-    kit::WindowAccess::DeferViewChanges(Window(), this);
+    if (Window() != nullptr)
+        kit::WindowAccess::DeferViewChanges(Window(), this);
 }
 
 void BTextView::ApplyChange(int64 firstLine)
@@ -210,6 +277,7 @@ void BTextView::DropFlatCopy()
 
 void BTextView::Settle()
 {
+    TakeRun();
     if (!fChangePending)
         return;
     fChangePending = false;
@@ -225,45 +293,46 @@ const char* BTextView::Text() const
 {
     if (!fFlatValid) {
         fFlat.resize(size_t(TextLength()));
-        fDocument->Copy(0, TextLength(), fFlat.data());
+        Doc().Copy(0, TextLength(), fFlat.data());
         fFlatValid = true;
     }
     return fFlat.c_str();
 }
 
+// The run counts without being taken: whether an append was taken is read this way after each one.
 int64 BTextView::TextLength() const
 {
-    return fDocument->Length();
+    return fDocument->Length() + int64(fRun.size());
 }
 
 int64 BTextView::CountLines() const
 {
-    return fDocument->LineCount();
+    return Doc().LineCount();
 }
 
 std::string_view BTextView::Line(int64 index) const
 {
     if (index < 0 || index >= CountLines())
         return std::string_view();
-    return fDocument->Line(index, fScratch);
+    return Doc().Line(index, fScratch);
 }
 
 void BTextView::GetText(int64 offset, int64 length, char* buffer) const
 {
     offset = std::clamp<int64>(offset, 0, TextLength());
     length = std::clamp<int64>(length, 0, TextLength() - offset);
-    fDocument->Copy(offset, length, buffer);
+    Doc().Copy(offset, length, buffer);
     buffer[length] = '\0';
 }
 
 std::shared_ptr<const kit::TextSnapshot> BTextView::Snapshot() const
 {
-    return fDocument->Snapshot();
+    return Doc().Snapshot();
 }
 
 int64 BTextView::LineAt(int64 offset) const
 {
-    return fDocument->LineAt(offset);
+    return Doc().LineAt(offset);
 }
 
 int64 BTextView::OffsetAt(int64 line) const
@@ -272,7 +341,7 @@ int64 BTextView::OffsetAt(int64 line) const
         return 0;
     if (line >= CountLines())
         return TextLength();
-    return fDocument->LineStart(line);
+    return Doc().LineStart(line);
 }
 
 int64 BTextView::OffsetAt(BPoint point) const
@@ -290,8 +359,8 @@ int64 BTextView::OffsetAtText(float x, double y) const
 {
     int64 line = std::clamp<int64>(Lines().LineAt(y), 0, CountLines() - 1);
     float column = std::round((x - fTextRect.left) / fAdvance);
-    int64 length = fDocument->LineLength(line);
-    return fDocument->LineStart(line) + std::clamp<int64>(int64(column), 0, length);
+    int64 length = Doc().LineLength(line);
+    return Doc().LineStart(line) + std::clamp<int64>(int64(column), 0, length);
 }
 
 // A point of the platform's float coordinates, taken as a distance from the bounds' top: a caller that built
@@ -317,8 +386,7 @@ BPoint BTextView::PointAt(int64 offset, float* height) const
     int64 line = LineAt(offset);
     if (height != nullptr)
         *height = fLineHeight;
-    return BPoint(
-        fTextRect.left + float(offset - fDocument->LineStart(line)) * fAdvance, float(LineTop(line)));
+    return BPoint(fTextRect.left + float(offset - Doc().LineStart(line)) * fAdvance, float(LineTop(line)));
 }
 
 BPoint BTextView::WindowPointAt(int64 offset, float* height) const
@@ -328,13 +396,13 @@ BPoint BTextView::WindowPointAt(int64 offset, float* height) const
     if (height != nullptr)
         *height = fLineHeight;
     BPoint origin = VisibleOriginInWindow();
-    float x = fTextRect.left + float(offset - fDocument->LineStart(line)) * fAdvance - Bounds().left;
+    float x = fTextRect.left + float(offset - Doc().LineStart(line)) * fAdvance - Bounds().left;
     return BPoint(origin.x + x, origin.y + float(LineTop(line) - ScrollTop()));
 }
 
 int64 BTextView::LongestLineLength() const
 {
-    return fDocument->LongestLine();
+    return Doc().LongestLine();
 }
 
 // --- Selection ---
@@ -362,6 +430,7 @@ void BTextView::SelectAll()
 
 void BTextView::GetSelection(int32* start, int32* end) const
 {
+    TakeRun(); // an insertion point at the end moves along with the run
     if (start != nullptr)
         *start = ClampToInt32(fSelStart);
     if (end != nullptr)
@@ -370,6 +439,7 @@ void BTextView::GetSelection(int32* start, int32* end) const
 
 void BTextView::GetSelection(int64* start, int64* end) const
 {
+    TakeRun();
     if (start != nullptr)
         *start = fSelStart;
     if (end != nullptr)
@@ -404,12 +474,14 @@ int64 BTextView::Caret() const
 
 std::string BTextView::SelectedText() const
 {
-    return fDocument->Substring(fSelStart, fSelEnd - fSelStart);
+    TakeRun();
+    return Doc().Substring(fSelStart, fSelEnd - fSelStart);
 }
 
 kit::TextRange BTextView::SelectedRange() const
 {
-    return kit::TextRange { fDocument->Snapshot(), fSelStart, fSelEnd };
+    TakeRun();
+    return kit::TextRange { Doc().Snapshot(), fSelStart, fSelEnd };
 }
 
 void BTextView::Copy()

@@ -70,8 +70,8 @@ void BTextView::DrawLine(int64 line, float left, float right)
     BPoint origin = VisibleOriginInWindow();
     float y = origin.y + float(LineTop(line) - ScrollTop());
     float x = origin.x + fTextRect.left - Bounds().left; // where column 0 lands in the window
-    int64 start = fDocument->LineStart(line);
-    int64 end = fDocument->LineEnd(line);
+    int64 start = Doc().LineStart(line);
+    int64 end = Doc().LineEnd(line);
     int64 length = end - start;
     std::string_view text;
     auto cells = [&](int64 from, int64 to, rgb_color color) {

@@ -39,23 +39,23 @@ double AutoScrollStep(float distance, float unit, float page)
 int64 BTextView::WordStart(int64 offset) const
 {
     int64 line = LineAt(offset);
-    int64 lineStart = fDocument->LineStart(line);
-    int64 lineEnd = fDocument->LineEnd(line);
+    int64 lineStart = Doc().LineStart(line);
+    int64 lineEnd = Doc().LineEnd(line);
     if (offset >= lineEnd) {
         if (offset == lineStart)
             return offset;
         offset = lineEnd - 1;
     }
-    auto at = [this](int64 index) { return fDocument->At(index); };
+    auto at = [this](int64 index) { return Doc().At(index); };
     return kit::words::RunStart(at, lineStart, offset, lineEnd);
 }
 
 int64 BTextView::WordEnd(int64 offset) const
 {
-    int64 lineEnd = fDocument->LineEnd(LineAt(offset));
+    int64 lineEnd = Doc().LineEnd(LineAt(offset));
     if (offset >= lineEnd)
         return offset;
-    auto at = [this](int64 index) { return fDocument->At(index); };
+    auto at = [this](int64 index) { return Doc().At(index); };
     return kit::words::RunEnd(at, offset, lineEnd);
 }
 
@@ -75,8 +75,8 @@ void BTextView::SnapToGranularity(int64 anchor, int64 offset, int64* start, int6
         *end = WordEnd(high);
         break;
     case Granularity::Line:
-        *start = fDocument->LineStart(LineAt(low));
-        *end = std::min(TextLength(), fDocument->LineEnd(LineAt(high)) + 1);
+        *start = Doc().LineStart(LineAt(low));
+        *end = std::min(TextLength(), Doc().LineEnd(LineAt(high)) + 1);
         break;
     }
 }
@@ -421,7 +421,7 @@ bool BTextView::InView(int64 offset) const
     int64 line = std::min(LineAt(offset), ShownLines() - 1);
     if (line < lines.first || line > lines.last)
         return false;
-    int64 column = std::min(offset - fDocument->LineStart(line), fDocument->LineLength(line));
+    int64 column = std::min(offset - Doc().LineStart(line), Doc().LineLength(line));
     return column >= FirstColumnInView() && column <= LastColumnInView() + 1;
 }
 
@@ -434,7 +434,7 @@ int64 BTextView::EdgeInView(KeyMove move) const
     kit::LineRange lines = WholeLinesInView();
     int64 line = std::clamp<int64>(back ? lines.last : lines.first, 0, CountLines() - 1);
     int64 column = back ? LastColumnInView() + 1 : FirstColumnInView();
-    return fDocument->LineStart(line) + std::clamp<int64>(column, 0, fDocument->LineLength(line));
+    return Doc().LineStart(line) + std::clamp<int64>(column, 0, Doc().LineLength(line));
 }
 
 // The lines wholly in view; the one at the top when the view is shorter than a line.
@@ -467,7 +467,7 @@ int64 BTextView::LastColumnInView() const
 int64 BTextView::LinesAway(int64 offset, int64 lines)
 {
     int64 line = LineAt(offset);
-    int64 column = offset == fGoalCaret ? fGoalColumn : offset - fDocument->LineStart(line);
+    int64 column = offset == fGoalCaret ? fGoalColumn : offset - Doc().LineStart(line);
     int64 target = line + lines;
     int64 result = 0;
     if (target < 0)
@@ -475,7 +475,7 @@ int64 BTextView::LinesAway(int64 offset, int64 lines)
     else if (target >= CountLines())
         result = TextLength();
     else
-        result = fDocument->LineStart(target) + std::min(column, fDocument->LineLength(target));
+        result = Doc().LineStart(target) + std::min(column, Doc().LineLength(target));
     fGoalColumn = column;
     fGoalCaret = result;
     return result;

@@ -70,7 +70,7 @@ float BTextView::TextHeight() const
 int64 BTextView::ShownLines() const
 {
     int64 lines = CountLines();
-    if (!fEditable && lines > 1 && fDocument->LineLength(lines - 1) == 0)
+    if (!fEditable && lines > 1 && Doc().LineLength(lines - 1) == 0)
         lines--;
     return lines;
 }
@@ -251,7 +251,7 @@ void BTextView::ScrollToOffset(int64 offset)
         top = std::ceil(lineEnd - visibleHeight);
 
     float x = visible.left;
-    float column = fTextRect.left + float(offset - fDocument->LineStart(line)) * fAdvance;
+    float column = fTextRect.left + float(offset - Doc().LineStart(line)) * fAdvance;
     if (column < visible.left)
         x = column;
     else if (column > visible.right)
@@ -288,9 +288,9 @@ void BTextView::ScrollToRange(int64 start, int64 end, BRect covered)
         top = std::ceil(nearBottom);
 
     float x = RangeLeft(line, start, end);
-    int64 lineStart = fDocument->LineStart(line);
+    int64 lineStart = Doc().LineStart(line);
     float startX = fTextRect.left + float(start - lineStart) * fAdvance;
-    float endX = fTextRect.left + float(std::min(end, fDocument->LineEnd(line)) - lineStart) * fAdvance;
+    float endX = fTextRect.left + float(std::min(end, Doc().LineEnd(line)) - lineStart) * fAdvance;
     if (covered.IsValid())
         top = ClearOf(covered, line, margin, float(startX - x), float(endX - x), top);
     ScrollToClamped(x, top);

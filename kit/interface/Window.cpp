@@ -535,6 +535,7 @@ void BWindow::SettleViews()
 void BWindow::PassEnded()
 {
     SettleViews();
+    fPacer->PassEnded();
 }
 
 void BWindow::Paint()

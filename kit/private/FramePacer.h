@@ -6,8 +6,8 @@
 // while messages keep coming does it gather them, painting at most once per display refresh, so that a
 // flood costs one paint a frame rather than one a line. A trickle (a message or two since the last frame)
 // may be painted sooner than a frame after the last, but no more than a few times a frame. While it waits
-// for the next frame during a flood, a post wakes it only once many have come: a flood costs one wake-up per
-// many lines, and what came is drawn in the frame it would have been drawn in anyway.
+// for the next frame during a stream, a post wakes it only once many have come: a stream costs one wake-up
+// per frame or per many lines, and what came is drawn in the frame it would have been drawn in anyway.
 //
 // Bookkeeping only, over times the window reads from its clock: the window tells the pacer what happened
 // and asks it the three questions, so that the policy is tested without a thread or a display.
@@ -36,6 +36,10 @@ public:
     // Whether the window is going to sleep until the next frame (so that a flood's posts are gathered), or
     // not (it woke, or goes on at once).
     void SleepsUntilFrame(bool sleeps) { fWaitingForFrame = sleeps; }
+    // The loop has handled a batch of messages. The first after a sleep until the frame holds what a stream
+    // brought for that frame: it is painted once the batch is done, not part-way through (a flood's is
+    // painted on time, part-way through or not).
+    void PassEnded() { fWaitingForFrame = false; }
 
     // 1. Whether to paint now. With the queue drained: 0 to paint now, else how long until the frame.
     bigtime_t DelayWhenDrained(bigtime_t now) const
@@ -43,7 +47,7 @@ public:
         return FrameDelay(now - fLastPaint, fResized ? kFrameMessages : fMessages);
     }
     // While messages keep coming without the queue running dry: a frame is due.
-    bool FrameDueUnderLoad(bigtime_t now) const { return now - fLastPaint >= kFrameInterval; }
+    bool FrameDueUnderLoad(bigtime_t now) const;
     // 2. Under load, the connection is read once a frame too; and the clock is read only every few messages
     // (reading it costs about as much as appending a line).
     bool EventsDueUnderLoad(bigtime_t now) const { return now - fLastEventCheck >= kFrameInterval; }

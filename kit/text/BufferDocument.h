@@ -27,6 +27,14 @@ public:
     bool Insert(int64 offset, const char* text, int64 length) override;
     bool Erase(int64 start, int64 end) override;
     void Clear() override;
+    bool ReserveAppend(int64 length, int64 newlines) override
+    {
+        return fBuffer.ReserveAppend(length, newlines);
+    }
+    bool HasRoomToAppend(int64 length, int64 newlines) const override
+    {
+        return fBuffer.HasRoomToAppend(length, newlines);
+    }
 
     const TextBuffer& Buffer() const { return fBuffer; }
 

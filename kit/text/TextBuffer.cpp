@@ -20,7 +20,9 @@ const size_t kRecoveryBlocks = 4;
 // What an insert or erase copies at a time from the old text into the new.
 const int64 kRewriteChunk = 64 * 1024;
 
-int64 CountNewlines(const char* text, int64 length)
+} // namespace
+
+int64 TextBuffer::CountNewlines(const char* text, int64 length)
 {
     int64 count = 0;
     const char* end = text + length;
@@ -29,8 +31,6 @@ int64 CountNewlines(const char* text, int64 length)
         count++;
     return count;
 }
-
-} // namespace
 
 TextBuffer::TextBuffer()
     : fReader(kCachedBlocks)

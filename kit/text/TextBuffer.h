@@ -64,9 +64,20 @@ public:
     std::shared_ptr<const TextSnapshot> Snapshot() const;
 
     bool Append(const char* text, int64 length);
+    // Has what an append of `length` bytes with `newlines` line breaks takes (both counting the "\n" of room
+    // Append keeps after text that leaves a line open): that append then cannot fail. A failure leaves the
+    // buffer short, refusing every change until memory is back (above), a reserved one too.
+    bool ReserveAppend(int64 length, int64 newlines)
+    {
+        return HasRoom(length, newlines) || Reserve(length, newlines);
+    }
+    // Whether that append would be taken without asking for memory.
+    bool HasRoomToAppend(int64 length, int64 newlines) const { return HasRoom(length, newlines); }
     bool Insert(int64 offset, const char* text, int64 length);
     bool Erase(int64 start, int64 end);
     void Clear();
+
+    static int64 CountNewlines(const char* text, int64 length);
 
     // How many blocks are packed now (the packer works on its own time), for tests and benchmarks.
     int64 CountPackedBlocks() const;

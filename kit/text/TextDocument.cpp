@@ -23,6 +23,16 @@ bool TextDocument::Erase(int64, int64)
     return false;
 }
 
+bool TextDocument::ReserveAppend(int64, int64)
+{
+    return false;
+}
+
+bool TextDocument::HasRoomToAppend(int64, int64) const
+{
+    return false;
+}
+
 void TextDocument::Clear()
 {
 }

@@ -614,27 +614,52 @@ TEST(Window, MessagesThatPaintNothingLeaveATrickleATrickle)
     EXPECT_EQ(pacer.DelayWhenDrained(1'005'000), 0) << "the line 5 ms after the last is painted at once";
 }
 
-// A flood is gathered only while the window sleeps until its frame: then a post wakes it once many have
-// come. Under load the connection is read, and a frame painted, once a frame; the clock is read every few
-// messages.
-TEST(Window, UnderAFloodPostsAreGatheredAndFramesComeOnTime)
+// A stream is gathered only while the window sleeps until its frame: then a post wakes it once many have
+// come, and a trickle's next line still wakes it at once. Under load the connection is read, and a frame
+// painted, once a frame; the clock is read every few messages.
+TEST(Window, UnderAStreamPostsAreGatheredAndFramesComeOnTime)
 {
+    struct Case {
+        const char* why;
+        int32 messages; // since the last frame
+        bool sleepsUntilFrame;
+        bool gathers;
+    };
+    const Case cases[] = {
+        { "a quiet window wakes for each post", 0, false, false },
+        { "a trickle's line waiting for its spacing", 2, true, false },
+        { "a stream of ten thousand a second, a frame's third line", 3, true, true },
+        { "a flood", 300, true, true },
+        { "a stream, but not asleep until a frame", 300, false, false },
+    };
+    for (const Case& c : cases) {
+        kit::FramePacer pacer;
+        pacer.Painted(0);
+        for (int32 i = 0; i < c.messages; i++)
+            pacer.MessageHandled();
+        pacer.SleepsUntilFrame(c.sleepsUntilFrame);
+        if (c.gathers)
+            EXPECT_GT(pacer.PostsBeforeWake(), 256) << c.why;
+        else
+            EXPECT_EQ(pacer.PostsBeforeWake(), 1) << c.why;
+    }
+
     kit::FramePacer pacer;
     pacer.Painted(0);
     pacer.EventsRead(0);
-    EXPECT_EQ(pacer.PostsBeforeWake(), 1) << "a quiet window wakes for each post";
-    for (int32 i = 0; i < 300; i++)
-        pacer.MessageHandled();
-    EXPECT_EQ(pacer.PostsBeforeWake(), 1) << "not asleep until a frame";
-    pacer.SleepsUntilFrame(true);
-    EXPECT_GT(pacer.PostsBeforeWake(), 256) << "asleep until the frame, in a flood";
-    pacer.SleepsUntilFrame(false);
-    EXPECT_EQ(pacer.PostsBeforeWake(), 1);
-
     EXPECT_FALSE(pacer.FrameDueUnderLoad(16'000));
     EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667));
     EXPECT_FALSE(pacer.EventsDueUnderLoad(10'000));
     EXPECT_TRUE(pacer.EventsDueUnderLoad(20'000));
+    pacer.SleepsUntilFrame(true);
+    EXPECT_FALSE(pacer.FrameDueUnderLoad(16'667))
+        << "the batch a stream brought for the frame is painted whole";
+    pacer.PassEnded();
+    EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667)) << "one that goes on after it still gets its frames";
+    pacer.SleepsUntilFrame(true);
+    for (int32 i = 0; i < 300; i++)
+        pacer.MessageHandled();
+    EXPECT_TRUE(pacer.FrameDueUnderLoad(16'667)) << "a flood's frame is painted on time, part-way or not";
     pacer.Painted(16'667);
     EXPECT_FALSE(pacer.FrameDueUnderLoad(20'000));
     int32 readings = 0;
