@@ -1,5 +1,6 @@
 #include "ReadingWindow.h"
 
+#include "AboutWindow.h"
 #include "View.h"
 
 #include <AppDefs.h>
@@ -18,6 +19,7 @@ enum : uint32 {
     kMsgZoom = FourCC("zoom"), // "steps" int32, +1 larger, -1 smaller, 0 the default size
     kMsgContextMenu = FourCC("cmnu"), // Shift+F10, the menu key
     kMsgFollow = FourCC("foll"), // "follow" bool, from the context menu
+    kMsgAbout = FourCC("abou"), // from the context menu
 };
 
 // The sizes of the text that Ctrl+plus and Ctrl+minus go through, in points, as terminals offer them.
@@ -102,6 +104,12 @@ void TReadingWindow::MessageReceived(BMessage* message)
     case kMsgZoom:
         ZoomBy(message->GetInt32("steps", 0));
         break;
+    case kMsgAbout: {
+        status_t shown = TAboutWindow::Open(Frame());
+        if (shown != B_OK && shown != B_ERROR)
+            ReportCannotOpen("the About window", shown);
+        break;
+    }
     default:
         BWindow::MessageReceived(message);
         break;
@@ -182,6 +190,8 @@ void TReadingWindow::ShowContextMenu(BPoint where)
     auto* follow = new BMenuItem("Follow newest line", followMessage);
     follow->SetMarked(text->IsFollowing());
     menu->AddItem(follow);
+    menu->AddSeparatorItem();
+    menu->AddItem(new BMenuItem("About Kelvane", new BMessage(kMsgAbout)));
     menu->SetTargetForItems(this);
     menu->SetAsyncAutoDestruct(true);
     status_t shown = menu->GoAsync(Frame().LeftTop() + where);
