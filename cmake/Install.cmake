@@ -55,6 +55,20 @@ foreach(source docs/kelvane.1 data/changelog)
 endforeach()
 add_custom_target(kelvane_compressed ALL DEPENDS ${KELVANE_COMPRESSED})
 
+# Where the files below go; the folders among them that the install makes are noted first.
+set(KELVANE_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
+    ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${KELVANE_DOC_DIR})
+foreach(size ${KELVANE_ICON_SIZES})
+    list(APPEND KELVANE_INSTALL_FOLDERS ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+set(KELVANE_FOLDER_LIST ${CMAKE_BINARY_DIR}/install_folders.txt)
+install(CODE "
+    set(KELVANE_FOLDERS \"${KELVANE_INSTALL_FOLDERS}\")
+    set(KELVANE_FOLDER_LIST \"${KELVANE_FOLDER_LIST}\")
+    set(KELVANE_MANIFEST \"${CMAKE_BINARY_DIR}/install_manifest.txt\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/InstallFolders.cmake\")
+")
+
 install(TARGETS kelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/compressed/kelvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/${KELVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -81,9 +95,10 @@ install(CODE "
     include(\"${PROJECT_SOURCE_DIR}/cmake/GrantCapability.cmake\")
 ")
 
-# Removes every file the last install wrote, as install_manifest.txt in the build folder lists them.
+# Removes every file the last install wrote, as install_manifest.txt in the build folder lists them, and the
+# folders the installs made once they are empty.
 add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND} -DKELVANE_MANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
-        -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+        -DKELVANE_FOLDER_LIST=${KELVANE_FOLDER_LIST} -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
     COMMENT "Removing what install_manifest.txt lists"
     VERBATIM)

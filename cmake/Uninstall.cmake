@@ -1,7 +1,9 @@
 # The uninstall target's script: removes each file that KELVANE_MANIFEST (the build folder's
-# install_manifest.txt, which `cmake --install` writes) lists, under DESTDIR when that is set, and then the
-# folder of Kelvane's own documentation once it is empty. Folders that other programs share (bin, the icon
-# theme's, the manual's) are left.
+# install_manifest.txt, which `cmake --install` writes) lists, under DESTDIR when that is set, then the
+# folder of Kelvane's own documentation once it is empty, and each folder that KELVANE_FOLDER_LIST says an
+# install made (InstallFolders.cmake), deepest first, once it is empty. Folders that were there before the
+# install (/usr/local/share, a theme's icon folders) are left, and so is a folder something else has put a
+# file in since; the list keeps those for the next uninstall.
 
 if(NOT EXISTS "${KELVANE_MANIFEST}")
     message(FATAL_ERROR "${KELVANE_MANIFEST} is missing: nothing was installed from this build folder")
@@ -37,6 +39,33 @@ foreach(folder ${folders})
         message(STATUS "Removed ${folder}/")
     endif()
 endforeach()
+
+# The list's folders, deepest first: a folder goes only once what the install made inside it has gone.
+if(NOT DEFINED ENV{DESTDIR} AND EXISTS "${KELVANE_FOLDER_LIST}")
+    file(STRINGS "${KELVANE_FOLDER_LIST}" made)
+    list(SORT made ORDER DESCENDING)
+    set(kept)
+    foreach(folder ${made})
+        file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+        if(IS_DIRECTORY "${folder}" AND NOT left)
+            execute_process(COMMAND rmdir "${folder}" RESULT_VARIABLE removed ERROR_QUIET)
+            if(removed EQUAL 0)
+                message(STATUS "Removed ${folder}/")
+            else()
+                list(APPEND kept "${folder}")
+            endif()
+        elseif(IS_DIRECTORY "${folder}")
+            list(APPEND kept "${folder}")
+        endif()
+    endforeach()
+    if(kept)
+        list(SORT kept)
+        string(REPLACE ";" "\n" content "${kept}")
+        file(WRITE "${KELVANE_FOLDER_LIST}" "${content}\n")
+    else()
+        file(REMOVE "${KELVANE_FOLDER_LIST}")
+    endif()
+endif()
 
 if(failed)
     list(JOIN failed "\n    " failed)

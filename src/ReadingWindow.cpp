@@ -1,5 +1,6 @@
 #include "ReadingWindow.h"
 
+#include "AboutWindow.h"
 #include "FindCoordinator.h"
 #include "View.h"
 
@@ -22,6 +23,7 @@ enum : uint32 {
     kMsgShowFind = FourCC("fsho"), // Ctrl+F, the context menu's Find…
     kMsgFindNext = FourCC("fnex"), // F3, Ctrl+G
     kMsgFindPrevious = FourCC("fpre"), // Shift+F3, Ctrl+Shift+G
+    kMsgAbout = FourCC("abou"), // from the context menu
 };
 
 // The sizes of the text that Ctrl+plus and Ctrl+minus go through, in points, as terminals offer them.
@@ -140,6 +142,12 @@ void TReadingWindow::MessageReceived(BMessage* message)
         if (!fFind->FindAgain(message->what == kMsgFindNext ? 1 : -1))
             ShowFindWindow();
         break;
+    case kMsgAbout: {
+        status_t shown = TAboutWindow::Open(Frame());
+        if (shown != B_OK && shown != B_ERROR)
+            ReportCannotOpen("the About window", shown);
+        break;
+    }
     default:
         if (!fFind->MessageReceived(message))
             BWindow::MessageReceived(message);
@@ -230,6 +238,8 @@ void TReadingWindow::ShowContextMenu(BPoint where)
     auto* follow = new BMenuItem("Follow newest line", followMessage);
     follow->SetMarked(text->IsFollowing());
     menu->AddItem(follow);
+    menu->AddSeparatorItem();
+    menu->AddItem(new BMenuItem("About Kelvane", new BMessage(kMsgAbout)));
     menu->SetTargetForItems(this);
     menu->SetAsyncAutoDestruct(true);
     status_t shown = menu->GoAsync(Frame().LeftTop() + where);

@@ -15,9 +15,9 @@ class TSyslogView;
 // selection and following (TextView.h), alike in both windows.
 //
 // A right click in the text, Shift+F10 or the menu key opens its context menu: Copy (with a selection),
-// Select All, what the window adds, and "Follow newest line", which shows whether the text follows its end
-// and switches it. From the keyboard it opens below the selection when that is in view, else at the pointer
-// over the text.
+// Select All, what the window adds, "Follow newest line", which shows whether the text follows its end
+// and switches it, and "About Kelvane" (AboutWindow.h). From the keyboard it opens below the selection when
+// that is in view, else at the pointer over the text.
 //
 // Ctrl+plus, Ctrl+minus and Ctrl+0 (and Ctrl with the wheel) make the text larger, smaller and the default
 // size; the text keeps its place (TextView.h).

@@ -55,7 +55,9 @@ log_left=$(xwininfo -id "$WID" | sed -n 's/.*Absolute upper-left X: *//p')
 # The field takes any text through the input method, and copies and pastes it.
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 clipboard_is() { [ "$(clipboard)" = "$1" ]; }
-timeout 10 xdotool type --delay 50 'é日'
+# xdotool reads its text in the locale's encoding, and with none set (a fresh root shell, a container) it
+# takes these bytes for invalid: it is given UTF-8's own, whatever the caller's.
+LC_ALL=C.UTF-8 timeout 10 xdotool type --delay 50 'é日'
 keys ctrl+a ctrl+c
 wait_for 10 clipboard_is 'é日' || fail "typed UTF-8 came back from the clipboard as '$(clipboard)'"
 printf 'ge-0/0/7 down' | timeout 5 xclip -selection clipboard

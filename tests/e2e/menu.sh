@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The log's context menu as a person uses it, by mouse and by keyboard: Copy (only with a selection), Select
-# All, Find… and "Follow newest line", a click, a press-drag-release, a click outside, Escape.
+# All, Find…, "Follow newest line" and About Kelvane, a click, a press-drag-release, a click outside, Escape.
 #   menu.sh KELVANE BUILD [openbox]   (openbox: under that window manager)
 source "$(dirname "$0")/lib.bash"
 
@@ -28,7 +28,8 @@ text_changed_from() { [ "$(text_hash)" != "$1" ]; }
 
 # Right-clicks the text at $1 $2 (window pixels) and waits for the menu; MENU is its window, and ROW_X,
 # ROW_Y[i] the screen point in the middle of item i (0 Copy, 1 Select All, 2 Find…, 3 the separator,
-# 4 Follow newest line). The menu is four rows and a separator inside a frame of 1 and an inset of 2.
+# 4 Follow newest line, 5 About Kelvane). The menu is five rows and two separators inside a frame of 1 and
+# an inset of 2.
 open_menu() {
     xdotool mousemove --window "$WID" "$1" "$2" click 3
     wait_for 10 menu || fail "a right click did not open the menu"
@@ -42,10 +43,10 @@ locate_menu() {
     top=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
     width=$(sed -n 's/^ *Width: *//p' <<<"$info")
     height=$(sed -n 's/^ *Height: *//p' <<<"$info")
-    row=$(((height - 6 - 7) / 4))
+    row=$(((height - 6 - 2 * 7) / 5))
     ROW_X=$((left + width / 2))
     ROW_Y=($((top + 3 + row / 2)) $((top + 3 + row + row / 2)) $((top + 3 + 2 * row + row / 2)) \
-        $((top + 3 + 3 * row + 3)) $((top + 3 + 3 * row + 7 + row / 2)))
+        $((top + 3 + 3 * row + 3)) $((top + 3 + 3 * row + 7 + row / 2)) $((top + 3 + 4 * row + 14 + row / 2)))
     FOLLOW_ROW=($((3 + 3 * row + 7)) "$row")
 }
 click_item() { xdotool mousemove "$ROW_X" "${ROW_Y[$1]}" sleep 0.05 click 1; }
@@ -116,8 +117,8 @@ wait_for 10 no_menu || fail "Return did not close the menu"
 wait_for 10 lines_selected 40 || fail "Down, Return did not select all"
 key Menu
 wait_for 10 menu || fail "the menu key did not open the menu"
-key Up Up Return
-wait_for 10 find_panel || fail "Up, Up, Return did not open the Find window"
+key Up Up Up Return
+wait_for 10 find_panel || fail "Up, Up, Up, Return did not open the Find window"
 
 key Escape # the Find window goes, where it has the keyboard
 
@@ -151,6 +152,15 @@ wait_for 10 menu || fail "Shift+F10 did not open the menu with nothing selected"
 menu_near 200 90 || fail "Shift+F10 did not open the menu at the pointer"
 key Escape
 wait_for 10 no_menu || fail "Escape did not close the menu"
+
+# About Kelvane, the last item, by a click; Escape closes what it opens (tests/e2e/about.sh has the rest).
+about() { xdotool search --onlyvisible --name '^About Kelvane$' 2>/dev/null | grep -q .; }
+no_about() { ! about; }
+open_menu 100 60
+click_item 5
+wait_for 10 about || fail "choosing About Kelvane did not open its window"
+key Escape
+wait_for 10 no_about || fail "Escape did not close the About window"
 
 kill -0 "$KELVANE_PID" || fail "the program ended"
 if grep -qiE 'cannot|sanitizer' "$WORK/kelvane.err"; then fail "it said: $(cat "$WORK/kelvane.err")"; fi
