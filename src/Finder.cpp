@@ -26,13 +26,6 @@ const int64 kSliceSize = 64 << 20;
 const bigtime_t kTextInterval = 100'000;
 // Marks go to the window at most this often: the scroll bar that shows them needs no more.
 const bigtime_t kMarksInterval = 200'000;
-const int32 kMaxThreads = 8;
-
-int32 DefaultThreads()
-{
-    int32 cores = int32(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 2, kMaxThreads);
-}
 
 } // namespace
 
@@ -85,7 +78,8 @@ private:
     void Post(const BMessage& message);
     template <typename Outcome> void PostOutOfMemory(int64 generation);
 
-    std::unique_ptr<TWorkerPool> fWorkers;
+    std::unique_ptr<TWorkerPool> fOwnWorkers; // for a finder given a number of threads
+    TWorkerPool* fWorkers; // those, or the program's
 
     std::mutex fPostLock;
     BLooper* fTarget; // null once stopped (fPostLock)
@@ -104,7 +98,7 @@ private:
     int64 fWindowMatcherGeneration = -1;
 
     // The finder thread's own.
-    std::unique_ptr<TMatchers> fMatchers; // for the latest query
+    std::shared_ptr<TMatchers> fMatchers; // for the latest query
     bool fCounting = false;
     int64 fCountGeneration = 0;
     int64 fCounted = 0; // everything before this has been counted
@@ -125,7 +119,8 @@ private:
 };
 
 TFinder::Core::Core(BLooper* target, int32 threads)
-    : fWorkers(std::make_unique<TWorkerPool>(threads, "find worker"))
+    : fOwnWorkers(threads > 0 ? std::make_unique<TWorkerPool>(threads, "find worker") : nullptr)
+    , fWorkers(fOwnWorkers != nullptr ? fOwnWorkers.get() : &TWorkerPool::Shared())
     , fTarget(target)
 {
 }
@@ -241,8 +236,9 @@ void TFinder::Core::Run()
         WaitForWork(guard);
     }
     guard.unlock();
+    ReleaseMatchers();
     // Here, not on whichever thread lets go of the finder last: the workers may be finishing a piece.
-    fWorkers.reset();
+    fOwnWorkers.reset();
 }
 
 // Called with fLock held.
@@ -292,7 +288,7 @@ void TFinder::Core::ResetCount(const TFindQuery& query, int64 generation)
 {
     ReleaseMatchers(); // the last expression's memory goes before the next one's is asked for
     fCounting = false;
-    fMatchers = std::make_unique<TMatchers>(query, fWorkers->Count());
+    fMatchers = std::make_shared<TMatchers>(query, fWorkers->Count());
     fCounting = fMatchers->First().IsValid();
     fCounted = 0;
     fTotal = 0;
@@ -434,13 +430,14 @@ void TFinder::Core::StopCounting()
     ReleaseMatchers();
 }
 
-// Each worker frees the copy it compiled, side by side and into the memory pools it took it from: a costly
-// expression's caches are many small blocks, and freeing all of them here would hold up the next search.
+// Each worker frees the copy it compiled, side by side and into the memory pools it took it from, once it is
+// between two searches: a costly expression's caches are many small blocks, and freeing all of them here
+// would hold up the next search.
 void TFinder::Core::ReleaseMatchers()
 {
-    if (fMatchers != nullptr)
-        fWorkers->RunOnAll([&](int32 worker) { fMatchers->Release(worker); });
-    fMatchers.reset();
+    if (fMatchers == nullptr)
+        return;
+    fWorkers->RunOnEachLater([going = std::move(fMatchers)](int32 worker) { going->Release(worker); });
 }
 
 // The found match's place: the matches before the checkpoint below it, and those between.
@@ -500,7 +497,7 @@ void TFinder::Core::PostMarks()
 }
 
 TFinder::TFinder(BLooper* target, int32 threads)
-    : fCore(std::make_shared<Core>(target, threads > 0 ? threads : DefaultThreads()))
+    : fCore(std::make_shared<Core>(target, threads))
 {
     fStatus = fThread.Start("finder", [core = fCore] { core->Run(); });
 }
