@@ -63,6 +63,9 @@ public:
 
     // What the status line says now.
     TFindStatus Status() const;
+    // Says `text` in the Find window's status line, if it is open, until the status next changes: for what
+    // the person asked of it that the log window refused.
+    void SayInStatus(const std::string& text);
 
 private:
     void CloseFindWindow();

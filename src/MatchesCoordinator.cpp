@@ -11,6 +11,7 @@
 #include <Window.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -48,6 +49,12 @@ BRect TMatchesCoordinator::NextFrame() const
 // The window is made with the log as it is now, which the other feeds are handed too: one snapshot.
 status_t TMatchesCoordinator::Open(const TFindQuery& query)
 {
+    if (CountWindows() >= kMostWindows) {
+        if (!fSaidTooMany)
+            fprintf(stderr, "kelvane: cannot open a Matches window: %s\n", TooManyReport().c_str());
+        fSaidTooMany = true;
+        return B_BUSY;
+    }
     std::shared_ptr<const kit::TextSnapshot> snapshot = fText->Snapshot();
     if (snapshot == nullptr)
         return B_NO_MEMORY;
@@ -158,6 +165,12 @@ void TMatchesCoordinator::CloseWindow(int64 id)
     if (found->window->Lock())
         found->window->Quit();
     fEntries.erase(found);
+    fSaidTooMany = false;
+}
+
+std::string TMatchesCoordinator::TooManyReport()
+{
+    return std::to_string(kMostWindows) + " Matches windows are open, the most there may be: close one first";
 }
 
 void TMatchesCoordinator::Close()

@@ -29,6 +29,7 @@ namespace {
 // The task the pool's thread runs now, for ShouldYield; and whether it has been told to yield.
 thread_local void* tRound = nullptr;
 thread_local bool tYielded = false;
+thread_local bool tAsked = false; // since it took the task up
 
 int32 Cores()
 {
@@ -138,9 +139,11 @@ void TWorkerPool::RunHere(const std::function<void(int32)>& task)
 
 // Yielding from a task with more threads on it than another has, by two or more, or with one that has none:
 // the threads spread over the tasks, a part at a time, and take turns when there are more tasks than threads.
+// A thread that has just taken up a task does a part of it first: with more tasks than threads, each would
+// otherwise hand on to the next at once, and none would ever be done.
 bool TWorkerPool::ShouldYield()
 {
-    if (tRound == nullptr)
+    if (tRound == nullptr || !std::exchange(tAsked, true))
         return false;
     const Round* mine = static_cast<const Round*>(tRound);
     std::lock_guard guard(fLock);
@@ -236,6 +239,7 @@ void TWorkerPool::Join(Round* round, int32 index, std::unique_lock<std::mutex>& 
     round->served = ++fTick;
     tRound = round;
     tYielded = false;
+    tAsked = false;
     guard.unlock();
     std::exception_ptr thrown;
     try {
