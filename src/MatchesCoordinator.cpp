@@ -51,7 +51,10 @@ status_t TMatchesCoordinator::Open(const TFindQuery& query)
 {
     if (CountWindows() >= kMostWindows) {
         if (!fSaidTooMany)
-            fprintf(stderr, "kelvane: cannot open a Matches window: %s\n", TooManyReport().c_str());
+            fprintf(stderr,
+                "kelvane: cannot open a Matches window: %d are open, the most there may be; close one "
+                "first\n",
+                int(kMostWindows));
         fSaidTooMany = true;
         return B_BUSY;
     }
@@ -170,7 +173,7 @@ void TMatchesCoordinator::CloseWindow(int64 id)
 
 std::string TMatchesCoordinator::TooManyReport()
 {
-    return std::to_string(kMostWindows) + " Matches windows are open, the most there may be: close one first";
+    return std::to_string(kMostWindows) + " Matches windows are open: close one first";
 }
 
 void TMatchesCoordinator::Close()

@@ -375,9 +375,8 @@ TEST_F(MatchesWindowTest, NoMoreThanThirtyTwoOpen)
         EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return strstr(log->Text(), marker) != nullptr; }));
         return testing::internal::GetCapturedStderr();
     };
-    const std::string report = "kelvane: cannot open a Matches window: 32 Matches windows are open, the most "
-                               "there may be: close one "
-                               "first\n";
+    const std::string report
+        = "kelvane: cannot open a Matches window: 32 are open, the most there may be; close one first\n";
     EXPECT_EQ(refused("asked for three more"), report);
     EXPECT_EQ(refused("asked again"), "") << "said once until a window closes";
     ASSERT_TRUE(fLog->Lock());

@@ -99,7 +99,7 @@ ask_for_matches 40
 wait_for 60 windows_are 32 || fail "$(matches_windows) Matches windows opened for 40 Alt+Return, not 32"
 sleep 1
 windows_are 32 || fail "$(matches_windows) Matches windows, more than 32"
-said=$(grep -c 'cannot open a Matches window: 32 Matches windows are open, the most there may be' \
+said=$(grep -c 'cannot open a Matches window: 32 are open, the most there may be; close one first' \
     "$WORK/kelvane.err" || true)
 [ "$said" -eq 1 ] || fail "stderr says $said times that no more Matches windows may open, not once"
 
