@@ -26,9 +26,13 @@ const bigtime_t kTextInterval = 8'333;
 const bigtime_t kRepostInterval = 1'000'000;
 // A search that could not have its memory tries again after this long, or with newer text.
 const bigtime_t kRetryInterval = 1'000'000;
-// The lines that may wait for the window, 4 MiB of them; the search stops once there are more, and goes on
-// when the window has taken them.
+// The lines that may wait for the window, 4 MiB of them; the search waits once there are more, and stops
+// if the window has not taken them within kRoomWait, going on from there when it has.
 const size_t kMostWaiting = 1 << 18;
+// A window filling with the older log takes the queue within milliseconds, and the search goes on with the
+// chunks its workers have found ahead; one that takes nothing holds a worker, which other searches share, no
+// longer than this.
+const bigtime_t kRoomWait = 50'000;
 
 std::chrono::microseconds Micros(bigtime_t time)
 {
@@ -324,14 +328,16 @@ void TMatchFeed::Core::ReleaseCopies()
     fWorkers->RunOnEachLater([matchers = fMatchers](int32 worker) { matchers->Release(worker); });
 }
 
-// Queues a chunk's lines; the window hears of lines, or of the search's state when it changes. False when
-// the feed stops, or when the queue is full: the search then stops after these lines, and goes on from
-// there once the window has taken them (HasWork), never holding a worker while it waits. Throws
+// Queues a chunk's lines, once there is room or kRoomWait has gone by; the window hears of lines, or of the
+// search's state when it changes. False when the feed stops, or when the queue is still full: the search
+// then stops after these lines, and goes on from there once the window has taken them (HasWork). Throws
 // std::bad_alloc, with nothing queued, when the queue cannot grow.
 bool TMatchFeed::Core::Queue(
     const Lines& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
 {
     std::unique_lock guard(fLock);
+    if (!lines.empty())
+        fWake.wait_for(guard, Micros(kRoomWait), [&] { return fStopping || fQueue.size() < kMostWaiting; });
     if (fStopping)
         return false;
     bool changed = !lines.empty() || reading != fReading || fOutOfMemory;

@@ -30,7 +30,7 @@ class BLooper;
 // What it finds waits in a small queue of its own, under its lock. The first lines after the window took
 // the queue post MSG_MATCHES_MORE to the window, which takes the queue whole (Take): one message for many
 // lines. A queue the window does not take fills up, and the feed then waits, its place in the log kept,
-// holding no worker.
+// holding no worker after a moment.
 // While lines wait untaken it posts again about once a second, for a window that could not take them for
 // lack of memory.
 //
