@@ -14,7 +14,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -286,7 +285,7 @@ void TFinder::Core::WaitForWork(std::unique_lock<std::mutex>& guard)
 
 void TFinder::Core::ResetCount(const TFindQuery& query, int64 generation)
 {
-    ReleaseMatchers(); // the last expression's memory goes before the next one's is asked for
+    ReleaseMatchers(); // the last expression goes to the workers to free, its budget back as they do
     fCounting = false;
     fMatchers = std::make_shared<TMatchers>(query, fWorkers->Count());
     fCounting = fMatchers->First().IsValid();
