@@ -71,6 +71,7 @@ private:
     bigtime_t UntilMarksDue() const;
     void PostMarks();
     void StopCounting();
+    void ReleaseCopies();
     void ReleaseMatchers();
     bool Abandoned(int64 generation) const;
     TTextSearch SearchFor(const kit::TextSnapshot& text, int64 generation) const;
@@ -115,6 +116,7 @@ private:
     // The window has been offered a matcher of this query; a search given up before its end offers none,
     // and the next one of the same query does.
     bool fWindowMatcherOffered = false;
+    bool fCopiesReleased = false; // the whole log has been counted once with this query
 };
 
 TFinder::Core::Core(BLooper* target, int32 threads)
@@ -298,6 +300,7 @@ void TFinder::Core::ResetCount(const TFindQuery& query, int64 generation)
     fMarksGeneration = generation;
     fMarksChanged = false;
     fWindowMatcherOffered = false;
+    fCopiesReleased = false;
     std::lock_guard guard(fLock);
     fCountedLength = -1;
 }
@@ -416,6 +419,7 @@ void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
         UpdateIndex(*text);
         PostCount(false);
         PostMarks();
+        ReleaseCopies();
     } catch (const std::bad_alloc&) {
         StopCounting();
         PostOutOfMemory<TFindCount>(fCountGeneration);
@@ -437,6 +441,17 @@ void TFinder::Core::ReleaseMatchers()
     if (fMatchers == nullptr)
         return;
     fWorkers->RunOnEachLater([going = std::move(fMatchers)](int32 worker) { going->Release(worker); });
+}
+
+// Once the whole log is counted, what arrives is counted a few lines at a time with the first matcher: the
+// workers' copies go, and their budget with them, to the Matches windows' searches. A search of the whole log
+// compiles them again.
+void TFinder::Core::ReleaseCopies()
+{
+    if (fCopiesReleased || fMatchers == nullptr)
+        return;
+    fCopiesReleased = true;
+    fWorkers->RunOnEachLater([matchers = fMatchers](int32 worker) { matchers->Release(worker); });
 }
 
 // The found match's place: the matches before the checkpoint below it, and those between.
