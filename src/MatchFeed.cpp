@@ -336,8 +336,9 @@ bool TMatchFeed::Core::Queue(
     const Lines& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
 {
     std::unique_lock guard(fLock);
-    if (!lines.empty())
-        fWake.wait_for(guard, Micros(kRoomWait), [&] { return fStopping || fQueue.size() < kMostWaiting; });
+    bool room = lines.empty() || fWake.wait_for(guard, Micros(kRoomWait), [&] {
+        return fStopping || fQueue.size() < kMostWaiting;
+    });
     if (fStopping)
         return false;
     bool changed = !lines.empty() || reading != fReading || fOutOfMemory;
@@ -348,7 +349,7 @@ bool TMatchFeed::Core::Queue(
     fOutOfMemory = false;
     if (changed && !fMorePosted)
         PostMore(guard);
-    return fQueue.size() < kMostWaiting;
+    return room;
 }
 
 // The search stays where it is, and the window hears why.
