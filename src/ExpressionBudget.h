@@ -16,10 +16,10 @@
 class TExpressionBudget {
 public:
     // What one expression may have at most, and at least when a search needs it.
-    static const int64 kMost = 16 << 20;
-    static const int64 kLeast = 2 << 20;
+    static constexpr int64 kMost = 16 << 20;
+    static constexpr int64 kLeast = 2 << 20;
     // A copy is made only with at least this much for it.
-    static const int64 kLeastCopy = 1 << 20;
+    static constexpr int64 kLeastCopy = 1 << 20;
 
     explicit TExpressionBudget(int64 total);
 

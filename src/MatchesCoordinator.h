@@ -44,7 +44,7 @@ public:
     // No more Matches windows than this are open at once: each has a thread, a connection to the display
     // and its expression's memory, and a program that opens them without end (synthetic keys sent to the
     // Find window) would take the desktop's memory.
-    static const int32 kMostWindows = 32;
+    static constexpr int32 kMostWindows = 32;
 
     // Opens a Matches window for `query`. B_OK, or why it cannot open: B_ERROR when the display would not
     // make it (said on stderr already), B_NO_MEMORY when its memory or its threads cannot be had, B_BUSY
