@@ -1,6 +1,7 @@
 #include "ExpressionBudget.h"
 
 #include <algorithm>
+#include <utility>
 
 TExpressionBudget::TExpressionBudget(int64 total)
     : fTotal(total)
@@ -14,22 +15,22 @@ TExpressionBudget& TExpressionBudget::Shared()
     return *shared;
 }
 
-int64 TExpressionBudget::TakeNeeded()
+TExpressionBudget::Grant TExpressionBudget::TakeNeeded()
 {
     std::lock_guard guard(fLock);
     int64 bytes = std::clamp<int64>((fTotal - fTaken) / 2, kLeast, kMost);
     fTaken += bytes;
-    return bytes;
+    return Grant(this, bytes);
 }
 
-int64 TExpressionBudget::TakeSpare()
+TExpressionBudget::Grant TExpressionBudget::TakeSpare()
 {
     std::lock_guard guard(fLock);
     int64 bytes = std::min<int64>((fTotal - fTaken) / 4, kMost);
     if (bytes < kLeastCopy)
-        return 0;
+        return Grant();
     fTaken += bytes;
-    return bytes;
+    return Grant(this, bytes);
 }
 
 void TExpressionBudget::GiveBack(int64 bytes)
@@ -42,4 +43,33 @@ int64 TExpressionBudget::Taken() const
 {
     std::lock_guard guard(fLock);
     return fTaken;
+}
+
+TExpressionBudget::Grant::Grant(TExpressionBudget* budget, int64 bytes)
+    : fBudget(budget)
+    , fBytes(bytes)
+{
+}
+
+TExpressionBudget::Grant::Grant(Grant&& other) noexcept
+    : fBudget(std::exchange(other.fBudget, nullptr))
+    , fBytes(std::exchange(other.fBytes, 0))
+{
+}
+
+TExpressionBudget::Grant& TExpressionBudget::Grant::operator=(Grant&& other) noexcept
+{
+    if (this != &other) {
+        if (fBudget != nullptr)
+            fBudget->GiveBack(fBytes);
+        fBudget = std::exchange(other.fBudget, nullptr);
+        fBytes = std::exchange(other.fBytes, 0);
+    }
+    return *this;
+}
+
+TExpressionBudget::Grant::~Grant()
+{
+    if (fBudget != nullptr)
+        fBudget->GiveBack(fBytes);
 }

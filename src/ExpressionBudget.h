@@ -21,6 +21,25 @@ public:
     // A copy is made only with at least this much for it.
     static constexpr int64 kLeastCopy = 1 << 20;
 
+    // What was taken, given back when it goes, however that comes about (memory running out as the
+    // expression is made, say).
+    class Grant {
+    public:
+        Grant() = default;
+        Grant(Grant&& other) noexcept;
+        Grant& operator=(Grant&& other) noexcept;
+        ~Grant();
+
+        int64 Bytes() const { return fBytes; }
+
+    private:
+        friend class TExpressionBudget;
+        Grant(TExpressionBudget* budget, int64 bytes);
+
+        TExpressionBudget* fBudget = nullptr;
+        int64 fBytes = 0;
+    };
+
     explicit TExpressionBudget(int64 total);
 
     // The program's, 64 MiB.
@@ -28,14 +47,16 @@ public:
 
     // Memory for an expression a search needs: half of what is left, between kLeast and kMost; what is
     // left may go below nothing by the floors.
-    int64 TakeNeeded();
-    // For a copy: a quarter of what is left, at most kMost; 0 when that would be less than kLeastCopy.
-    int64 TakeSpare();
-    void GiveBack(int64 bytes);
+    Grant TakeNeeded();
+    // For a copy: a quarter of what is left, at most kMost; none (0 bytes) when that would be less than
+    // kLeastCopy.
+    Grant TakeSpare();
 
     int64 Taken() const;
 
 private:
+    void GiveBack(int64 bytes);
+
     mutable std::mutex fLock;
     const int64 fTotal;
     int64 fTaken = 0;

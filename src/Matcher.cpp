@@ -1,12 +1,11 @@
 #include "Matcher.h"
 
-#include "ExpressionBudget.h"
-
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,7 +26,9 @@ char Upper(char c)
 } // namespace
 
 TMatcher::TMatcher(const TFindQuery& query)
-    : TMatcher(query, query.regex && !query.text.empty() ? TExpressionBudget::Shared().TakeNeeded() : 0)
+    : TMatcher(query,
+        query.regex && !query.text.empty() ? TExpressionBudget::Shared().TakeNeeded()
+                                           : TExpressionBudget::Grant())
 {
 }
 
@@ -35,9 +36,9 @@ TMatcher::TMatcher(const TFindQuery& query)
 // at most enough for any expression a person types to search a log with. One that needs more (a thousand
 // repeats of a Unicode class) is refused as too large instead of taking seconds to compile, and matching
 // falls back to slower ways when the cache runs out of room.
-TMatcher::TMatcher(const TFindQuery& query, int64 memory)
-    : fQuery(query)
-    , fMemory(memory)
+TMatcher::TMatcher(const TFindQuery& query, TExpressionBudget::Grant memory)
+    : fMemory(std::move(memory))
+    , fQuery(query)
 {
     if (query.text.empty())
         return;
@@ -68,7 +69,7 @@ void TMatcher::Compile(const std::string& expression)
     options.set_never_nl(true);
     options.set_case_sensitive(fQuery.matchCase);
     options.set_log_errors(false);
-    options.set_max_mem(fMemory);
+    options.set_max_mem(fMemory.Bytes());
     // (?m) makes ^ and $ match at line breaks; it is a prefix only, so it cannot pair with the person's text.
     fExpression = std::make_unique<RE2>("(?m)" + expression, options);
     if (fExpression->error_code() == RE2::ErrorPatternTooLarge) {
@@ -91,12 +92,7 @@ void TMatcher::Compile(const std::string& expression)
     fValid = true;
 }
 
-TMatcher::~TMatcher()
-{
-    fExpression.reset();
-    if (fMemory > 0)
-        TExpressionBudget::Shared().GiveBack(fMemory);
-}
+TMatcher::~TMatcher() = default;
 
 int64 TMatcher::WorstStepsPerByte() const
 {
@@ -222,12 +218,12 @@ const TMatcher& TMatchers::ForWorker(int32 worker)
         return *mine;
     if (!First().Query().regex || !First().IsValid() || fShares[size_t(worker)])
         return First();
-    int64 memory = TExpressionBudget::Shared().TakeSpare();
-    if (memory == 0) {
+    TExpressionBudget::Grant memory = TExpressionBudget::Shared().TakeSpare();
+    if (memory.Bytes() == 0) {
         fShares[size_t(worker)] = 1;
         return First();
     }
-    auto copy = std::make_unique<TMatcher>(First().Query(), memory);
+    auto copy = std::make_unique<TMatcher>(First().Query(), std::move(memory));
     // Compiled with less room than the first had, it may not fit: the first serves. Otherwise the same
     // query compiled as well the first time, and only memory can be missing now.
     if (copy->fTooLarge) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExpressionBudget.h"
+
 #include <SupportDefs.h>
 
 #include <memory>
@@ -42,7 +44,7 @@ class TMatcher {
 public:
     explicit TMatcher(const TFindQuery& query);
     // With `memory` of the budget taken for it already, which it gives back when it goes.
-    TMatcher(const TFindQuery& query, int64 memory);
+    TMatcher(const TFindQuery& query, TExpressionBudget::Grant memory);
     ~TMatcher();
 
     TMatcher(const TMatcher&) = delete;
@@ -73,8 +75,8 @@ private:
 
     friend class TMatchers;
 
+    TExpressionBudget::Grant fMemory; // first: given back last, and whatever else throws
     TFindQuery fQuery;
-    int64 fMemory = 0; // of the budget
     bool fTooLarge = false; // for fMemory: more might have compiled it
     bool fValid = false;
     std::string fError;
