@@ -445,3 +445,15 @@ void TFindCoordinator::ShowMatches()
     if (BScrollBar* bar = fText->ScrollBar(B_VERTICAL))
         bar->SetMarker(shown ? &fMarker : nullptr);
 }
+
+void TFindCoordinator::SayInStatus(const std::string& text)
+{
+    if (fFindWindow == nullptr)
+        return;
+    try {
+        BMessage message(MSG_FIND_STATUS);
+        message.AddString("status", text);
+        fFindWindow->PostMessage(&message);
+    } catch (const std::bad_alloc&) {
+    }
+}

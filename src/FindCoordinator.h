@@ -84,6 +84,9 @@ public:
     TFindStatus Status() const;
     // The Find window once opened, shown or hidden; null before.
     TFindWindow* FindWindow() const { return fFindWindow; }
+    // Says `text` in the Find window's status line, if it is open, until the status next changes: for what
+    // the person asked of it that the log window refused.
+    void SayInStatus(const std::string& text);
 
 private:
     void CloseFindWindow();

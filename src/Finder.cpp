@@ -14,7 +14,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -26,13 +25,6 @@ const int64 kSliceSize = 64 << 20;
 const bigtime_t kTextInterval = 100'000;
 // Marks go to the window at most this often: the scroll bar that shows them needs no more.
 const bigtime_t kMarksInterval = 200'000;
-const int32 kMaxThreads = 8;
-
-int32 DefaultThreads()
-{
-    int32 cores = int32(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 2, kMaxThreads);
-}
 
 } // namespace
 
@@ -79,13 +71,15 @@ private:
     bigtime_t UntilMarksDue() const;
     void PostMarks();
     void StopCounting();
+    void ReleaseCopies();
     void ReleaseMatchers();
     bool Abandoned(int64 generation) const;
     TTextSearch SearchFor(const kit::TextSnapshot& text, int64 generation) const;
     void Post(const BMessage& message);
     template <typename Outcome> void PostOutOfMemory(int64 generation);
 
-    std::unique_ptr<TWorkerPool> fWorkers;
+    std::unique_ptr<TWorkerPool> fOwnWorkers; // for a finder given a number of threads
+    TWorkerPool* fWorkers; // those, or the program's
 
     std::mutex fPostLock;
     BLooper* fTarget; // null once stopped (fPostLock)
@@ -104,7 +98,7 @@ private:
     int64 fWindowMatcherGeneration = -1;
 
     // The finder thread's own.
-    std::unique_ptr<TMatchers> fMatchers; // for the latest query
+    std::shared_ptr<TMatchers> fMatchers; // for the latest query
     bool fCounting = false;
     int64 fCountGeneration = 0;
     int64 fCounted = 0; // everything before this has been counted
@@ -122,10 +116,12 @@ private:
     // The window has been offered a matcher of this query; a search given up before its end offers none,
     // and the next one of the same query does.
     bool fWindowMatcherOffered = false;
+    bool fCopiesReleased = false; // the whole log has been counted once with this query
 };
 
 TFinder::Core::Core(BLooper* target, int32 threads)
-    : fWorkers(std::make_unique<TWorkerPool>(threads, "find worker"))
+    : fOwnWorkers(threads > 0 ? std::make_unique<TWorkerPool>(threads, "find worker") : nullptr)
+    , fWorkers(fOwnWorkers != nullptr ? fOwnWorkers.get() : &TWorkerPool::Shared())
     , fTarget(target)
 {
 }
@@ -241,8 +237,9 @@ void TFinder::Core::Run()
         WaitForWork(guard);
     }
     guard.unlock();
+    ReleaseMatchers();
     // Here, not on whichever thread lets go of the finder last: the workers may be finishing a piece.
-    fWorkers.reset();
+    fOwnWorkers.reset();
 }
 
 // Called with fLock held.
@@ -290,9 +287,9 @@ void TFinder::Core::WaitForWork(std::unique_lock<std::mutex>& guard)
 
 void TFinder::Core::ResetCount(const TFindQuery& query, int64 generation)
 {
-    ReleaseMatchers(); // the last expression's memory goes before the next one's is asked for
+    ReleaseMatchers(); // the last expression goes to the workers to free, its budget back as they do
     fCounting = false;
-    fMatchers = std::make_unique<TMatchers>(query, fWorkers->Count());
+    fMatchers = std::make_shared<TMatchers>(query, fWorkers->Count());
     fCounting = fMatchers->First().IsValid();
     fCounted = 0;
     fTotal = 0;
@@ -303,6 +300,7 @@ void TFinder::Core::ResetCount(const TFindQuery& query, int64 generation)
     fMarksGeneration = generation;
     fMarksChanged = false;
     fWindowMatcherOffered = false;
+    fCopiesReleased = false;
     std::lock_guard guard(fLock);
     fCountedLength = -1;
 }
@@ -421,6 +419,7 @@ void TFinder::Core::CountMore(std::shared_ptr<const kit::TextSnapshot> text)
         UpdateIndex(*text);
         PostCount(false);
         PostMarks();
+        ReleaseCopies();
     } catch (const std::bad_alloc&) {
         StopCounting();
         PostOutOfMemory<TFindCount>(fCountGeneration);
@@ -434,13 +433,25 @@ void TFinder::Core::StopCounting()
     ReleaseMatchers();
 }
 
-// Each worker frees the copy it compiled, side by side and into the memory pools it took it from: a costly
-// expression's caches are many small blocks, and freeing all of them here would hold up the next search.
+// Each worker frees the copy it compiled, side by side and into the memory pools it took it from, once it is
+// between two searches: a costly expression's caches are many small blocks, and freeing all of them here
+// would hold up the next search.
 void TFinder::Core::ReleaseMatchers()
 {
-    if (fMatchers != nullptr)
-        fWorkers->RunOnAll([&](int32 worker) { fMatchers->Release(worker); });
-    fMatchers.reset();
+    if (fMatchers == nullptr)
+        return;
+    fWorkers->RunOnEachLater([going = std::move(fMatchers)](int32 worker) { going->Release(worker); });
+}
+
+// Once the whole log is counted, what arrives is counted a few lines at a time with the first matcher: the
+// workers' copies go, and their budget with them, to the Matches windows' searches. A search of the whole log
+// compiles them again.
+void TFinder::Core::ReleaseCopies()
+{
+    if (fCopiesReleased || fMatchers == nullptr)
+        return;
+    fCopiesReleased = true;
+    fWorkers->RunOnEachLater([matchers = fMatchers](int32 worker) { matchers->Release(worker); });
 }
 
 // The found match's place: the matches before the checkpoint below it, and those between.
@@ -500,7 +511,7 @@ void TFinder::Core::PostMarks()
 }
 
 TFinder::TFinder(BLooper* target, int32 threads)
-    : fCore(std::make_shared<Core>(target, threads > 0 ? threads : DefaultThreads()))
+    : fCore(std::make_shared<Core>(target, threads))
 {
     fStatus = fThread.Start("finder", [core = fCore] { core->Run(); });
 }

@@ -40,12 +40,16 @@ struct TFindRequest {
 // A search or a count that cannot have its memory is reported as such (outOfMemory) and the finder waits
 // for the next Find; nothing it does ends the process.
 //
+// The finder searches on the program's pool of workers (TWorkerPool::Shared), with every other finder and
+// Matches feed, unless it is given a number of threads of its own.
+//
 // Threads: Find and TextGrew may be called from any thread (the window's, in practice). The destructor
 // abandons what runs and returns at once, without waiting for the finder's threads, which end on their own
 // within a piece of the search in hand (kit::Thread's Retire); nothing is posted after it returns.
 class TFinder {
 public:
-    // `threads` 0 chooses from the machine's cores. InitCheck says whether the finder's thread could start.
+    // `threads` 0 searches on the program's pool; more, on a pool of that many of its own. InitCheck says
+    // whether the finder's thread could start.
     explicit TFinder(BLooper* target, int32 threads = 0);
     ~TFinder();
 

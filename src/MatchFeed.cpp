@@ -12,7 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <thread>
+
+#include <malloc.h>
 
 namespace {
 
@@ -25,15 +26,13 @@ const bigtime_t kTextInterval = 8'333;
 const bigtime_t kRepostInterval = 1'000'000;
 // A search that could not have its memory tries again after this long, or with newer text.
 const bigtime_t kRetryInterval = 1'000'000;
-// The lines that may wait for the window, 4 MiB of them; the search waits once there are more.
+// The lines that may wait for the window, 4 MiB of them; the search waits once there are more, and stops
+// if the window has not taken them within kRoomWait, going on from there when it has.
 const size_t kMostWaiting = 1 << 18;
-const int32 kMaxThreads = 8;
-
-int32 DefaultThreads()
-{
-    int32 cores = int32(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 2, kMaxThreads);
-}
+// A window filling with the older log takes the queue within milliseconds, and the search goes on with the
+// chunks its workers have found ahead; one that takes nothing holds a worker, which other searches share, no
+// longer than this.
+const bigtime_t kRoomWait = 50'000;
 
 std::chrono::microseconds Micros(bigtime_t time)
 {
@@ -68,11 +67,13 @@ private:
     void PostMore(std::unique_lock<std::mutex>& guard);
     void PostToWindow(const BMessage& message);
     void PostToLog(const BMessage& message);
+    void ReleaseCopies();
     void ReleaseMatchers();
     bool Stopping() const { return fStopping.load(std::memory_order_relaxed); }
 
     const TFindQuery fQuery;
-    std::unique_ptr<TWorkerPool> fWorkers;
+    std::unique_ptr<TWorkerPool> fOwnWorkers; // for a feed given a number of threads
+    TWorkerPool* fWorkers; // those, or the program's
 
     std::mutex fPostLock;
     BLooper* fWindow; // both null once stopped (fPostLock)
@@ -95,8 +96,9 @@ private:
     bigtime_t fPostedAt = 0;
 
     // The feed thread's own.
-    std::unique_ptr<TMatchers> fMatchers;
+    std::shared_ptr<TMatchers> fMatchers;
     bool fFindsNothing = false; // an invalid query: nothing matches
+    bool fCopiesReleased = false; // once the older log has been read
     int64 fSearched = 0; // everything before this has been searched
     int64 fOlderEnd = 0; // where the lines of the log as it was at the start end
 
@@ -109,7 +111,8 @@ private:
 TMatchFeed::Core::Core(const TFindQuery& query, std::shared_ptr<const kit::TextSnapshot> text,
     BLooper* window, BLooper* log, int32 threads)
     : fQuery(query)
-    , fWorkers(std::make_unique<TWorkerPool>(threads, "match worker"))
+    , fOwnWorkers(threads > 0 ? std::make_unique<TWorkerPool>(threads, "match worker") : nullptr)
+    , fWorkers(fOwnWorkers != nullptr ? fOwnWorkers.get() : &TWorkerPool::Shared())
     , fWindow(window)
     , fLog(log)
     , fLatest(text != nullptr ? std::move(text) : kit::TextSnapshot::Empty())
@@ -211,7 +214,7 @@ void TMatchFeed::Core::Run()
     guard.unlock();
     // Here, not on whichever thread lets go of the feed last: the workers may be finishing a piece.
     ReleaseMatchers();
-    fWorkers.reset();
+    fOwnWorkers.reset();
 }
 
 // Called with fLock held. A full queue waits for the window first.
@@ -272,7 +275,7 @@ bool TMatchFeed::Core::Prepare()
 {
     if (fMatchers != nullptr)
         return true;
-    auto matchers = std::make_unique<TMatchers>(fQuery, fWorkers->Count());
+    auto matchers = std::make_shared<TMatchers>(fQuery, fWorkers->Count());
     if (matchers->First().OutOfMemory())
         return false;
     fFindsNothing = !matchers->First().IsValid();
@@ -297,14 +300,17 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
         }
         TTextSearch search(*fWorkers, *fMatchers, *text, [this] { return Stopping(); });
         auto take = [&](const Lines& lines, int64 through) {
-            if (!Queue(lines, text, through < fOlderEnd))
+            if (Stopping())
                 return false;
+            bool room = Queue(lines, text, through < fOlderEnd);
             fSearched = through;
-            return true;
+            return room;
         };
         if (!search.MatchingLines(fSearched, WholeLinesEnd(*text, fSearched), take))
             return;
         Queue(none, text, fSearched < fOlderEnd);
+        if (fSearched >= fOlderEnd)
+            ReleaseCopies();
         std::lock_guard guard(fLock);
         fSearchedLength = text->Length();
     } catch (const std::bad_alloc&) {
@@ -312,18 +318,27 @@ void TMatchFeed::Core::SearchMore(const std::shared_ptr<const kit::TextSnapshot>
     }
 }
 
-// Queues a chunk's lines, once there is room; the window hears of lines, or of the search's state when it
-// changes. False when the feed stops meanwhile. Throws std::bad_alloc, with nothing queued, when the queue
-// cannot grow.
+// The workers' copies of the expression were for reading the older log side by side; the newest lines, a
+// few at a time, are searched with the first, and the budget they held goes to other searches.
+void TMatchFeed::Core::ReleaseCopies()
+{
+    if (fCopiesReleased || fMatchers == nullptr)
+        return;
+    fCopiesReleased = true;
+    fWorkers->RunOnEachLater([matchers = fMatchers](int32 worker) { matchers->Release(worker); });
+}
+
+// Queues a chunk's lines, once there is room or kRoomWait has gone by; the window hears of lines, or of the
+// search's state when it changes. False when the feed stops, or when the queue is still full: the search
+// then stops after these lines, and goes on from there once the window has taken them (HasWork). Throws
+// std::bad_alloc, with nothing queued, when the queue cannot grow.
 bool TMatchFeed::Core::Queue(
     const Lines& lines, const std::shared_ptr<const kit::TextSnapshot>& text, bool reading)
 {
     std::unique_lock guard(fLock);
-    while (!lines.empty() && !fStopping && fQueue.size() >= kMostWaiting) {
-        auto room = [&] { return fStopping || fQueue.size() < kMostWaiting; };
-        if (!fWake.wait_for(guard, Micros(kRepostInterval), room))
-            PostMore(guard);
-    }
+    bool room = lines.empty() || fWake.wait_for(guard, Micros(kRoomWait), [&] {
+        return fStopping || fQueue.size() < kMostWaiting;
+    });
     if (fStopping)
         return false;
     bool changed = !lines.empty() || reading != fReading || fOutOfMemory;
@@ -334,7 +349,7 @@ bool TMatchFeed::Core::Queue(
     fOutOfMemory = false;
     if (changed && !fMorePosted)
         PostMore(guard);
-    return true;
+    return room;
 }
 
 // The search stays where it is, and the window hears why.
@@ -361,18 +376,23 @@ void TMatchFeed::Core::PostMore(std::unique_lock<std::mutex>&)
     }
 }
 
-// Each worker frees the copy it compiled, as the finder's do.
+// Each worker frees the copy it compiled, as the finder's do, the last of them the first. A window that
+// goes leaves free memory in the heap of every thread that searched or drew for it: the heap then gives it
+// back to the system, so that closing windows gives back what opening them took.
 void TMatchFeed::Core::ReleaseMatchers()
 {
-    if (fMatchers != nullptr)
-        fWorkers->RunOnAll([&](int32 worker) { fMatchers->Release(worker); });
-    fMatchers.reset();
+    std::shared_ptr<TMatchers> going = std::move(fMatchers);
+    fWorkers->RunOnEachLater(
+        [going = std::move(going)](int32 worker) {
+            if (going != nullptr)
+                going->Release(worker);
+        },
+        [] { malloc_trim(0); });
 }
 
 TMatchFeed::TMatchFeed(const TFindQuery& query, std::shared_ptr<const kit::TextSnapshot> text,
     BLooper* window, BLooper* log, int32 threads)
-    : fCore(
-        std::make_shared<Core>(query, std::move(text), window, log, threads > 0 ? threads : DefaultThreads()))
+    : fCore(std::make_shared<Core>(query, std::move(text), window, log, threads))
 {
     fStatus = fThread.Start("match feed", [core = fCore] { core->Run(); });
 }

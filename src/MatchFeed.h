@@ -23,9 +23,14 @@ class BLooper;
 // So however many feeds there are, the log window takes a snapshot a few times a frame at most, and a line
 // that matches is listed within a frame of reaching the log.
 //
+// It searches on the program's pool of workers (TWorkerPool::Shared), with every other feed and finder,
+// unless it is given a number of threads of its own; once it has read the older log, the workers' copies of
+// its expression go (TMatchers), and what the window lists next is searched a few lines at a time.
+//
 // What it finds waits in a small queue of its own, under its lock. The first lines after the window took
 // the queue post MSG_MATCHES_MORE to the window, which takes the queue whole (Take): one message for many
-// lines. A queue the window does not take fills up, and the feed then waits, its place in the log kept.
+// lines. A queue the window does not take fills up, and the feed then waits, its place in the log kept,
+// holding no worker after a moment.
 // While lines wait untaken it posts again about once a second, for a window that could not take them for
 // lack of memory.
 //
@@ -50,7 +55,8 @@ public:
     };
 
     // `window` is the Matches window the lines go to, `log` the log window that hands over newer text.
-    // `threads` 0 chooses from the machine's cores. InitCheck says whether the feed's thread could start.
+    // `threads` 0 searches on the program's pool; more, on a pool of that many of its own. InitCheck says
+    // whether the feed's thread could start.
     TMatchFeed(const TFindQuery& query, std::shared_ptr<const kit::TextSnapshot> text, BLooper* window,
         BLooper* log, int32 threads = 0);
     ~TMatchFeed();

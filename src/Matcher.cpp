@@ -5,18 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
-
-// The compiled expression and its caches, shared by every thread that searches with it. Enough for any
-// expression a person types to search a log with; one that needs more (a thousand repeats of a Unicode
-// class) is refused as too large instead of taking seconds to compile, and matching falls back to slower
-// ways when the cache runs out of room.
-const int64 kExpressionMemory = 16 << 20;
 
 char Lower(char c)
 {
@@ -31,7 +26,19 @@ char Upper(char c)
 } // namespace
 
 TMatcher::TMatcher(const TFindQuery& query)
-    : fQuery(query)
+    : TMatcher(query,
+        query.regex && !query.text.empty() ? TExpressionBudget::Shared().TakeNeeded()
+                                           : TExpressionBudget::Grant())
+{
+}
+
+// The memory of an expression, shared by every thread that searches with it, is what the budget gave it:
+// at most enough for any expression a person types to search a log with. One that needs more (a thousand
+// repeats of a Unicode class) is refused as too large instead of taking seconds to compile, and matching
+// falls back to slower ways when the cache runs out of room.
+TMatcher::TMatcher(const TFindQuery& query, TExpressionBudget::Grant memory)
+    : fMemory(std::move(memory))
+    , fQuery(query)
 {
     if (query.text.empty())
         return;
@@ -62,11 +69,12 @@ void TMatcher::Compile(const std::string& expression)
     options.set_never_nl(true);
     options.set_case_sensitive(fQuery.matchCase);
     options.set_log_errors(false);
-    options.set_max_mem(kExpressionMemory);
+    options.set_max_mem(fMemory.Bytes());
     // (?m) makes ^ and $ match at line breaks; it is a prefix only, so it cannot pair with the person's text.
     fExpression = std::make_unique<RE2>("(?m)" + expression, options);
     if (fExpression->error_code() == RE2::ErrorPatternTooLarge) {
         fOutOfMemory = true;
+        fTooLarge = true;
         return;
     }
     if (!fExpression->ok()) {
@@ -198,6 +206,7 @@ int64 TMatcher::Count(std::string_view text, size_t before) const
 
 TMatchers::TMatchers(const TFindQuery& query, int32 workers)
     : fMatchers(size_t(std::max<int32>(workers, 1)))
+    , fShares(fMatchers.size(), 0)
 {
     fMatchers.front() = std::make_unique<TMatcher>(query);
 }
@@ -205,18 +214,32 @@ TMatchers::TMatchers(const TFindQuery& query, int32 workers)
 const TMatcher& TMatchers::ForWorker(int32 worker)
 {
     std::unique_ptr<TMatcher>& mine = fMatchers[size_t(worker)];
-    if (mine == nullptr) {
-        auto copy = std::make_unique<TMatcher>(First().Query());
-        // The same query compiled as well the first time: only memory can be missing now.
-        if (copy->IsValid() != First().IsValid())
-            throw std::bad_alloc();
-        mine = std::move(copy);
+    if (mine != nullptr)
+        return *mine;
+    if (!First().Query().regex || !First().IsValid() || fShares[size_t(worker)])
+        return First();
+    TExpressionBudget::Grant memory = TExpressionBudget::Shared().TakeSpare();
+    if (memory.Bytes() == 0) {
+        fShares[size_t(worker)] = 1;
+        return First();
     }
+    auto copy = std::make_unique<TMatcher>(First().Query(), std::move(memory));
+    // Compiled with less room than the first had, it may not fit: the first serves. Otherwise the same
+    // query compiled as well the first time, and only memory can be missing now.
+    if (copy->fTooLarge) {
+        fShares[size_t(worker)] = 1;
+        return First();
+    }
+    if (!copy->IsValid())
+        throw std::bad_alloc();
+    mine = std::move(copy);
     return *mine;
 }
 
 void TMatchers::Release(int32 worker)
 {
-    if (worker > 0)
+    if (worker > 0) {
         fMatchers[size_t(worker)].reset();
+        fShares[size_t(worker)] = 0;
+    }
 }

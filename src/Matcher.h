@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExpressionBudget.h"
+
 #include <SupportDefs.h>
 
 #include <memory>
@@ -31,7 +33,8 @@ struct TFindQuery {
 // the text is cut at line breaks.
 //
 // An expression gets a bounded amount of memory (RE2's max_mem), for its compiled form and the caches it
-// matches with. One too large to compile within it, or one whose compiling runs out of memory, is not
+// matches with: its share of the program's budget for expressions (ExpressionBudget.h), given back when the
+// matcher goes. One too large to compile within it, or one whose compiling runs out of memory, is not
 // valid, and says so (OutOfMemory). Matching past the cache's room goes on, slower.
 //
 // Threads: a matcher may be used from any number of threads at once, though they then share the
@@ -40,7 +43,12 @@ struct TFindQuery {
 class TMatcher {
 public:
     explicit TMatcher(const TFindQuery& query);
+    // With `memory` of the budget taken for it already, which it gives back when it goes.
+    TMatcher(const TFindQuery& query, TExpressionBudget::Grant memory);
     ~TMatcher();
+
+    TMatcher(const TMatcher&) = delete;
+    TMatcher& operator=(const TMatcher&) = delete;
 
     const TFindQuery& Query() const { return fQuery; }
     // False for an empty query, plain text with a line break (found nowhere), an invalid expression (Error
@@ -65,7 +73,11 @@ private:
     bool EqualsAt(const char* at) const;
     void Compile(const std::string& expression);
 
+    friend class TMatchers;
+
+    TExpressionBudget::Grant fMemory; // first: given back last, and whatever else throws
     TFindQuery fQuery;
+    bool fTooLarge = false; // for fMemory: more might have compiled it
     bool fValid = false;
     std::string fError;
     bool fOutOfMemory = false;
@@ -78,7 +90,9 @@ private:
 // each further thread, by that thread the first time it searches, so that the copies compile side by side.
 // RE2 shares an expression's matching caches among the threads that use it, under a lock, and an expression
 // that keeps outgrowing them (a costly one over long lines) would have every thread wait for all the others
-// at each of its many resets: each thread has its own.
+// at each of its many resets: each thread has its own, while the budget for expressions has room for it
+// (TExpressionBudget::TakeSpare). A thread without one, and every thread for plain text, which has no
+// caches, searches with the first.
 //
 // Threads: made on one thread, which may use First; ForWorker(i) and Release(i) from the thread doing worker
 // i's part only, one such thread at a time (worker 0's may be a search's caller).
@@ -87,12 +101,15 @@ public:
     TMatchers(const TFindQuery& query, int32 workers);
 
     const TMatcher& First() const { return *fMatchers.front(); }
-    // Worker 0 searches with the first; the others with a copy of their own. Throws std::bad_alloc when the
-    // copy cannot have its memory.
+    // Worker 0 searches with the first; the others with a copy of their own where they may have one. Throws
+    // std::bad_alloc when the copy cannot have its memory.
     const TMatcher& ForWorker(int32 worker);
-    // Frees worker `worker`'s copy, if it has one; from that worker only.
+    // Frees worker `worker`'s copy, if it has one; from that worker only. It may have another later.
     void Release(int32 worker);
 
 private:
     std::vector<std::unique_ptr<TMatcher>> fMatchers;
+    // Worker i searches with the first: the budget had no room for its copy. Bytes, not bits: each worker
+    // writes its own.
+    std::vector<char> fShares;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -121,6 +122,15 @@ void TMatchesCoordinator::Rearrange(const Arrangement& arrangement)
 // The window is made with the log as it is now, which the other feeds are handed too: one snapshot.
 status_t TMatchesCoordinator::Open(const TFindQuery& query)
 {
+    if (CountWindows() >= kMostWindows) {
+        if (!fSaidTooMany)
+            fprintf(stderr,
+                "kelvane: cannot open a Matches window: %d are open, the most there may be; close one "
+                "first\n",
+                int(kMostWindows));
+        fSaidTooMany = true;
+        return B_BUSY;
+    }
     std::shared_ptr<const kit::TextSnapshot> snapshot = fText->Snapshot();
     if (snapshot == nullptr)
         return B_NO_MEMORY;
@@ -242,6 +252,12 @@ void TMatchesCoordinator::CloseWindow(int64 id, bool rearrange)
             // They stay where they are.
         }
     }
+    fSaidTooMany = false;
+}
+
+std::string TMatchesCoordinator::TooManyReport()
+{
+    return std::to_string(kMostWindows) + " Matches windows are open: close one first";
 }
 
 void TMatchesCoordinator::Close()

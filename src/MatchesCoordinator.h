@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BMessage;
@@ -46,9 +47,17 @@ public:
     TMatchesCoordinator(const TMatchesCoordinator&) = delete;
     TMatchesCoordinator& operator=(const TMatchesCoordinator&) = delete;
 
+    // No more Matches windows than this are open at once: each has a thread, a connection to the display
+    // and its expression's memory, and a program that opens them without end (synthetic keys sent to the
+    // Find window) would take the desktop's memory.
+    static constexpr int32 kMostWindows = 32;
+
     // Opens a Matches window for `query`. B_OK, or why it cannot open: B_ERROR when the display would not
-    // make it (said on stderr already), B_NO_MEMORY when its memory or its threads cannot be had.
+    // make it (said on stderr already), B_NO_MEMORY when its memory or its threads cannot be had, B_BUSY
+    // when kMostWindows are open (said on stderr the first time, until one closes; TooManyReport says it
+    // for the person).
     status_t Open(const TFindQuery& query);
+    static std::string TooManyReport();
     // MSG_MATCHES_TEXT_WANTED, MSG_MATCHES_CLOSE and MSG_SHOW_LOG_LINE; false for any other message.
     bool MessageReceived(BMessage* message);
     void LineAdded();
@@ -93,6 +102,7 @@ private:
     std::function<BRect()> fFindFrame;
     std::vector<Entry> fEntries;
     int64 fNextId = 1;
+    bool fSaidTooMany = false; // since the last window closed
     // A feed has asked for newer text and has not had it: the next line goes to the feeds at once.
     bool fTextWanted = false;
     int64 fHandedLength = 0; // the length of the text the feeds were last handed

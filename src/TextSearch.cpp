@@ -202,7 +202,7 @@ TTextSearch::TTextSearch(
 void TTextSearch::RunOnChunks(int64 chunks, const std::function<void(int32)>& task) const
 {
     if (chunks <= 1)
-        task(0);
+        fWorkers.RunHere(task);
     else
         fWorkers.RunOnAll(task);
 }
@@ -253,7 +253,7 @@ std::optional<TTextSearch::Match> TTextSearch::Find(int64 start, int64 end, int6
     RunOnChunks(count, [&](int32 worker) {
         const TMatcher& matcher = fMatchers.ForWorker(worker);
         const size_t bytes = PieceBytes(matcher);
-        for (;;) {
+        while (!fWorkers.ShouldYield()) {
             int64 taken = next.fetch_add(1);
             int64 k = forward ? taken : count - 1 - taken;
             if (taken >= count || beaten(k) || fAbandoned())
@@ -286,7 +286,7 @@ std::optional<int64> TTextSearch::Count(int64 start, int64 end, int64 before) co
         const TMatcher& matcher = fMatchers.ForWorker(worker);
         const size_t bytes = PieceBytes(matcher);
         int64 counted = 0;
-        for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
+        for (int64 k; !fWorkers.ShouldYield() && (k = next.fetch_add(1)) < chunks.Count() && !fAbandoned();) {
             VisitPieces(fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes,
                 [&](std::string_view piece, int64 offset) {
                     if (fAbandoned() || before <= offset)
@@ -313,7 +313,7 @@ std::optional<TTextSearch::Tally> TTextSearch::TallyLines(int64 start, int64 end
     RunOnChunks(chunks.Count(), [&](int32 worker) {
         const TMatcher& matcher = fMatchers.ForWorker(worker);
         const size_t bytes = PieceBytes(matcher);
-        for (int64 k = next.fetch_add(1); k < chunks.Count() && !fAbandoned(); k = next.fetch_add(1)) {
+        for (int64 k; !fWorkers.ShouldYield() && (k = next.fetch_add(1)) < chunks.Count() && !fAbandoned();) {
             Tally& part = parts[size_t(k)];
             VisitPieces(
                 fText, chunks.Edge(k), chunks.Edge(k + 1), true, bytes, [&](std::string_view piece, int64) {
@@ -386,7 +386,7 @@ bool TTextSearch::MatchingLines(int64 start, int64 end, const LinesTaker& take) 
         try {
             const TMatcher& matcher = fMatchers.ForWorker(worker);
             const size_t bytes = PieceBytes(matcher);
-            for (int64 k = taken.fetch_add(1); k < count; k = taken.fetch_add(1)) {
+            for (int64 k; !fWorkers.ShouldYield() && (k = taken.fetch_add(1)) < count;) {
                 std::unique_lock guard(lock);
                 // Given up is a question, not an event: asked again now and then while waiting.
                 while (!stopped && !fAbandoned() && k >= next + ahead)

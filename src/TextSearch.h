@@ -11,6 +11,9 @@
 // within a piece, and a search that is no longer wanted says so (nullopt). A line is never cut: a match may
 // take it whole, so an expression costly enough over one long line holds a worker that long.
 //
+// The pool may be searching for others too (WorkerPool.h): between two chunks a worker asks whether it
+// should go to another search, and leaves the chunks left to the others when it should.
+//
 // Threads: the calls run on the caller's thread and the pool's, and return once every worker has; each
 // worker searches with its own matcher, and the snapshot and `abandoned` are used from all of them at once.
 // What a matcher or the snapshot throws is thrown again on the caller's thread.
@@ -56,9 +59,10 @@ public:
     // In [start, end), which start and end at line boundaries: the lines that hold a match, each without
     // its "\n", handed to `take` in order as they are found, a chunk's at a time, once those of every chunk
     // before it have been, with the offset the search has gone through. `take` runs on the workers'
-    // threads, one call at a time, and may wait (which holds up the search); what it is handed stays the
-    // search's, to be filled again, so it copies what it keeps. False from it stops the search. Only a few
-    // chunks' lines wait to be handed at any time. False when the search was given up or stopped.
+    // threads, one call at a time, and must not wait long, for it holds up threads that other searches
+    // share; what it is handed stays the search's, to be filled again, so it copies what it keeps. False
+    // from it stops the search. Only a few chunks' lines wait to be handed at any time. False when the
+    // search was given up or stopped.
     using LinesTaker = std::function<bool(const Lines& lines, int64 through)>;
     bool MatchingLines(int64 start, int64 end, const LinesTaker& take) const;
 
@@ -66,7 +70,7 @@ private:
     std::optional<Match> Find(int64 start, int64 end, int64 limit, bool forward) const;
     // task(worker) on every worker, each taking chunks until none is left; one chunk is searched on the
     // caller's thread, as the first worker, and wakes none (the newest lines of a live log, a few times a
-    // frame).
+    // frame), once the pool has room for one more searcher.
     void RunOnChunks(int64 chunks, const std::function<void(int32)>& task) const;
 
     TWorkerPool& fWorkers;

@@ -107,11 +107,14 @@ void TSyslogWindow::AppendLine(const char* line)
 }
 
 // A Matches window the display would not make has said why on stderr; one without its memory or threads is
-// said here. The log goes on without it, and asking again tries again.
+// said here. The log goes on without it, and asking again tries again. One too many is said where it was
+// asked for, not in the log, which another program's keys could flood with it.
 void TSyslogWindow::ShowMatches(const BMessage* message)
 {
     status_t shown = fMatches->Open(TShowMatches::FromMessage(*message).query);
-    if (shown != B_OK && shown != B_ERROR)
+    if (shown == B_BUSY)
+        fFind->SayInStatus(TMatchesCoordinator::TooManyReport());
+    else if (shown != B_OK && shown != B_ERROR)
         ReportCannotOpen("a Matches window", shown);
 }
 

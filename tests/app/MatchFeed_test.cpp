@@ -249,3 +249,33 @@ TEST_F(MatchFeedTest, AWindowThatTakesNothingIsToldAgainAndLosesNothing)
     ASSERT_TRUE(taker.WaitFor(log.size()));
     EXPECT_TRUE(taker.Found() == log);
 }
+
+// Feeds share the program's workers: while one whose window takes nothing waits with a full queue, another
+// lists its whole log.
+TEST_F(MatchFeedTest, AWindowThatTakesNothingHoldsUpNoOtherFeed)
+{
+    Lines stalled;
+    for (int32 i = 0; i < 600'000; i++)
+        stalled.push_back("seq=" + std::to_string(i) + std::string(32, '.'));
+    TMatchFeed full(TFindQuery { "seq=", false, false }, Stored(Joined(stalled))->Snapshot(), fWindow, fLog);
+    ASSERT_TRUE(fWindow->WaitForMore(0));
+    ASSERT_TRUE(fWindow->WaitForMore(1, std::chrono::seconds(3) + 3 * kPatienceDuration))
+        << "its queue is full";
+
+    Lines log;
+    for (int32 i = 0; i < 200'000; i++)
+        log.push_back("line " + std::to_string(i) + (i % 3 == 0 ? " down" : " up") + std::string(40, '.'));
+    Lines down;
+    for (const std::string& line : log) {
+        if (line.find(" down") != std::string::npos)
+            down.push_back(line);
+    }
+    auto* window = new FeedWindow;
+    {
+        TMatchFeed feed(TFindQuery { "down", false, false }, Stored(Joined(log))->Snapshot(), window, fLog);
+        Taker taker(feed, window);
+        ASSERT_TRUE(taker.WaitFor(down.size()));
+        EXPECT_TRUE(taker.Found() == down);
+    }
+    window->Stop();
+}

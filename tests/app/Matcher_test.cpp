@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpressionBudget.h"
 #include "Matcher.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,4 +139,40 @@ TEST(Matcher, RefusesWhatCannotBeSearched)
             EXPECT_FALSE(matcher.FindFirst("(ge-0 x a)|(b", 0, &start, &end)) << c.why;
         }
     }
+}
+
+// Every expression of the program comes out of one budget, RE2's max_mem: twenty searches on eight workers
+// each take no more than the budget and each search's floor; the first searches have copies for their
+// workers, the later ones' workers match with the search's own, and all of them find the same; plain text
+// takes nothing; and every byte comes back once they go.
+TEST(Matcher, ExpressionsShareOneBudget)
+{
+    TExpressionBudget& budget = TExpressionBudget::Shared();
+    const int64 before = budget.Taken();
+    const std::string line = "x A" + std::string(24, '.') + "123 y";
+    {
+        std::vector<std::unique_ptr<TMatchers>> searches;
+        for (int32 i = 0; i < 20; i++) {
+            searches.push_back(std::make_unique<TMatchers>(Regex("[A-Z].{24}[0-9]{3}"), 8));
+            for (int32 worker = 0; worker < 8; worker++) {
+                size_t start = 0;
+                size_t end = 0;
+                ASSERT_TRUE(searches.back()->ForWorker(worker).FindFirst(line, 0, &start, &end));
+                EXPECT_EQ(start, 2u);
+                EXPECT_EQ(end, line.size() - 2);
+            }
+        }
+        EXPECT_LE(budget.Taken() - before, (64 << 20) + 20 * TExpressionBudget::kLeast);
+        EXPECT_NE(&searches.front()->ForWorker(1), &searches.front()->First()) << "the first has copies";
+        EXPECT_EQ(&searches.back()->ForWorker(1), &searches.back()->First()) << "the last shares its own";
+        const int64 held = budget.Taken();
+        searches.front()->Release(1);
+        EXPECT_LT(budget.Taken(), held) << "a released copy gives its memory back";
+
+        const int64 withThem = budget.Taken();
+        TMatchers plain(Plain("down"), 8);
+        EXPECT_EQ(&plain.ForWorker(3), &plain.First());
+        EXPECT_EQ(budget.Taken(), withThem) << "plain text takes nothing";
+    }
+    EXPECT_EQ(budget.Taken(), before);
 }

@@ -417,6 +417,45 @@ TEST_F(MatchesWindowTest, AMatchesWindowThatCannotOpenLeavesTheLogGoing)
     EXPECT_NE(Open(TFindQuery { "down", false, false }), nullptr) << "tried again";
 }
 
+// However many are asked for (another program's keys sent to the Find window), no more than 32 open; the
+// ones refused are said once on stderr until a window closes, and never in the log, which they would flood;
+// once one closes, another opens.
+TEST_F(MatchesWindowTest, NoMoreThanThirtyTwoOpen)
+{
+    Send(Numbered(0, 200, "down", 3));
+    const int32 most = TMatchesCoordinator::kMostWindows;
+    ASSERT_EQ(most, 32);
+    for (int32 i = 0; i < most; i++)
+        ASSERT_NE(Open(TFindQuery { "ge-0/0/[0-9]*" + std::to_string(i % 10), false, true }), nullptr) << i;
+    BTextView* log = fLog->fView->fTextView;
+    auto refused = [&](const char* marker) {
+        testing::internal::CaptureStderr();
+        for (int32 i = 0; i < 3; i++) {
+            BMessage show = TShowMatches { TFindQuery { "down", false, false } }.ToMessage();
+            fLog->PostMessage(&show);
+        }
+        BMessage line(MSG_SYSLOG_LINE);
+        line.AddString("log", marker);
+        fLog->PostMessage(&line);
+        EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return strstr(log->Text(), marker) != nullptr; }));
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string report
+        = "kelvane: cannot open a Matches window: 32 are open, the most there may be; close one first\n";
+    EXPECT_EQ(refused("asked for three more"), report);
+    EXPECT_EQ(refused("asked again"), "") << "said once until a window closes";
+    ASSERT_TRUE(fLog->Lock());
+    EXPECT_EQ(fLog->fMatches->CountWindows(), most);
+    EXPECT_EQ(strstr(log->Text(), "Matches window"), nullptr) << "the log says nothing of them";
+    TMatchesWindow* first = fLog->fMatches->WindowAt(0);
+    fLog->Unlock();
+
+    first->PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(kit::test::WaitUntilLocked(fLog, [&] { return fLog->fMatches->CountWindows() == most - 1; }));
+    EXPECT_NE(Open(TFindQuery { "down", false, false }), nullptr) << "one closed, another opens";
+    EXPECT_EQ(refused("once more after one closed"), report);
+}
+
 TEST(MatchesStatus, SaysHowManyLinesAndWhetherItIsStillReading)
 {
     struct Case {
