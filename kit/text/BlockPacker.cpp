@@ -1,5 +1,6 @@
 #include "BlockPacker.h"
 
+#include "BlockRepacker.h"
 #include "TextBlock.h"
 
 #include <zstd.h>
@@ -59,8 +60,8 @@ void Work()
         std::shared_ptr<TextBlock> block = Take(shared);
         shared.busy++;
         guard.unlock();
-        if (context != nullptr && scratch != nullptr)
-            block->Pack(context, scratch, scratchSize);
+        if (context != nullptr && scratch != nullptr && block->Pack(context, scratch, scratchSize))
+            BlockRepacker::Watch(block); // once it has gone cold
         block.reset(); // a block whose text went away meanwhile is freed here
         guard.lock();
         shared.busy--;

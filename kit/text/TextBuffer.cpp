@@ -302,6 +302,12 @@ int64 TextBuffer::CountPackedBlocks() const
     return std::count_if(fBlocks.begin(), fBlocks.end(), [](const auto& block) { return block->IsPacked(); });
 }
 
+int64 TextBuffer::CountRepackedBlocks() const
+{
+    return std::count_if(
+        fBlocks.begin(), fBlocks.end(), [](const auto& block) { return block->IsRepacked(); });
+}
+
 void TextBuffer::RecomputeLongest()
 {
     fLongest = 0;

@@ -68,8 +68,10 @@ public:
     bool Erase(int64 start, int64 end);
     void Clear();
 
-    // How many blocks are packed now (the packer works on its own time), for tests and benchmarks.
+    // How many blocks are packed now, and how many of them re-packed once cold (the packers work on their
+    // own time), for tests and benchmarks.
     int64 CountPackedBlocks() const;
+    int64 CountRepackedBlocks() const;
 
 private:
     bool HasRoom(int64 length, int64 newlines) const;
