@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ struct Shared {
     std::shared_ptr<const PackDictionary> dictionary;
     int sinceLearnt = kBlocksPerDictionary; // the first block re-packed learns the first dictionary
     bool learning = false;
+    bool trimmed = true; // since the last block was watched
     int busy = 0;
     int started = 0;
 };
@@ -131,10 +133,18 @@ std::shared_ptr<TextBlock> WaitForCold(Shared& shared, std::unique_lock<std::mut
             shared.busy++;
             return block;
         }
-        if (shared.cold.empty() && shared.busy == 0 && !shared.learning)
+        bool trim = false;
+        if (shared.cold.empty() && shared.busy == 0 && !shared.learning) {
             shared.idle.notify_all();
+            trim = !shared.trimmed;
+            shared.trimmed = true;
+        }
         guard.unlock();
         tools.Release();
+        // The first packings' frames were freed between others in the packers' heaps, which keep such
+        // holes resident until asked.
+        if (trim)
+            malloc_trim(0);
         guard.lock();
         if (shared.learning || soonest == 0) {
             shared.wake.wait(guard); // a block watched, a dictionary learnt: nothing else to wait for
@@ -194,18 +204,11 @@ void Repack(TextBlock& block, const std::shared_ptr<const PackDictionary>& dicti
         return;
     size_t size = ZSTD_compress2(
         context, tools.Scratch(), Tools::ScratchSize(), tools.Text(), size_t(TextBlock::kSize));
-    if (ZSTD_isError(size) || size >= pinned.frame->size)
+    if (ZSTD_isError(size) || size >= pinned.frame->Size())
         return;
-    std::shared_ptr<PackedFrame> frame;
-    try {
-        frame = std::make_shared<PackedFrame>();
-        frame->bytes.reset(new char[size]);
-    } catch (const std::bad_alloc&) {
+    std::shared_ptr<PackedFrame> frame = PackedFrame::Create(tools.Scratch(), size, true, dictionary);
+    if (frame == nullptr)
         return;
-    }
-    memcpy(frame->bytes.get(), tools.Scratch(), size);
-    frame->size = size;
-    frame->dictionary = dictionary;
     pinned = TextBlock::Pinned(); // the old frame goes with the block's last reader
     block.Repack(std::move(frame));
 }
@@ -270,6 +273,7 @@ void Watch(const std::shared_ptr<TextBlock>& block)
         return; // stays as it was packed
     try {
         shared.cold.emplace_back(block);
+        shared.trimmed = false;
     } catch (const std::bad_alloc&) {
         return;
     }

@@ -34,13 +34,45 @@ bigtime_t TextBlock::Now()
     return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+std::shared_ptr<PackedFrame> PackedFrame::Create(
+    const char* bytes, size_t size, bool ownPages, std::shared_ptr<const PackDictionary> dictionary)
+{
+    std::shared_ptr<PackedFrame> frame;
+    try {
+        frame.reset(new PackedFrame());
+        if (!ownPages) {
+            frame->fBytes = new char[size];
+        } else {
+            void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED)
+                return nullptr;
+            frame->fBytes = static_cast<char*>(pages);
+            frame->fOwnPages = true;
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    memcpy(frame->fBytes, bytes, size);
+    frame->fSize = size;
+    frame->fDictionary = std::move(dictionary);
+    return frame;
+}
+
+PackedFrame::~PackedFrame()
+{
+    if (fOwnPages)
+        munmap(fBytes, fSize);
+    else
+        delete[] fBytes;
+}
+
 bool PackedFrame::Decode(void* decompressContext, char* out) const
 {
     auto* context = static_cast<ZSTD_DCtx*>(decompressContext);
-    size_t decoded = dictionary != nullptr
-        ? ZSTD_decompress_usingDDict(context, out, size_t(TextBlock::kSize), bytes.get(), size,
-            static_cast<const ZSTD_DDict*>(dictionary->Decoding()))
-        : ZSTD_decompressDCtx(context, out, size_t(TextBlock::kSize), bytes.get(), size);
+    size_t decoded = fDictionary != nullptr
+        ? ZSTD_decompress_usingDDict(context, out, size_t(TextBlock::kSize), fBytes, fSize,
+            static_cast<const ZSTD_DDict*>(fDictionary->Decoding()))
+        : ZSTD_decompressDCtx(context, out, size_t(TextBlock::kSize), fBytes, fSize);
     return decoded == size_t(TextBlock::kSize);
 }
 
@@ -164,15 +196,9 @@ bool TextBlock::Pack(void* compressContext, char* scratch, size_t scratchSize)
         static_cast<ZSTD_CCtx*>(compressContext), scratch, scratchSize, raw, size_t(kSize), kPackLevel);
     if (ZSTD_isError(size) || int64(size) > kMostWorthPacking)
         return false;
-    std::shared_ptr<PackedFrame> frame;
-    try {
-        frame = std::make_shared<PackedFrame>();
-        frame->bytes.reset(new char[size]);
-    } catch (const std::bad_alloc&) {
+    std::shared_ptr<PackedFrame> frame = PackedFrame::Create(scratch, size, false, nullptr);
+    if (frame == nullptr)
         return false;
-    }
-    memcpy(frame->bytes.get(), scratch, size);
-    frame->size = size;
     MarkRead(); // the while before a re-pack starts now
     std::shared_ptr<RawMemory> released;
     {

@@ -45,13 +45,28 @@ private:
 class PackDictionary;
 
 // A block's bytes packed by zstd, with the dictionary they were packed with, if any.
-struct PackedFrame {
-    std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-    std::shared_ptr<const PackDictionary> dictionary;
+class PackedFrame {
+public:
+    // A copy of `size` bytes; null when its memory cannot be had. A frame meant to stay for good (a
+    // re-packed one) has pages of its own: from the heap, its neighbours' frames, freed in any order,
+    // would leave it holes it could not give back.
+    static std::shared_ptr<PackedFrame> Create(
+        const char* bytes, size_t size, bool ownPages, std::shared_ptr<const PackDictionary> dictionary);
+    ~PackedFrame();
+    PackedFrame(const PackedFrame&) = delete;
+    PackedFrame& operator=(const PackedFrame&) = delete;
 
+    size_t Size() const { return fSize; }
     // Decodes the block's kSize bytes into `out` with a ZSTD_DCtx; false for a damaged frame.
     bool Decode(void* decompressContext, char* out) const;
+
+private:
+    PackedFrame() = default;
+
+    char* fBytes = nullptr;
+    size_t fSize = 0;
+    bool fOwnPages = false;
+    std::shared_ptr<const PackDictionary> fDictionary;
 };
 
 class TextBlock {
