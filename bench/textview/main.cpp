@@ -18,12 +18,10 @@
 
 #include "Corpus.h"
 #include "CountingTarget.h"
+#include "LogWindow.h"
 #include "Measure.h"
 
-#include <ScrollBar.h>
 #include <TextSnapshot.h>
-#include <TextView.h>
-#include <Window.h>
 
 #include "BlockPacker.h"
 #include "ViewAccess.h"
@@ -49,39 +47,7 @@ const int kFrames = 20000;
 const int kJumps = 300;
 const int64 kRingLines = int64(1) << 20;
 
-// The log window's layout: a text view with a vertical bar at the right and a horizontal one at the bottom.
-struct LogWindow {
-    BWindow* window;
-    BTextView* text;
-
-    LogWindow()
-    {
-        window = new BWindow(BRect(10, 175, 340, 315), "bench", B_DOCUMENT_WINDOW, 0);
-        BRect bounds = window->Bounds();
-        BRect textRect(0, 0, bounds.right - 14, bounds.bottom - 14);
-        text = new BTextView(textRect, "text", textRect, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-        text->MakeResizable(true);
-        text->MakeEditable(false);
-        window->AddChild(text);
-        window->AddChild(new BScrollBar(
-            BRect(bounds.right - 13, 0, bounds.right, bounds.bottom - 14), "v", text, 0, 0, B_VERTICAL));
-        window->AddChild(new BScrollBar(
-            BRect(0, bounds.bottom - 13, bounds.right - 14, bounds.bottom), "h", text, 0, 0, B_HORIZONTAL));
-    }
-
-    ~LogWindow()
-    {
-        if (window->Lock())
-            window->Quit();
-    }
-
-    // As the log window appends a datagram: at the end, then a newline; the view follows by itself.
-    void Append(const char* line, int32 length)
-    {
-        text->Insert(text->TextLength(), line, length);
-        text->Insert(text->TextLength(), "\n", 1);
-    }
-};
+using bench::LogWindow;
 
 // The lines, made beforehand so that the timing is the view's alone: a ring of a million lines, far more
 // than one block holds, so that packing sees text as varied as a real log's.
