@@ -4,6 +4,7 @@
 #include "PackDictionary.h"
 #include "TextBlock.h"
 
+#define ZSTD_STATIC_LINKING_ONLY // the contexts' own allocator
 #include <zstd.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -59,6 +61,34 @@ Shared& State()
     return *shared;
 }
 
+// zstd's strong levels ask for tens of megabytes at a time. From the heap, freed, they would stay at the
+// top of this thread's arena, which the heap keeps resident below a threshold that grows with the largest
+// block ever freed; pages of their own go back to the system when freed.
+struct PagesHeader {
+    size_t size;
+    size_t pad; // keeps what follows aligned as malloc's
+};
+
+void* AllocatePages(void*, size_t size)
+{
+    size += sizeof(PagesHeader);
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return nullptr;
+    static_cast<PagesHeader*>(pages)->size = size;
+    return static_cast<PagesHeader*>(pages) + 1;
+}
+
+void FreePages(void*, void* memory)
+{
+    if (memory == nullptr)
+        return;
+    PagesHeader* header = static_cast<PagesHeader*>(memory) - 1;
+    munmap(header, header->size);
+}
+
+const ZSTD_customMem kOwnPages = { AllocatePages, FreePages, nullptr };
+
 // What one thread re-packs with: had when there is work, let go whenever it waits.
 class Tools {
 public:
@@ -67,7 +97,7 @@ public:
     bool Have()
     {
         if (fCompress == nullptr)
-            fCompress = ZSTD_createCCtx();
+            fCompress = ZSTD_createCCtx_advanced(kOwnPages);
         if (fDecompress == nullptr)
             fDecompress = ZSTD_createDCtx();
         if (fText == nullptr)
@@ -174,20 +204,20 @@ std::vector<TextBlock::Pinned> PinForLearning(Shared& shared, const std::shared_
     return pinned;
 }
 
+// The text is had on pages of its own, as the contexts are, and decoded straight into them.
 std::shared_ptr<const PackDictionary> Learn(const std::vector<TextBlock::Pinned>& blocks, Tools& tools)
 {
-    std::string text;
-    try {
-        text.reserve(blocks.size() * size_t(TextBlock::kSize));
-        for (const TextBlock::Pinned& pinned : blocks) {
-            if (pinned.frame == nullptr || !pinned.frame->Decode(tools.Decompress(), tools.Text()))
-                continue;
-            text.append(tools.Text(), size_t(TextBlock::kSize));
-        }
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<char, void (*)(char*)> text(
+        static_cast<char*>(AllocatePages(nullptr, blocks.size() * size_t(TextBlock::kSize))),
+        [](char* pages) { FreePages(nullptr, pages); });
+    if (text == nullptr)
         return nullptr;
+    size_t length = 0;
+    for (const TextBlock::Pinned& pinned : blocks) {
+        if (pinned.frame != nullptr && pinned.frame->Decode(tools.Decompress(), text.get() + length))
+            length += size_t(TextBlock::kSize);
     }
-    return PackDictionary::Learn(text, kDictionarySize);
+    return PackDictionary::Learn(std::string_view(text.get(), length), kDictionarySize);
 }
 
 // The block packed again, kept only if that pays; the block is as it was when anything fails.

@@ -2,8 +2,8 @@
 
 // The threads that pack cold blocks again, harder. The packer (BlockPacker.h) packs at zstd's fastest
 // level, to keep up with a flood; a block of a long log's older text that nobody has read for a while is
-// then packed again at a strong level, with a dictionary learnt from the log's own lines, and takes about
-// two thirds of its first packing. A month of a busy network's log then fits in a desktop's memory.
+// then packed again at a strong level, with a dictionary learnt from the log's own lines, which saves a
+// tenth to a third of its first packing (bench/RESULTS.md).
 //
 // Re-packing runs on threads of the lowest priority and holds no lock any other thread waits on for more
 // than a pointer swap: it never delays a frame, a search or a copy. Reading a re-packed block costs what
