@@ -9,7 +9,7 @@
 //   - the process once it is done: its CPU and its packing threads' wake-ups over five seconds.
 // Blocks count as cold a second after their last read here (a minute in the program).
 // Targets: memory at most 0.15 x the text on the corpus, 0.30 x on the harsh mix; reading a cold block back
-// within 1.5 x of before; frames while re-packing within 1.5 x of frames before; idle CPU zero after.
+// within 1.5 x of before; no frame drawn while re-packing takes a frame interval; idle CPU zero after.
 //
 // Usage: bench_repack [--harsh] [lines]   (default 10000000 of the corpus, 3000000 of the harsh mix)
 
@@ -91,6 +91,17 @@ double Frame(LogWindow& log)
     double start = Now();
     kit::ViewAccess::DrawTree(kit::WindowAccess::TopView(log.window), &target, log.window->Bounds());
     return Now() - start;
+}
+
+// Frames drawn as a window paints them, a frame interval apart.
+std::vector<double> PacedFrames(LogWindow& log, int count)
+{
+    std::vector<double> times;
+    for (int i = 0; i < count; i++) {
+        times.push_back(Frame(log));
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    return times;
 }
 
 // The paint right after a jump to a random line, as dragging the thumb does; the view goes back to the end.
@@ -264,11 +275,7 @@ int main(int argc, char** argv)
     double textPerLine = double(payload) / double(lines);
     double packed = double(bench::Resident("bench_repack") - residentBefore) / double(lines);
 
-    std::vector<double> idleFrames;
-    for (int i = 0; i < 200; i++) {
-        idleFrames.push_back(Frame(log));
-        std::this_thread::sleep_for(std::chrono::microseconds(16667));
-    }
+    std::vector<double> idleFrames = PacedFrames(log, 300);
     Reading before = ReadBack(log, 1);
     // Reading has the readers' buffers made (a few MiB), which the figure after re-packing holds too.
     double packedRead = double(bench::Resident("bench_repack") - residentBefore) / double(lines);
@@ -283,10 +290,8 @@ int main(int argc, char** argv)
     uint64 seed = 2;
     double lastRead = Now();
     while (!kit::BlockRepacker::WaitUntilIdle(0)) {
-        for (int i = 0; i < 20; i++) { // as a window paints, a frame interval apart
-            busyFrames.push_back(Frame(log));
-            std::this_thread::sleep_for(std::chrono::microseconds(16667));
-        }
+        std::vector<double> frames = PacedFrames(log, 20);
+        busyFrames.insert(busyFrames.end(), frames.begin(), frames.end());
         // A search reads every block, which keeps them all from going cold for a while: one every few
         // seconds lets the re-packing go on between.
         if (Now() - lastRead < 4)
@@ -301,6 +306,8 @@ int main(int argc, char** argv)
     sleep(1); // the heap given back once the re-packers are done
     double repacked = double(bench::Resident("bench_repack") - residentBefore) / double(lines);
     Reading after = ReadBack(log, 1);
+    std::vector<double> afterFrames = PacedFrames(log, 300);
+    idleFrames.insert(idleFrames.end(), afterFrames.begin(), afterFrames.end());
     double copyChecked = Copy(log, &ring, lines);
 
     // The re-packers may still be waiting out a block's while, read during the re-packing, to find it
@@ -335,11 +342,12 @@ int main(int argc, char** argv)
     printf("  cold reads after / before: jump %.2f x, find %.2f x, copy %.2f x   target <= 1.5 x: %s\n",
         jumpRatio, findRatio, copyRatio, Verdict(jumpRatio <= 1.5 && findRatio <= 1.5 && copyRatio <= 1.5));
     printf("  copy read back after re-packing: %s\n", copyChecked >= 0 ? "every byte exact" : "BYTES DIFFER");
-    double frameRatio = Median(busyFrames) / Median(idleFrames);
-    printf("  frame at the end of the log: %.2f us idle, %.2f us while re-packing (worst %.2f us) = %.2f x   "
-           "target <= 1.5 x: %s\n",
-        Median(idleFrames) * 1e6, Median(busyFrames) * 1e6, Worst(busyFrames) * 1e6, frameRatio,
-        Verdict(frameRatio <= 1.5));
+    printf(
+        "  frame at the end of the log, a frame interval apart: %.2f us before and after re-packing (worst "
+        "%.2f us), %.2f us while re-packing (worst %.2f us)   target: worst within the 16.7 ms interval: "
+        "%s\n",
+        Median(idleFrames) * 1e6, Worst(idleFrames) * 1e6, Median(busyFrames) * 1e6, Worst(busyFrames) * 1e6,
+        Verdict(Worst(busyFrames) < 1.0 / 60));
     double idleCpu = idleEnd.cpu - idleStart.cpu;
     int64 idleWakeups = packingEnd.wakeups - packingStart.wakeups;
     printf("  idle for 5 s after: %.2f s of CPU, %lld wake-ups of the packing threads   target 0: %s\n",

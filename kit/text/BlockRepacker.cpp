@@ -172,9 +172,12 @@ std::shared_ptr<TextBlock> WaitForCold(Shared& shared, std::unique_lock<std::mut
         guard.unlock();
         tools.Release();
         // The first packings' frames were freed between others in the packers' heaps, which keep such
-        // holes resident until asked.
-        if (trim)
+        // holes resident until asked; and a log with nothing left to re-pack has gone quiet for a while,
+        // and will not soon need the raw blocks kept for it.
+        if (trim) {
             malloc_trim(0);
+            RawMemory::ReleaseKept();
+        }
         guard.lock();
         if (shared.learning || soonest == 0) {
             shared.wake.wait(guard); // a block watched, a dictionary learnt: nothing else to wait for

@@ -110,6 +110,12 @@ struct RawMemory::Recycler {
     }
 };
 
+void RawMemory::ReleaseKept()
+{
+    while (RawMemory* memory = Recycler::Shared().Take())
+        delete memory;
+}
+
 std::shared_ptr<RawMemory> RawMemory::Create()
 {
     RawMemory* memory = Recycler::Shared().Take();

@@ -27,6 +27,8 @@ namespace kit {
 class RawMemory {
 public:
     static std::shared_ptr<RawMemory> Create();
+    // Gives back the memory kept for the next blocks, for a log gone quiet, which may need none for long.
+    static void ReleaseKept();
     ~RawMemory();
     RawMemory(const RawMemory&) = delete;
     RawMemory& operator=(const RawMemory&) = delete;
