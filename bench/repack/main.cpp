@@ -23,6 +23,7 @@
 
 #include "BlockPacker.h"
 #include "BlockRepacker.h"
+#include "BufferDocument.h"
 #include "ViewAccess.h"
 #include "WindowAccess.h"
 
@@ -236,6 +237,17 @@ ThreadUse Use(const char* name)
     return use;
 }
 
+// What the log's blocks hold, per line, packed or raw, and how many of them are re-packed.
+double StoredPerLine(LogWindow& log, int64 lines, int64* repacked)
+{
+    std::shared_ptr<kit::TextDocument> document = log.text->Document();
+    auto* buffer = dynamic_cast<const kit::BufferDocument*>(document.get());
+    if (buffer == nullptr)
+        return 0;
+    *repacked = buffer->Buffer().CountRepackedBlocks();
+    return double(buffer->Buffer().StoredBytes()) / double(lines);
+}
+
 const char* Verdict(bool met)
 {
     return met ? "met" : "MISSED";
@@ -274,6 +286,8 @@ int main(int argc, char** argv)
     kit::BlockPacker::WaitUntilIdle(600'000'000);
     double textPerLine = double(payload) / double(lines);
     double packed = double(bench::Resident("bench_repack") - residentBefore) / double(lines);
+    int64 repackedBlocks = 0;
+    double storedPacked = StoredPerLine(log, lines, &repackedBlocks);
 
     std::vector<double> idleFrames = PacedFrames(log, 300);
     Reading before = ReadBack(log, 1);
@@ -305,6 +319,7 @@ int main(int argc, char** argv)
     ThreadUse packersAfter = Use("BlockRepacker");
     sleep(1); // the heap given back once the re-packers are done
     double repacked = double(bench::Resident("bench_repack") - residentBefore) / double(lines);
+    double storedRepacked = StoredPerLine(log, lines, &repackedBlocks);
     Reading after = ReadBack(log, 1);
     std::vector<double> afterFrames = PacedFrames(log, 300);
     idleFrames.insert(idleFrames.end(), afterFrames.begin(), afterFrames.end());
@@ -325,6 +340,11 @@ int main(int argc, char** argv)
         packed / textPerLine, packedRead, packedRead / textPerLine);
     printf("  memory per line, re-packed:  %.1f B = %.3f x                  target <= %.2f x: %s\n", repacked,
         repacked / textPerLine, target, Verdict(repacked <= target * textPerLine));
+    printf(
+        "  the blocks' own bytes per line: %.1f B = %.3f x packed, %.1f B = %.3f x re-packed (%lld blocks of "
+        "%lld)\n",
+        storedPacked, storedPacked / textPerLine, storedRepacked, storedRepacked / textPerLine,
+        (long long)repackedBlocks, (long long)((payload + (1 << 20) - 1) >> 20));
     printf(
         "  re-packing took %.1f s, %.1f s of its threads' CPU (%.1f MB/s a thread's second), %lld wake-ups\n",
         repack, packersAfter.cpu - packersBefore.cpu,

@@ -190,6 +190,12 @@ bool TextBlock::IsPacked() const
     return fFrame != nullptr;
 }
 
+size_t TextBlock::StoredSize() const
+{
+    std::lock_guard guard(fLock);
+    return fFrame != nullptr ? fFrame->Size() : size_t(kSize);
+}
+
 void TextBlock::MarkRead() const
 {
     fLastRead.store(Now(), std::memory_order_relaxed);

@@ -96,6 +96,8 @@ public:
     // The same without counting as a read, for the re-packer.
     Pinned PinQuietly() const;
     bool IsPacked() const;
+    // The bytes the block holds now: its frame's, or all of them while raw.
+    size_t StoredSize() const;
     bool IsRepacked() const { return fRepacked.load(std::memory_order_acquire); }
     // For a reader that keeps the block decoded: what it reads from there counts as reading the block.
     void MarkRead() const;

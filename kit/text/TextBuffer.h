@@ -72,6 +72,8 @@ public:
     // own time), for tests and benchmarks.
     int64 CountPackedBlocks() const;
     int64 CountRepackedBlocks() const;
+    // The bytes the blocks hold now, packed or raw.
+    int64 StoredBytes() const;
 
 private:
     bool HasRoom(int64 length, int64 newlines) const;
