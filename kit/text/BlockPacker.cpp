@@ -2,6 +2,7 @@
 
 #include "BlockRepacker.h"
 #include "TextBlock.h"
+#include "WorkerThreads.h"
 
 #include <zstd.h>
 
@@ -70,26 +71,13 @@ void Work()
     }
 }
 
-// Under the mutex. A thread that cannot be started now is tried again with the next block.
-void StartThreads(Shared& shared)
-{
-    while (shared.started < kThreads) {
-        try {
-            std::thread(Work).detach();
-        } catch (const std::exception&) {
-            return;
-        }
-        shared.started++;
-    }
-}
-
 } // namespace
 
 void Queue(std::shared_ptr<TextBlock> block)
 {
     Shared& shared = State();
     std::lock_guard guard(shared.mutex);
-    StartThreads(shared);
+    StartWorkers(&shared.started, kThreads, Work);
     if (shared.started == 0)
         return; // stays raw
     TextBlock* raw = block.get();

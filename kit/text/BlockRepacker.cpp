@@ -3,6 +3,7 @@
 #include "BlockPacker.h"
 #include "PackDictionary.h"
 #include "TextBlock.h"
+#include "WorkerThreads.h"
 
 #define ZSTD_STATIC_LINKING_ONLY // the contexts' own allocator
 #include <zstd.h>
@@ -282,26 +283,13 @@ void Work()
     }
 }
 
-// Under the mutex. A thread that cannot be started now is tried again with the next block.
-void StartThreads(Shared& shared)
-{
-    while (shared.started < kThreads) {
-        try {
-            std::thread(Work).detach();
-        } catch (const std::exception&) {
-            return;
-        }
-        shared.started++;
-    }
-}
-
 } // namespace
 
 void Watch(const std::shared_ptr<TextBlock>& block)
 {
     Shared& shared = State();
     std::lock_guard guard(shared.mutex);
-    StartThreads(shared);
+    StartWorkers(&shared.started, kThreads, Work);
     if (shared.started == 0)
         return; // stays as it was packed
     try {
