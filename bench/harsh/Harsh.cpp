@@ -1,5 +1,7 @@
 #include "Harsh.h"
 
+#include "LineDraws.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -44,34 +46,6 @@ const char* const kUsers[] = { "root", "admin", "alice", "bob", "deploy", "backu
     "test", "svc-ci", "jchen", "mwilson", "postgres", "guest", "operator" };
 
 const char* const kDomains[] = { "example.com", "mail.example.org", "corp.example.net", "example.io" };
-
-uint64 Mix(uint64 x)
-{
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-class Draws {
-public:
-    explicit Draws(int64 line)
-        : fState(Mix(uint64(line) * 0x2545F4914F6CDD1Dull + 0x5851F42D4C957F2Dull))
-    {
-    }
-    uint64 Next() { return fState = Mix(fState); }
-    int Below(int bound) { return int(Next() % uint64(bound)); }
-
-private:
-    uint64 fState;
-};
-
-void Append(std::string& out, const char* format, auto... values)
-{
-    char text[128];
-    int length = snprintf(text, sizeof text, format, values...);
-    out.append(text, size_t(length));
-}
 
 void AppendHex(std::string& out, Draws& draws, int digits)
 {
@@ -150,30 +124,13 @@ bool AppendField(std::string& out, std::string_view name, Draws& draws)
     return true;
 }
 
-void Fill(std::string& out, std::string_view text, Draws& draws)
-{
-    while (!text.empty()) {
-        size_t open = text.find('{');
-        out.append(text.substr(0, open));
-        if (open == std::string_view::npos)
-            return;
-        text.remove_prefix(open);
-        size_t close = text.find('}');
-        if (close != std::string_view::npos && AppendField(out, text.substr(1, close - 1), draws)) {
-            text.remove_prefix(close + 1);
-        } else {
-            out += '{';
-            text.remove_prefix(1);
-        }
-    }
-}
-
 } // namespace
 
 void Harsh::Line(int64 n, std::string& out)
 {
     out.clear();
-    Draws draws(n);
+    Draws draws(uint64(n) * 0x2545F4914F6CDD1Dull + 0x5851F42D4C957F2Dull);
+    auto field = [&](std::string& text, std::string_view name) { return AppendField(text, name, draws); };
     std::string_view shape = kShapes[draws.Below(int(std::size(kShapes)))];
     size_t bar = shape.find('|');
     // Two hundred lines a second from midnight on the 3rd of January, from a hundred hosts.
@@ -181,9 +138,9 @@ void Harsh::Line(int64 n, std::string& out)
     Append(out, "<%d>Jan %2d %02d:%02d:%02d host-%03d.example.net ", 8 + draws.Below(150),
         3 + int(second / 86400 % 28), int(second / 3600 % 24), int(second / 60 % 60), int(second % 60),
         draws.Below(100));
-    Fill(out, shape.substr(0, bar), draws);
+    Fill(out, shape.substr(0, bar), field);
     out += ": ";
-    Fill(out, shape.substr(bar + 1), draws);
+    Fill(out, shape.substr(bar + 1), field);
 }
 
 } // namespace bench
