@@ -16,6 +16,7 @@
 #include "Corpus.h"
 #include "CountingTarget.h"
 #include "Harsh.h"
+#include "LineRing.h"
 #include "LogWindow.h"
 #include "Measure.h"
 
@@ -45,33 +46,7 @@ namespace {
 using bench::LogWindow;
 using bench::Now;
 
-const int64 kRingLines = int64(1) << 20;
 const int kJumps = 200;
-
-// The lines, made beforehand so that the timing is the view's alone.
-struct Ring {
-    std::string bytes;
-    std::vector<int64> starts;
-
-    explicit Ring(bool harsh)
-    {
-        std::string line;
-        starts.push_back(0);
-        for (int64 i = 0; i < kRingLines; i++) {
-            if (harsh)
-                bench::Harsh::Line(i, line);
-            else
-                bench::Corpus::Line(i, line);
-            bytes += line;
-            starts.push_back(int64(bytes.size()));
-        }
-    }
-    std::string_view Line(int64 n) const
-    {
-        int64 i = n & (kRingLines - 1);
-        return std::string_view(bytes).substr(size_t(starts[i]), size_t(starts[i + 1] - starts[i]));
-    }
-};
 
 double Median(std::vector<double> values)
 {
@@ -147,7 +122,7 @@ double Find(LogWindow& log, int threads)
 
 // Select-all and copy, read as a paste reads it, 256 KiB at a time; the time of the reads alone. With
 // `ring`, every byte is checked against the lines appended, and a difference makes the result negative.
-double Copy(LogWindow& log, const Ring* ring, int64 lines)
+double Copy(LogWindow& log, const bench::LineRing* ring, int64 lines)
 {
     log.text->SelectAll();
     log.text->Copy();
@@ -272,7 +247,12 @@ int main(int argc, char** argv)
     const double target = harsh ? 0.30 : 0.15;
 
     kit::BlockRepacker::SetColdAfter(3600'000'000); // nothing goes cold while the log fills
-    Ring ring(harsh);
+    bench::LineRing ring([&](int64 n, std::string& line) {
+        if (harsh)
+            bench::Harsh::Line(n, line);
+        else
+            bench::Corpus::Line(n, line);
+    });
     LogWindow log;
     int64 residentBefore = bench::Resident("bench_repack");
     int64 payload = 0;
