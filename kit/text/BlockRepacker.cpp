@@ -31,7 +31,8 @@ namespace {
 // Two threads re-pack a flood's blocks in half the time; each needs a context of some 35 MB while it works.
 const int kThreads = 2;
 // zstd's strongest level short of its "ultra" ones, which on a block of 1 MiB pack no better. It packs at
-// about 5 MB/s a thread: the time a log of a month's lines takes to come in, over and over.
+// about 5 MB/s a thread, thousands of times as fast as a busy network's ten lines a second come in; a
+// flood's blocks wait their turn.
 const int kLevel = 19;
 // zstd's own advice: a dictionary of about a hundredth of the text it is learnt from.
 const size_t kDictionarySize = 64 * 1024;

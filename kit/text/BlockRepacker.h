@@ -5,9 +5,9 @@
 // then packed again at a strong level, with a dictionary learnt from the log's own lines, which saves a
 // tenth to a third of its first packing (bench/RESULTS.md).
 //
-// Re-packing runs on threads of the lowest priority and holds no lock any other thread waits on for more
-// than a pointer swap: it never delays a frame, a search or a copy. Reading a re-packed block costs what
-// reading it did before: zstd decodes its strong levels as fast as its fastest.
+// Re-packing runs on threads of the lowest ordinary priority (nice 19) and shares with readers only each
+// block's lock, held for a pointer swap: it never delays a frame, a search or a copy. Reading a re-packed
+// block costs what reading it did before: zstd decodes its strong levels as fast as its fastest.
 //
 // Only the packed blocks that went unread for a while are re-packed, each once; a block read meanwhile
 // waits a while more. Once every block is re-packed the threads wait with no time-out, and the process is
