@@ -173,9 +173,8 @@ std::shared_ptr<TextBlock> WaitForCold(Shared& shared, std::unique_lock<std::mut
         }
         guard.unlock();
         tools.Release();
-        // The first packings' frames were freed between others in the packers' heaps, which keep such
-        // holes resident until asked; and a log with nothing left to re-pack has gone quiet for a while,
-        // and will not soon need the raw blocks kept for it.
+        // What the work left in the heap's bins goes back to the system; and a log with nothing left to
+        // re-pack has gone quiet for a while, and will not soon need the raw blocks kept for it.
         if (trim) {
             malloc_trim(0);
             RawMemory::ReleaseKept();
@@ -241,7 +240,7 @@ void Repack(TextBlock& block, const std::shared_ptr<const PackDictionary>& dicti
         context, tools.Scratch(), Tools::ScratchSize(), tools.Text(), size_t(TextBlock::kSize));
     if (ZSTD_isError(size) || size >= pinned.frame->Size())
         return;
-    std::shared_ptr<PackedFrame> frame = PackedFrame::Create(tools.Scratch(), size, true, dictionary);
+    std::shared_ptr<PackedFrame> frame = PackedFrame::Create(tools.Scratch(), size, dictionary);
     if (frame == nullptr)
         return;
     pinned = TextBlock::Pinned(); // the old frame goes with the block's last reader

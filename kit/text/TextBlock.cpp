@@ -35,23 +35,20 @@ bigtime_t TextBlock::Now()
 }
 
 std::shared_ptr<PackedFrame> PackedFrame::Create(
-    const char* bytes, size_t size, bool ownPages, std::shared_ptr<const PackDictionary> dictionary)
+    const char* bytes, size_t size, std::shared_ptr<const PackDictionary> dictionary)
 {
     std::shared_ptr<PackedFrame> frame;
     try {
         frame.reset(new PackedFrame());
-        if (!ownPages) {
-            frame->fBytes = new char[size];
-        } else {
-            void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (pages == MAP_FAILED)
-                return nullptr;
-            frame->fBytes = static_cast<char*>(pages);
-            frame->fOwnPages = true;
-        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    // Populated at once: one call where the copy would fault a page at a time.
+    void* pages
+        = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pages == MAP_FAILED)
+        return nullptr;
+    frame->fBytes = static_cast<char*>(pages);
     memcpy(frame->fBytes, bytes, size);
     frame->fSize = size;
     frame->fDictionary = std::move(dictionary);
@@ -60,10 +57,8 @@ std::shared_ptr<PackedFrame> PackedFrame::Create(
 
 PackedFrame::~PackedFrame()
 {
-    if (fOwnPages)
+    if (fBytes != nullptr)
         munmap(fBytes, fSize);
-    else
-        delete[] fBytes;
 }
 
 bool PackedFrame::Decode(void* decompressContext, char* out) const
@@ -208,7 +203,7 @@ bool TextBlock::Pack(void* compressContext, char* scratch, size_t scratchSize)
         static_cast<ZSTD_CCtx*>(compressContext), scratch, scratchSize, raw, size_t(kSize), kPackLevel);
     if (ZSTD_isError(size) || int64(size) > kMostWorthPacking)
         return false;
-    std::shared_ptr<PackedFrame> frame = PackedFrame::Create(scratch, size, false, nullptr);
+    std::shared_ptr<PackedFrame> frame = PackedFrame::Create(scratch, size, nullptr);
     if (frame == nullptr)
         return false;
     MarkRead(); // the while before a re-pack starts now

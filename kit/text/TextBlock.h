@@ -49,11 +49,11 @@ class PackDictionary;
 // A block's bytes packed by zstd, with the dictionary they were packed with, if any.
 class PackedFrame {
 public:
-    // A copy of `size` bytes; null when its memory cannot be had. A frame meant to stay for good (a
-    // re-packed one) has pages of its own: from the heap, its neighbours' frames, freed in any order,
-    // would leave it holes it could not give back.
+    // A copy of `size` bytes, on pages of its own; null when its memory cannot be had. From the heap, frames
+    // freed in any order as their blocks are re-packed would leave holes the heap keeps resident, and the top
+    // of a thread's heap, which it gives back only past a threshold that grows with what it has seen.
     static std::shared_ptr<PackedFrame> Create(
-        const char* bytes, size_t size, bool ownPages, std::shared_ptr<const PackDictionary> dictionary);
+        const char* bytes, size_t size, std::shared_ptr<const PackDictionary> dictionary);
     ~PackedFrame();
     PackedFrame(const PackedFrame&) = delete;
     PackedFrame& operator=(const PackedFrame&) = delete;
@@ -67,7 +67,6 @@ private:
 
     char* fBytes = nullptr;
     size_t fSize = 0;
-    bool fOwnPages = false;
     std::shared_ptr<const PackDictionary> fDictionary;
 };
 
