@@ -1,5 +1,7 @@
 #include "Corpus.h"
 
+#include "LineDraws.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -50,42 +52,6 @@ const char* const kPaths[] = { "/", "/index.html", "/api/v1/events", "/api/v2/us
 const char* const kProtocols[] = { "tcp", "udp", "TCP", "UDP", "icmp" };
 
 const int kWellKnownPorts[] = { 22, 53, 80, 123, 161, 443, 445, 514, 993, 3306, 3389, 5432, 8080, 8443 };
-
-// splitmix64: a good 64-bit mix of a counter, so that any line's draws are at hand without any state.
-uint64 Mix(uint64 x)
-{
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// The draws of one line, one after another.
-class Draws {
-public:
-    explicit Draws(int64 line)
-        : fState(Mix(uint64(line) * 0x2545F4914F6CDD1Dull))
-    {
-    }
-    uint64 Next() { return fState = Mix(fState); }
-    int Below(int bound) { return int(Next() % uint64(bound)); }
-    // Skewed toward 0: a few values are common, as a few hosts and messages dominate a real log.
-    int Skewed(int bound)
-    {
-        double u = double(Next() >> 11) / double(uint64(1) << 53);
-        return int(u * u * u * bound);
-    }
-
-private:
-    uint64 fState;
-};
-
-void Append(std::string& out, const char* format, auto... values)
-{
-    char text[96];
-    int length = snprintf(text, sizeof text, format, values...);
-    out.append(text, size_t(length));
-}
 
 void AppendAddress(std::string& out, Draws& draws)
 {
@@ -157,31 +123,12 @@ bool AppendField(std::string& out, std::string_view name, Draws& draws, int kind
     return true;
 }
 
-void Fill(std::string& out, std::string_view text, Draws& draws, int kind, int64 line)
-{
-    while (!text.empty()) {
-        size_t open = text.find('{');
-        out.append(text.substr(0, open));
-        if (open == std::string_view::npos)
-            return;
-        text.remove_prefix(open);
-        size_t close = text.find('}');
-        if (close != std::string_view::npos
-            && AppendField(out, text.substr(1, close - 1), draws, kind, line)) {
-            text.remove_prefix(close + 1);
-        } else {
-            out += '{';
-            text.remove_prefix(1);
-        }
-    }
-}
-
 } // namespace
 
 void Corpus::Line(int64 n, std::string& out)
 {
     out.clear();
-    Draws draws(n);
+    Draws draws(uint64(n) * 0x2545F4914F6CDD1Dull);
     int weights = 0;
     for (const Kind& kind : kKinds)
         weights += kind.weight;
@@ -192,6 +139,9 @@ void Corpus::Line(int64 n, std::string& out)
     const Kind& kind = kKinds[kindIndex];
 
     std::string_view entry = kind.templates[draws.Skewed(kind.count)];
+    auto field = [&](std::string& text, std::string_view name) {
+        return AppendField(text, name, draws, kindIndex, n);
+    };
     size_t bar = entry.find('|');
     int severity = 2 + draws.Skewed(6);
     // Four hundred lines a second from midnight on the 22nd of December.
@@ -200,9 +150,9 @@ void Corpus::Line(int64 n, std::string& out)
         22 + int(second / 86400 % 9), int(second / 3600 % 24), int(second / 60 % 60), int(second % 60));
     Append(out, kind.hostFormat, 1 + draws.Skewed(kind.hosts));
     out += ' ';
-    Fill(out, entry.substr(0, bar), draws, kindIndex, n);
+    Fill(out, entry.substr(0, bar), field);
     out += ": ";
-    Fill(out, entry.substr(bar + 1), draws, kindIndex, n);
+    Fill(out, entry.substr(bar + 1), field);
 }
 
 std::string Corpus::Line(int64 n)

@@ -18,12 +18,11 @@
 
 #include "Corpus.h"
 #include "CountingTarget.h"
+#include "LineRing.h"
+#include "LogWindow.h"
 #include "Measure.h"
 
-#include <ScrollBar.h>
 #include <TextSnapshot.h>
-#include <TextView.h>
-#include <Window.h>
 
 #include "BlockPacker.h"
 #include "ViewAccess.h"
@@ -47,71 +46,22 @@ using bench::Now;
 
 const int kFrames = 20000;
 const int kJumps = 300;
-const int64 kRingLines = int64(1) << 20;
 
-// The log window's layout: a text view with a vertical bar at the right and a horizontal one at the bottom.
-struct LogWindow {
-    BWindow* window;
-    BTextView* text;
+using bench::LogWindow;
 
-    LogWindow()
-    {
-        window = new BWindow(BRect(10, 175, 340, 315), "bench", B_DOCUMENT_WINDOW, 0);
-        BRect bounds = window->Bounds();
-        BRect textRect(0, 0, bounds.right - 14, bounds.bottom - 14);
-        text = new BTextView(textRect, "text", textRect, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-        text->MakeResizable(true);
-        text->MakeEditable(false);
-        window->AddChild(text);
-        window->AddChild(new BScrollBar(
-            BRect(bounds.right - 13, 0, bounds.right, bounds.bottom - 14), "v", text, 0, 0, B_VERTICAL));
-        window->AddChild(new BScrollBar(
-            BRect(0, bounds.bottom - 13, bounds.right - 14, bounds.bottom), "h", text, 0, 0, B_HORIZONTAL));
-    }
-
-    ~LogWindow()
-    {
-        if (window->Lock())
-            window->Quit();
-    }
-
-    // As the log window appends a datagram: at the end, then a newline; the view follows by itself.
-    void Append(const char* line, int32 length)
-    {
-        text->Insert(text->TextLength(), line, length);
-        text->Insert(text->TextLength(), "\n", 1);
-    }
-};
-
-// The lines, made beforehand so that the timing is the view's alone: a ring of a million lines, far more
-// than one block holds, so that packing sees text as varied as a real log's.
-struct Ring {
-    std::string bytes;
-    std::vector<int64> starts; // kRingLines + 1
-
-    explicit Ring(bool incompressible)
-    {
-        std::mt19937_64 random(42);
-        std::string line;
-        starts.push_back(0);
-        for (int64 i = 0; i < kRingLines; i++) {
-            if (incompressible) {
-                line.resize(120);
-                for (char& c : line)
-                    c = char(' ' + random() % 95);
-            } else {
-                bench::Corpus::Line(i, line);
-            }
-            bytes += line;
-            starts.push_back(int64(bytes.size()));
+bench::LineRing MakeRing(bool incompressible)
+{
+    std::mt19937_64 random(42);
+    return bench::LineRing([&](int64 n, std::string& line) {
+        if (!incompressible) {
+            bench::Corpus::Line(n, line);
+            return;
         }
-    }
-    std::string_view Line(int64 n) const
-    {
-        int64 i = n & (kRingLines - 1);
-        return std::string_view(bytes).substr(size_t(starts[i]), size_t(starts[i + 1] - starts[i]));
-    }
-};
+        line.resize(120);
+        for (char& c : line)
+            c = char(' ' + random() % 95);
+    });
+}
 
 // The median time of a frame that redraws the whole window.
 double FrameTime(LogWindow& log, int64* bytesDrawn)
@@ -152,7 +102,7 @@ double WorstJump(LogWindow& log)
 
 // Select-all and copy, read as a paste reads it: 256 KiB at a time from the copy's snapshot. True when every
 // byte is the corpus's.
-bool CopyMatches(LogWindow& log, const Ring& ring, int64 lines, double* seconds)
+bool CopyMatches(LogWindow& log, const bench::LineRing& ring, int64 lines, double* seconds)
 {
     log.text->SelectAll();
     log.text->Copy();
@@ -221,7 +171,7 @@ int main(int argc, char** argv)
     const int64 lines = argc > 1 ? atoll(argv[1]) : 10000000;
     const int64 shortLog = 100;
 
-    Ring ring(incompressible);
+    bench::LineRing ring = MakeRing(incompressible);
     LogWindow small;
     for (int64 i = 0; i < shortLog; i++)
         small.Append(ring.Line(i).data(), int32(ring.Line(i).size()));

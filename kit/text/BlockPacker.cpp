@@ -1,6 +1,8 @@
 #include "BlockPacker.h"
 
+#include "BlockRepacker.h"
 #include "TextBlock.h"
+#include "WorkerThreads.h"
 
 #include <zstd.h>
 
@@ -59,26 +61,13 @@ void Work()
         std::shared_ptr<TextBlock> block = Take(shared);
         shared.busy++;
         guard.unlock();
-        if (context != nullptr && scratch != nullptr)
-            block->Pack(context, scratch, scratchSize);
+        if (context != nullptr && scratch != nullptr && block->Pack(context, scratch, scratchSize))
+            BlockRepacker::Watch(block); // once it has gone cold
         block.reset(); // a block whose text went away meanwhile is freed here
         guard.lock();
         shared.busy--;
         if (shared.head == nullptr && shared.busy == 0)
             shared.idle.notify_all();
-    }
-}
-
-// Under the mutex. A thread that cannot be started now is tried again with the next block.
-void StartThreads(Shared& shared)
-{
-    while (shared.started < kThreads) {
-        try {
-            std::thread(Work).detach();
-        } catch (const std::exception&) {
-            return;
-        }
-        shared.started++;
     }
 }
 
@@ -88,7 +77,7 @@ void Queue(std::shared_ptr<TextBlock> block)
 {
     Shared& shared = State();
     std::lock_guard guard(shared.mutex);
-    StartThreads(shared);
+    StartWorkers(&shared.started, kThreads, Work);
     if (shared.started == 0)
         return; // stays raw
     TextBlock* raw = block.get();

@@ -36,11 +36,9 @@ bool BlockReader::Prepare()
 
 bool BlockReader::Decode(const TextBlock::Pinned& pinned, char* out)
 {
-    if (fContext == nullptr)
+    if (fContext == nullptr || pinned.frame == nullptr)
         return false;
-    size_t size = ZSTD_decompressDCtx(
-        static_cast<ZSTD_DCtx*>(fContext), out, size_t(TextBlock::kSize), pinned.packed, pinned.packedSize);
-    return size == size_t(TextBlock::kSize);
+    return pinned.frame->Decode(fContext, out);
 }
 
 const char* BlockReader::Bytes(const std::shared_ptr<TextBlock>& block)
@@ -55,6 +53,8 @@ const char* BlockReader::Bytes(const std::shared_ptr<TextBlock>& block)
         Slot& slot = fSlots[i];
         if (slot.block == block && slot.bytes != nullptr) {
             slot.lastUse = fUses;
+            if (slot.decoded)
+                block->MarkRead(); // a block on screen stays warm
             return slot.bytes;
         }
         if (slot.lastUse < oldest->lastUse)
@@ -63,11 +63,14 @@ const char* BlockReader::Bytes(const std::shared_ptr<TextBlock>& block)
     Slot& slot = *oldest;
     slot.block.reset();
     slot.bytes = nullptr;
+    slot.decoded = false;
     slot.pinned = block->Pin();
     if (slot.pinned.raw != nullptr) {
         slot.bytes = slot.pinned.raw->Data();
     } else if (slot.buffer != nullptr && Decode(slot.pinned, slot.buffer->Data())) {
         slot.bytes = slot.buffer->Data();
+        slot.decoded = true;
+        slot.pinned.frame.reset(); // a re-packed block's old frame is not kept for the copy made of it
     } else {
         slot.pinned = TextBlock::Pinned();
         return nullptr;
@@ -108,6 +111,7 @@ void BlockReader::Forget()
         fSlots[i].block.reset();
         fSlots[i].pinned = TextBlock::Pinned();
         fSlots[i].bytes = nullptr;
+        fSlots[i].decoded = false;
         fSlots[i].lastUse = 0;
     }
 }

@@ -43,6 +43,7 @@ private:
         TextBlock::Pinned pinned;
         std::shared_ptr<RawMemory> buffer; // what a packed block is decoded into
         const char* bytes = nullptr;
+        bool decoded = false; // into `buffer`
         uint64 lastUse = 0;
     };
     bool Decode(const TextBlock::Pinned& pinned, char* out);

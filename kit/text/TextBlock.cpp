@@ -1,5 +1,7 @@
 #include "TextBlock.h"
 
+#include "PackDictionary.h"
+
 #include <zstd.h>
 
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <time.h>
 
 namespace kit {
 
@@ -21,6 +24,52 @@ const int64 kMostWorthPacking = TextBlock::kSize - TextBlock::kSize / 8;
 const int kPackLevel = 1;
 
 } // namespace
+
+// The coarse clock costs a few nanoseconds, which a reader that marks each line it reads can afford; its
+// few milliseconds' grain is far finer than what counts as a while.
+bigtime_t TextBlock::Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+std::shared_ptr<PackedFrame> PackedFrame::Create(
+    const char* bytes, size_t size, std::shared_ptr<const PackDictionary> dictionary)
+{
+    std::shared_ptr<PackedFrame> frame;
+    try {
+        frame.reset(new PackedFrame());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // Populated at once: one call where the copy would fault a page at a time.
+    void* pages
+        = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pages == MAP_FAILED)
+        return nullptr;
+    frame->fBytes = static_cast<char*>(pages);
+    memcpy(frame->fBytes, bytes, size);
+    frame->fSize = size;
+    frame->fDictionary = std::move(dictionary);
+    return frame;
+}
+
+PackedFrame::~PackedFrame()
+{
+    if (fBytes != nullptr)
+        munmap(fBytes, fSize);
+}
+
+bool PackedFrame::Decode(void* decompressContext, char* out) const
+{
+    auto* context = static_cast<ZSTD_DCtx*>(decompressContext);
+    size_t decoded = fDictionary != nullptr
+        ? ZSTD_decompress_usingDDict(context, out, size_t(TextBlock::kSize), fBytes, fSize,
+            static_cast<const ZSTD_DDict*>(fDictionary->Decoding()))
+        : ZSTD_decompressDCtx(context, out, size_t(TextBlock::kSize), fBytes, fSize);
+    return decoded == size_t(TextBlock::kSize);
+}
 
 // Raw memory freed is kept for the next block, up to a few blocks' worth: a log that grows by a block while
 // another is packed then reuses the same pages, instead of mapping fresh ones (a fault and a zeroed page
@@ -56,6 +105,12 @@ struct RawMemory::Recycler {
     }
 };
 
+void RawMemory::ReleaseKept()
+{
+    while (RawMemory* memory = Recycler::Shared().Take())
+        delete memory;
+}
+
 std::shared_ptr<RawMemory> RawMemory::Create()
 {
     RawMemory* memory = Recycler::Shared().Take();
@@ -88,10 +143,7 @@ TextBlock::TextBlock(std::shared_ptr<RawMemory> raw)
 {
 }
 
-TextBlock::~TextBlock()
-{
-    free(const_cast<char*>(fPacked.load()));
-}
+TextBlock::~TextBlock() = default;
 
 std::shared_ptr<TextBlock> TextBlock::Create()
 {
@@ -108,20 +160,40 @@ std::shared_ptr<TextBlock> TextBlock::Create()
     }
 }
 
-TextBlock::Pinned TextBlock::Pin() const
+TextBlock::Pinned TextBlock::PinQuietly() const
 {
     Pinned pinned;
-    pinned.packed = fPacked.load(std::memory_order_acquire);
-    if (pinned.packed == nullptr) {
-        std::lock_guard guard(fRawLock);
+    std::lock_guard guard(fLock);
+    if (fRaw != nullptr)
         pinned.raw = fRaw;
-    }
-    // Packed between the two looks: the raw bytes were let go only after the frame was published.
-    if (pinned.raw == nullptr)
-        pinned.packed = fPacked.load(std::memory_order_acquire);
-    if (pinned.packed != nullptr)
-        pinned.packedSize = fPackedSize;
+    else
+        pinned.frame = fFrame;
     return pinned;
+}
+
+TextBlock::Pinned TextBlock::Pin() const
+{
+    Pinned pinned = PinQuietly();
+    if (pinned.frame != nullptr)
+        MarkRead();
+    return pinned;
+}
+
+bool TextBlock::IsPacked() const
+{
+    std::lock_guard guard(fLock);
+    return fFrame != nullptr;
+}
+
+size_t TextBlock::StoredSize() const
+{
+    std::lock_guard guard(fLock);
+    return fFrame != nullptr ? fFrame->Size() : size_t(kSize);
+}
+
+void TextBlock::MarkRead() const
+{
+    fLastRead.store(Now(), std::memory_order_relaxed);
 }
 
 bool TextBlock::Pack(void* compressContext, char* scratch, size_t scratchSize)
@@ -131,18 +203,26 @@ bool TextBlock::Pack(void* compressContext, char* scratch, size_t scratchSize)
         static_cast<ZSTD_CCtx*>(compressContext), scratch, scratchSize, raw, size_t(kSize), kPackLevel);
     if (ZSTD_isError(size) || int64(size) > kMostWorthPacking)
         return false;
-    char* packed = static_cast<char*>(malloc(size));
-    if (packed == nullptr)
+    std::shared_ptr<PackedFrame> frame = PackedFrame::Create(scratch, size, nullptr);
+    if (frame == nullptr)
         return false;
-    memcpy(packed, scratch, size);
-    fPackedSize = size;
-    fPacked.store(packed, std::memory_order_release);
+    MarkRead(); // the while before a re-pack starts now
     std::shared_ptr<RawMemory> released;
     {
-        std::lock_guard guard(fRawLock);
+        std::lock_guard guard(fLock);
+        fFrame = std::move(frame);
         released.swap(fRaw);
     }
     return true; // `released` is unmapped here, or by the last reader that pinned it
 }
+
+void TextBlock::Repack(std::shared_ptr<const PackedFrame> frame)
+{
+    {
+        std::lock_guard guard(fLock);
+        fFrame.swap(frame);
+    }
+    fRepacked.store(true, std::memory_order_release);
+} // the old frame is freed here, or by the last reader that pinned it
 
 } // namespace kit

@@ -302,6 +302,20 @@ int64 TextBuffer::CountPackedBlocks() const
     return std::count_if(fBlocks.begin(), fBlocks.end(), [](const auto& block) { return block->IsPacked(); });
 }
 
+int64 TextBuffer::CountRepackedBlocks() const
+{
+    return std::count_if(
+        fBlocks.begin(), fBlocks.end(), [](const auto& block) { return block->IsRepacked(); });
+}
+
+int64 TextBuffer::StoredBytes() const
+{
+    int64 bytes = 0;
+    for (const std::shared_ptr<TextBlock>& block : fBlocks)
+        bytes += int64(block->StoredSize());
+    return bytes;
+}
+
 void TextBuffer::RecomputeLongest()
 {
     fLongest = 0;

@@ -5,7 +5,8 @@
 // Bytes live in fixed 1 MiB blocks (TextBlock.h), filled in order, so offset n is byte n % 1 MiB of block
 // n / 1 MiB and a line may straddle two blocks. The last block is live: appending copies the new bytes into
 // it. A full block is sealed, and packed by the packer threads, off this thread, when that pays; a log
-// of syslog text then takes about a quarter of its size. Line starts are kept apart from the text, in about
+// of syslog text then takes about a quarter of its size, and a fifth once its blocks have gone unread for a
+// while and been packed again, harder (BlockRepacker.h). Line starts are kept apart from the text, in about
 // four bytes a line (LineIndex.h), so a line is found without reading any block. Reading a packed block
 // decodes it into a small cache of recent blocks: painting the same lines again decodes nothing. Inserting
 // or erasing anywhere but the end rewrites everything after that point.
@@ -79,8 +80,12 @@ public:
 
     static int64 CountNewlines(const char* text, int64 length);
 
-    // How many blocks are packed now (the packer works on its own time), for tests and benchmarks.
+    // How many blocks are packed now, and how many of them re-packed once cold (the packers work on their
+    // own time), for tests and benchmarks.
     int64 CountPackedBlocks() const;
+    int64 CountRepackedBlocks() const;
+    // The bytes the blocks hold now, packed or raw.
+    int64 StoredBytes() const;
 
 private:
     bool HasRoom(int64 length, int64 newlines) const;

@@ -1,16 +1,43 @@
 // The text storage read back every way the kit reads it (lines, bytes, copies, snapshots) once its older
-// blocks are packed, for texts shaped to put lines on and across the block edges.
+// blocks are packed, and packed again once cold, for texts shaped to put lines on and across the block
+// edges.
 
 #include "BlockPacker.h"
+#include "BlockRepacker.h"
+#include "FailingAllocator.h"
 #include "Patience.h"
 #include "TextBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/prctl.h>
+
+namespace {
+
+// Armed by a test: the allocation of that number, counted from when it was armed among the re-packing
+// threads' allocations, fails.
+std::atomic<int> gRepackAllocations { 0 };
+std::atomic<int> gFailingAllocation { -1 };
+
+} // namespace
+
+bool kit::test::AllocationFails()
+{
+    if (gFailingAllocation.load(std::memory_order_relaxed) < 0)
+        return false;
+    char name[16] = {};
+    prctl(PR_GET_NAME, name);
+    return strcmp(name, "BlockRepacker") == 0
+        && gRepackAllocations.fetch_add(1, std::memory_order_relaxed) == gFailingAllocation.load();
+}
 
 namespace {
 
@@ -247,4 +274,105 @@ TEST(TextBuffer, SnapshotsOutliveEditsAndClear)
     std::string copied(text.size(), '\0');
     snapshot->Copy(0, int64(copied.size()), copied.data());
     EXPECT_TRUE(copied == text);
+}
+
+namespace {
+
+// Lines as varied as a log's, for a dictionary to learn from: `length` bytes of them with their "\n"s.
+std::string VariedLines(int64 total, int seed)
+{
+    std::mt19937 random { uint32(seed) };
+    const char* const tags[] = { "sshd", "kernel", "dhcpd", "named", "cron", "postfix/smtpd" };
+    std::string text;
+    while (int64(text.size()) < total) {
+        text += "<" + std::to_string(random() % 190) + ">Jan  5 02:" + std::to_string(10 + random() % 50)
+            + " host-" + std::to_string(random() % 40) + " " + tags[random() % 6] + "["
+            + std::to_string(random() % 30000) + "]: from 10." + std::to_string(random() % 256) + "."
+            + std::to_string(random() % 256) + " port " + std::to_string(random() % 65536) + " key "
+            + std::to_string(random()) + '\n';
+    }
+    text.resize(size_t(total));
+    return text;
+}
+
+// Blocks go cold at once for the length of a test.
+class Repacking : public ::testing::Test {
+protected:
+    Repacking() { kit::BlockRepacker::SetColdAfter(0); }
+    ~Repacking() override { kit::BlockRepacker::SetColdAfter(60'000'000); }
+};
+
+} // namespace
+
+TEST_F(Repacking, ReadsBackEveryWayOnceRepacked)
+{
+    std::vector<Case> cases = Cases();
+    cases.push_back({ "lines varied enough to learn a dictionary from", VariedLines(9 * kBlock + 17, 15) });
+    for (const Case& c : cases) {
+        TextBuffer buffer;
+        Fill(buffer, c.text);
+        ASSERT_TRUE(kit::BlockRepacker::WaitUntilIdle(kPatience * 3)) << c.why;
+        EXPECT_GT(buffer.CountRepackedBlocks(), 0) << c.why;
+        ExpectSameText(buffer, c.text, c.why);
+    }
+}
+
+// Threads reading a snapshot all along, as searches do, while its blocks are packed again under them.
+TEST_F(Repacking, ASnapshotReadWhileItsBlocksAreRepacked)
+{
+    kit::BlockRepacker::SetColdAfter(60'000'000);
+    const std::string text = VariedLines(6 * kBlock + 999, 16);
+    TextBuffer buffer;
+    Fill(buffer, text);
+    std::shared_ptr<const kit::TextSnapshot> snapshot = buffer.Snapshot();
+    std::atomic<bool> done { false };
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; t++) {
+        readers.emplace_back([&, t] {
+            std::mt19937_64 random { uint64(t) };
+            std::string copied;
+            while (!done.load()) {
+                int64 start = int64(random() % text.size());
+                int64 length
+                    = std::min<int64>(int64(random() % uint64(2 * kBlock)), int64(text.size()) - start);
+                copied.resize(size_t(length));
+                snapshot->Copy(start, length, copied.data());
+                wrong += copied != std::string_view(text).substr(size_t(start), size_t(length));
+            }
+        });
+    }
+    kit::BlockRepacker::SetColdAfter(0);
+    bool idle = kit::BlockRepacker::WaitUntilIdle(kPatience * 3);
+    done = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(buffer.CountRepackedBlocks(), 6);
+    ExpectSameText(buffer, text, "re-packed under its readers");
+}
+
+// Each of the re-packer's allocations in turn fails, for one block or another: every block reads back
+// as it was, re-packed or left as it was packed.
+TEST_F(Repacking, KeepsABlockAsItWasWhenMemoryIsShort)
+{
+    bool allSucceeded = false;
+    for (int failing = 0; failing < 100 && !allSucceeded; failing++) {
+        const std::string text = VariedLines(3 * kBlock + 5, 17 + failing);
+        TextBuffer buffer;
+        kit::BlockRepacker::SetColdAfter(60'000'000);
+        Fill(buffer, text);
+        gRepackAllocations = 0;
+        gFailingAllocation = failing;
+        kit::BlockRepacker::SetColdAfter(0);
+        ASSERT_TRUE(kit::BlockRepacker::WaitUntilIdle(kPatience * 3));
+        gFailingAllocation = -1;
+        allSucceeded = gRepackAllocations.load() <= failing;
+        if (allSucceeded) {
+            EXPECT_EQ(buffer.CountRepackedBlocks(), 3);
+        }
+        ExpectSameText(buffer, text, ("allocation " + std::to_string(failing) + " failing").c_str());
+    }
+    EXPECT_TRUE(allSucceeded) << "the re-packer still allocates after 100 allocations";
 }
