@@ -1,5 +1,7 @@
 #include "MemoryBudget.h"
 
+#include <TextDocument.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@ namespace {
 const bigtime_t kLookInterval = 10000;
 const bigtime_t kLimitInterval = 1000000;
 const uint64 kLeastMargin = uint64(64) << 20;
+// What re-packing the log's older text may take at once, with room to spare.
+const uint64 kRepackingRoom = uint64(128) << 20;
 
 // The second field of /proc/self/statm, in pages. The file stays open: a read from its start makes it anew.
 uint64 ResidentBytes()
@@ -36,6 +40,11 @@ TMemoryBudget::TMemoryBudget(LimitReader readLimit, UsageReader readUsage)
     , fReadUsage(readUsage ? std::move(readUsage) : ResidentBytes)
 {
     ReadLimit(0);
+}
+
+TMemoryBudget::~TMemoryBudget()
+{
+    AllowRepacking(true);
 }
 
 // An eighth of the limit, at least 64 MiB (two receive buffers of 16 MiB and more), at most half of it.
@@ -64,6 +73,7 @@ bool TMemoryBudget::Allows(bigtime_t now)
         ReadLimit(now);
     if (fLimit.bytes == 0) {
         fAllows = true;
+        AllowRepacking(true);
         return true;
     }
     // Once spent, the budget is open again only well below the line, so that memory the kernel takes back
@@ -73,5 +83,14 @@ bool TMemoryBudget::Allows(bigtime_t now)
         margin += margin / 4;
     uint64 usage = fReadUsage();
     fAllows = usage == 0 || usage + margin < fLimit.bytes;
+    AllowRepacking(usage != 0 && usage + margin + kRepackingRoom < fLimit.bytes);
     return fAllows;
+}
+
+void TMemoryBudget::AllowRepacking(bool allowed)
+{
+    if (allowed == fRepacking)
+        return;
+    fRepacking = allowed;
+    kit::TextDocument::AllowRepacking(allowed);
 }

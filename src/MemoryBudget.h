@@ -13,6 +13,9 @@
 // growth between two looks. The limit is read at start, again each second, and at every look while the
 // budget is spent, so that a limit raised lets lines in again at once.
 //
+// The log's storage re-packs its older text at times (TextDocument::AllowRepacking), which takes tens of
+// megabytes for a while: it is kept off while those would not fit below the margin.
+//
 // Runs on one thread (the log window's).
 class TMemoryBudget {
 public:
@@ -21,6 +24,7 @@ public:
 
     // The system's limit and this process's resident memory by default; tests give their own.
     explicit TMemoryBudget(LimitReader readLimit = nullptr, UsageReader readUsage = nullptr);
+    ~TMemoryBudget();
 
     // Looks at most once every few milliseconds; between looks the last answer stands.
     bool Allows(bigtime_t now);
@@ -34,6 +38,8 @@ public:
         return Allows(system_time());
     }
     const TCgroupLimit& Limit() const { return fLimit; }
+    // Whether the log's storage may re-pack now, as of the last look.
+    bool AllowsRepacking() const { return fRepacking; }
 
     // The memory the budget keeps clear below a limit; once spent, it opens again a quarter of that lower.
     static uint64 Margin(uint64 limit);
@@ -42,6 +48,7 @@ private:
     static const int kLinesPerLook = 32;
 
     void ReadLimit(bigtime_t now);
+    void AllowRepacking(bool allowed);
 
     LimitReader fReadLimit;
     UsageReader fReadUsage;
@@ -50,5 +57,6 @@ private:
     bigtime_t fLooked = 0;
     bool fLooking = false;
     bool fAllows = true;
+    bool fRepacking = true;
     int fLinesUnseen = kLinesPerLook;
 };

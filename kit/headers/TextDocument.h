@@ -40,6 +40,10 @@ public:
     // The kit's text storage: blocks packed as the text grows, about four bytes of index a line, appends
     // that cost only the bytes appended (TextView.h tells more). Null when its memory cannot be had.
     static std::shared_ptr<TextDocument> Create();
+    // That storage packs its blocks again, harder, once they have gone unread for a while, which takes some
+    // 70 MB while it works. A program close to a memory limit turns it off, and on again once there is room.
+    // Any thread.
+    static void AllowRepacking(bool allowed);
 
     virtual int64 Length() const = 0;
     virtual int64 LineCount() const = 0;

@@ -51,6 +51,7 @@ struct Shared {
     std::shared_ptr<const PackDictionary> dictionary;
     int sinceLearnt = kBlocksPerDictionary; // the first block re-packed learns the first dictionary
     bool learning = false;
+    bool allowed = true; // off while the program is close to a memory limit
     bool trimmed = true; // since the last block was watched
     int busy = 0;
     int started = 0;
@@ -160,7 +161,8 @@ std::shared_ptr<TextBlock> WaitForCold(Shared& shared, std::unique_lock<std::mut
 {
     for (;;) {
         bigtime_t soonest = 0;
-        std::shared_ptr<TextBlock> block = shared.learning ? nullptr : TakeCold(shared, &soonest);
+        std::shared_ptr<TextBlock> block
+            = shared.learning || !shared.allowed ? nullptr : TakeCold(shared, &soonest);
         if (block != nullptr) {
             shared.busy++;
             return block;
@@ -180,8 +182,8 @@ std::shared_ptr<TextBlock> WaitForCold(Shared& shared, std::unique_lock<std::mut
             RawMemory::ReleaseKept();
         }
         guard.lock();
-        if (shared.learning || soonest == 0) {
-            shared.wake.wait(guard); // a block watched, a dictionary learnt: nothing else to wait for
+        if (shared.learning || !shared.allowed || soonest == 0) {
+            shared.wake.wait(guard); // a block watched, a dictionary learnt, allowed again: nothing else
         } else {
             // The coarse clock the blocks' reads are on lags the steady one by a few milliseconds at most.
             bigtime_t wait = soonest - TextBlock::Now() + 5000;
@@ -284,6 +286,16 @@ void Work()
 }
 
 } // namespace
+
+void Allow(bool allowed)
+{
+    Shared& shared = State();
+    std::lock_guard guard(shared.mutex);
+    if (shared.allowed == allowed)
+        return;
+    shared.allowed = allowed;
+    shared.wake.notify_all();
+}
 
 void Watch(const std::shared_ptr<TextBlock>& block)
 {

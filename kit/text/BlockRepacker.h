@@ -29,6 +29,10 @@ namespace BlockRepacker {
 // stays as it was packed.
 void Watch(const std::shared_ptr<TextBlock>& block);
 
+// Off, the threads re-pack nothing more (the block at hand is finished) and let their contexts go; the
+// blocks wait, and are re-packed once it is on again. On unless told.
+void Allow(bool allowed);
+
 // How long a block goes unread before it counts as cold; a minute unless told. For tests and benchmarks,
 // which cannot wait a minute.
 void SetColdAfter(bigtime_t after);

@@ -1,5 +1,7 @@
 #include "BufferDocument.h"
 
+#include "BlockRepacker.h"
+
 #include <algorithm>
 #include <new>
 
@@ -12,6 +14,11 @@ std::shared_ptr<TextDocument> TextDocument::Create()
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+void TextDocument::AllowRepacking(bool allowed)
+{
+    BlockRepacker::Allow(allowed);
 }
 
 // Text added at the end, every line of a log, goes straight to the buffer's append.

@@ -145,6 +145,35 @@ TEST(MemoryBudget, StopsTakingLinesWithinTheMarginAndTakesThemAgainWellBelowIt)
     EXPECT_FALSE(budget.Allows(1200000));
 }
 
+// Re-packing the log's older text takes tens of megabytes at once: it waits while they would not fit below
+// the margin, and goes on once they would.
+TEST(MemoryBudget, LetsTheLogRepackOnlyWithRoomBelowTheMargin)
+{
+    const uint64 limit = 300 * kMiB;
+    uint64 usage = 100 * kMiB;
+    TMemoryBudget budget([&] { return TCgroupLimit { limit, "memory.max" }; }, [&] { return usage; });
+    const uint64 margin = TMemoryBudget::Margin(limit);
+    const struct {
+        const char* why;
+        bigtime_t at;
+        uint64 usage;
+        bool repacks;
+    } steps[] = {
+        { "room to spare", 0, 100 * kMiB, true },
+        { "lines still taken, but no room for re-packing", 20000, limit - margin - 100 * kMiB, false },
+        { "no usage known", 40000, 0, false },
+        { "room again", 60000, 50 * kMiB, true },
+    };
+    for (const auto& s : steps) {
+        usage = s.usage;
+        budget.Allows(s.at);
+        EXPECT_EQ(budget.AllowsRepacking(), s.repacks) << s.why;
+    }
+    TMemoryBudget unlimited([] { return TCgroupLimit {}; }, [] { return uint64(1) << 40; });
+    unlimited.Allows(0);
+    EXPECT_TRUE(unlimited.AllowsRepacking()) << "without a limit";
+}
+
 TEST(MemoryBudget, WithoutALimitEveryLineIsTaken)
 {
     TMemoryBudget budget([] { return TCgroupLimit {}; }, [] { return uint64(1) << 40; });

@@ -353,6 +353,22 @@ TEST_F(Repacking, ASnapshotReadWhileItsBlocksAreRepacked)
     ExpectSameText(buffer, text, "re-packed under its readers");
 }
 
+// Turned off (a program close to its memory limit), the re-packer leaves the blocks as they are, and takes
+// every one of them once it is on again.
+TEST_F(Repacking, WaitsWhileOffAndTakesEveryBlockOnceOn)
+{
+    const std::string text = VariedLines(4 * kBlock + 333, 17);
+    kit::BlockRepacker::Allow(false);
+    TextBuffer buffer;
+    Fill(buffer, text);
+    EXPECT_FALSE(kit::BlockRepacker::WaitUntilIdle(300'000));
+    EXPECT_EQ(buffer.CountRepackedBlocks(), 0);
+    kit::BlockRepacker::Allow(true);
+    ASSERT_TRUE(kit::BlockRepacker::WaitUntilIdle(kPatience * 3));
+    EXPECT_EQ(buffer.CountRepackedBlocks(), 4);
+    ExpectSameText(buffer, text, "re-packed once allowed");
+}
+
 // Each of the re-packer's allocations in turn fails, for one block or another: every block reads back
 // as it was, re-packed or left as it was packed.
 TEST_F(Repacking, KeepsABlockAsItWasWhenMemoryIsShort)
