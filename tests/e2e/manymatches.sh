@@ -82,10 +82,12 @@ echo "resident: ${without} KiB without the Matches windows, ${with} KiB with ten
 
 searching=$(threads_named 'search worker')
 echo "search workers: $searching, cores: $cores"
-[ "$searching" -ge 1 ] && [ "$searching" -le "$cores" ] \
-    || fail "$searching search workers on $cores cores"
-[ "$(threads_named 'match worker')" -eq 0 ] && [ "$(threads_named 'find worker')" -eq 0 ] \
-    || fail "a window searches with workers of its own: $(cat /proc/"$KELVANE_PID"/task/*/comm | sort | uniq -c)"
+if [ "$searching" -lt 1 ] || [ "$searching" -gt "$cores" ]; then
+    fail "$searching search workers on $cores cores"
+fi
+if [ "$(threads_named 'match worker')" -ne 0 ] || [ "$(threads_named 'find worker')" -ne 0 ]; then
+    fail "a window searches with workers of its own: $(cat /proc/"$KELVANE_PID"/task/*/comm | sort | uniq -c)"
+fi
 
 for id in $(xdotool search --onlyvisible --name '^Matches: '); do "$XPROBE" close "$id"; done
 wait_for 30 windows_are 0 || fail "$(matches_windows) Matches windows are left after closing all"
