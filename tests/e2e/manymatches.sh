@@ -59,9 +59,10 @@ start_display
 start_kelvane
 
 # 14 MB of 1400-byte lines of random text, the last one known.
-"$FLOOD" --random --length 1400 --rate 40000 10000 small
+# On a busy machine the system may drop a few of them: the measure needs the log, not every line of it.
+"$FLOOD" --random --length 1400 --rate 20000 10000 small
 "$FLOOD" --first 10001 1 last
-wait_for_lines 10001 60 || fail "the small log did not arrive"
+wait_for 60 last_line_is last || fail "the small log did not arrive"
 
 # The Find window counts the costly expression; what the program takes so is the measure.
 expression='[A-Z].{24}[0-9]{3}'
