@@ -1,9 +1,10 @@
 #pragma once
 
-// BNetEndpoint: a TCP or UDP endpoint on both address families, as two sockets under the one object: an
-// IPv4 socket and an IPv6 socket that takes IPv6 only. Another program holding a port on one family (a
-// daemon's 0.0.0.0:514) then leaves the other family to this endpoint, and IPv4 traffic takes the kernel's
-// plain IPv4 path rather than the mapped-address one of a dual-stack socket.
+// BNetEndpoint: a TCP or UDP endpoint on both address families. A UDP endpoint binds one socket for both
+// where the system allows it (IPv6 with IPV6_V6ONLY off), so that datagrams come out in the order they
+// arrived, whichever family they came by. Otherwise, and for TCP, it holds two sockets under the one
+// object: an IPv4 socket and an IPv6 socket that takes IPv6 only. Another program holding a port on one
+// family (a daemon's 0.0.0.0:514) then leaves the other family to this endpoint.
 //
 // An endpoint is used by one thread at a time; nothing here takes a lock. Its sockets are close-on-exec and
 // are closed by Close or the destructor.
@@ -41,10 +42,10 @@ public:
 
     // Closes the sockets and makes new ones of the type; the time-out and blocking mode carry over.
     status_t SetProtocol(int type);
-    // Binds to the port on every local address, family by family: 0.0.0.0 and [::]. Port 0 asks for one
-    // free on both. Succeeds when at least one family could be had; then the other's socket is closed and
-    // BindStatus says why it could not be bound (also kept in Error). Fails, with the IPv4 reason where
-    // there is one, only when neither could.
+    // Binds to the port on every local address: 0.0.0.0 and [::], with one socket for both where it can be
+    // had (UDP), else family by family. Port 0 asks for one free on both. Succeeds when at least one family
+    // could be had; then the other's socket is closed and BindStatus says why it could not be bound (also
+    // kept in Error). Fails, with the IPv4 reason where there is one, only when neither could.
     status_t Bind(int port = 0);
     // How Bind went on one family (AF_INET or AF_INET6): B_OK once bound, the reason it could not be, or
     // B_NO_INIT before Bind and where this system has no socket of that family.
@@ -59,15 +60,16 @@ public:
     void Close();
 
     // One datagram (UDP) or what is there (TCP), at most size bytes, from whichever bound socket has one;
-    // the rest of a longer datagram is dropped. Returns the byte count, which may be 0 for an empty
-    // datagram, or a negative code: B_TIMED_OUT after the time-out, B_WOULD_BLOCK when non-blocking and
-    // nothing is there. On an endpoint whose set-up failed a blocking receive still waits out its time-out
-    // before it fails, so a loop around it does not spin.
+    // the rest of a longer datagram is dropped. A sender is given as IPv4 or IPv6, never IPv4-mapped. Returns
+    // the byte count, which may be 0 for an empty datagram, or a negative code: B_TIMED_OUT after the
+    // time-out, B_WOULD_BLOCK when non-blocking and nothing is there. On an endpoint whose set-up failed a
+    // blocking receive still waits out its time-out before it fails, so a loop around it does not spin.
     //
     // A datagram socket read with flags 0 takes, in one system call, every datagram already waiting on one
     // socket (up to a batch), and hands them out one per call, in order; a datagram still waits no longer
-    // than it would. With both families bound the two sockets take turns batch by batch, so a flood on one
-    // family delays the other's datagrams by one batch at most; each family's datagrams keep their order.
+    // than it would. With one socket for both families the datagrams come in the order they arrived, and
+    // the receive waits in that socket alone. With two sockets they take turns batch by batch, so a flood on
+    // one family delays the other's datagrams by one batch at most; each family's datagrams keep their order.
     // The batch's slots are as large as the size asked, so a datagram is cut exactly where a direct read
     // would cut it, as long as the size stays the same from call to call (a larger size takes effect once
     // the batch in hand is used up). Datagrams in hand are dropped by Close, like those still queued in the
@@ -81,11 +83,11 @@ public:
     // comes.
     uint64 LostDatagrams() const;
 
-    // The address the first socket is bound to (after Bind: the port it got; IPv4's where that family is
-    // bound); empty when the endpoint has no socket.
+    // The address the first socket is bound to (after Bind: the port it got; [::] for one socket of both
+    // families, else IPv4's where that family is bound); empty when the endpoint has no socket.
     BNetAddress LocalAddress() const;
-    // The socket of the family, or with AF_UNSPEC the first the endpoint holds (IPv4's where it has one);
-    // -1 when there is none.
+    // The socket of the family (for both families, the one socket that takes them), or with AF_UNSPEC the
+    // first the endpoint holds (IPv4's where it has one of its own); -1 when there is none.
     int Socket(int family = AF_UNSPEC) const;
     int Type() const { return fType; }
     // The receive buffer the system granted the first socket, in bytes, as it reports it.
@@ -97,6 +99,7 @@ private:
     status_t Open(int type);
     status_t Fail(int error);
     status_t FailSetUp(int error);
+    bool BindBothAtOnce(uint16 port);
     status_t BindFamilies(uint16 port);
     kit::FamilySocket* Find(int family) const;
     kit::FamilySocket* First() const;
@@ -113,6 +116,8 @@ private:
     // The socket that gave the last datagram.
     int fServed = 0;
     int fType;
+    // The IPv6 socket is bound for both families; the IPv4 one is closed.
+    bool fBothAtOnce = false;
     bool fNonBlocking = false;
     bigtime_t fTimeout = B_INFINITE_TIMEOUT;
     status_t fInitStatus = B_NO_INIT;

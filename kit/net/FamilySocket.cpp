@@ -38,6 +38,23 @@ static BNetAddress EveryAddress(int family, uint16 port)
     return address;
 }
 
+// An IPv4-mapped sender ([::ffff:192.0.2.10]) as the IPv4 address it stands for.
+static void Unmap(BNetAddress& address)
+{
+    if (address.Family() != AF_INET6 || address.Length() < sizeof(sockaddr_in6))
+        return;
+    sockaddr_in6 mapped;
+    memcpy(&mapped, address.SockAddr(), sizeof(mapped));
+    if (!IN6_IS_ADDR_V4MAPPED(&mapped.sin6_addr))
+        return;
+    sockaddr_in plain {};
+    plain.sin_family = AF_INET;
+    plain.sin_port = mapped.sin6_port;
+    memcpy(&plain.sin_addr, &mapped.sin6_addr.s6_addr[12], sizeof(plain.sin_addr));
+    memcpy(address.WritableSockAddr(), &plain, sizeof(plain));
+    address.SetLength(sizeof(plain));
+}
+
 FamilySocket::FamilySocket(int family)
     : fFamily(family)
 {
@@ -51,6 +68,7 @@ FamilySocket::~FamilySocket()
 status_t FamilySocket::Open(int type)
 {
     Close();
+    fBothFamilies = false;
     fSocket = socket(fFamily, type | SOCK_CLOEXEC, 0);
     if (fSocket < 0)
         return -errno;
@@ -71,6 +89,24 @@ status_t FamilySocket::Open(int type)
         setsockopt(fSocket, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof(on));
     }
     return B_OK;
+}
+
+status_t FamilySocket::TakeBothFamilies()
+{
+    int v6Only = 0;
+    if (fFamily != AF_INET6 || fSocket < 0)
+        return -EAFNOSUPPORT;
+    if (setsockopt(fSocket, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof(v6Only)) != 0)
+        return -errno;
+    fBothFamilies = true;
+    return B_OK;
+}
+
+void FamilySocket::CoverBy(uint16 port)
+{
+    CloseKeepingReason();
+    fPort = port;
+    fBindStatus = B_OK;
 }
 
 void FamilySocket::Close()
@@ -192,6 +228,8 @@ int32 FamilySocket::ReceiveDirect(void* buffer, size_t size, BNetAddress& from, 
     if (received < 0)
         return -errno;
     from.SetLength(message.msg_namelen);
+    if (fBothFamilies)
+        Unmap(from);
     uint32_t count = 0;
     bool carried = DropCountOf(message, count);
     TakeDropCount(carried, count);
@@ -229,6 +267,8 @@ int32 FamilySocket::ReceiveBatched(void* buffer, size_t size, BNetAddress& from,
         senderLength = from.Capacity();
     memcpy(from.WritableSockAddr(), &fBatch->Sender(), senderLength);
     from.SetLength(senderLength);
+    if (fBothFamilies)
+        Unmap(from);
     uint32_t count = 0;
     bool carried = fBatch->DropCount(count);
     TakeDropCount(carried, count);

@@ -17,7 +17,8 @@ namespace kit {
 
 class FamilySocket {
 public:
-    // AF_INET or AF_INET6; an IPv6 socket takes IPv6 only, so that IPv4 is free for its neighbour.
+    // AF_INET or AF_INET6; an IPv6 socket takes IPv6 only, so that IPv4 is free for its neighbour, unless
+    // TakeBothFamilies says otherwise.
     explicit FamilySocket(int family);
     ~FamilySocket();
 
@@ -30,6 +31,12 @@ public:
     void Close();
     // Closes a socket Bind could not bind; BindStatus keeps the reason.
     void CloseKeepingReason();
+    // Before Bind, on an IPv6 socket: it is to take IPv4 as well (IPV6_V6ONLY off). IPv4 senders then come as
+    // IPv4-mapped addresses, which Receive hands out as the IPv4 addresses they are.
+    status_t TakeBothFamilies();
+    // An IPv4 socket whose port the IPv6 neighbour took for both families: closed, yet bound as far as
+    // BindStatus and BindAddress tell, to the port given.
+    void CoverBy(uint16 port);
     bool IsOpen() const { return fSocket >= 0; }
     bool IsBound() const { return fSocket >= 0 && fBindStatus == B_OK; }
     int Descriptor() const { return fSocket; }
@@ -69,6 +76,7 @@ private:
 
     const int fFamily;
     int fSocket = -1;
+    bool fBothFamilies = false;
     uint16 fPort = 0;
     status_t fBindStatus = B_NO_INIT;
     std::unique_ptr<DatagramBatch> fBatch;

@@ -89,6 +89,10 @@ status_t BNetEndpoint::Bind(int port)
         return fInitStatus;
     if (port < 0 || port > 65535)
         return FailSetUp(EINVAL);
+    if (BindBothAtOnce(uint16(port)))
+        return B_OK;
+    if (fInitStatus != B_OK)
+        return fInitStatus;
 
     status_t failure = BindFamilies(uint16(port));
     for (int tries = 1; failure == -EADDRINUSE && port == 0 && tries < kFreePortTries; tries++) {
@@ -107,6 +111,24 @@ status_t BNetEndpoint::Bind(int port)
     if (failure != B_OK)
         Fail(-failure);
     return B_OK;
+}
+
+// A datagram endpoint takes both families on its IPv6 socket where the system lets it: datagrams then come
+// out in the order they arrived, whichever family they came by, and a receive waits in that one socket.
+// Where the bind fails (another program holds the port on either family, or the system refuses it), the
+// sockets are made anew and the families are bound one by one, each keeping its own reason.
+bool BNetEndpoint::BindBothAtOnce(uint16 port)
+{
+    if (fType != SOCK_DGRAM || !fSockets[0]->IsOpen() || !fSockets[1]->IsOpen())
+        return false;
+    kit::FamilySocket& both = *fSockets[1];
+    if (both.TakeBothFamilies() == B_OK && both.Bind(port) == B_OK) {
+        fSockets[0]->CoverBy(both.LocalAddress().Port());
+        fBothAtOnce = true;
+        return true;
+    }
+    Open(fType);
+    return false;
 }
 
 // Binds every socket there is; port 0 goes to the first, and the port it got to the second. Returns the first
@@ -202,6 +224,7 @@ void BNetEndpoint::Close()
 {
     for (auto& socket : fSockets)
         socket->Close();
+    fBothAtOnce = false;
     fInitStatus = B_NO_INIT;
 }
 
@@ -310,6 +333,8 @@ BNetAddress BNetEndpoint::LocalAddress() const
 int BNetEndpoint::Socket(int family) const
 {
     kit::FamilySocket* socket = family == AF_UNSPEC ? First() : Find(family);
+    if (fBothAtOnce && family == AF_INET)
+        socket = fSockets[1].get();
     return socket != nullptr ? socket->Descriptor() : -1;
 }
 

@@ -183,16 +183,24 @@ TEST_F(SyslogTest, AnEmptyDatagramGivesNoLine)
     EXPECT_EQ(fCollector->WaitForCount(0).size(), 1u);
 }
 
+// Over one family, or the two taking turns datagram by datagram (0 over IPv4, 1 over IPv6, ...): the lines
+// come in the order they were sent.
 TEST_F(SyslogTest, BackToBackDatagramsArriveInOrderEachWithOnlyItsOwnText)
 {
     StartReceiver();
+    UdpSender overIPv6(fPort, AF_INET6);
     std::vector<std::string> sent;
-    for (int i = 0; i < 200; i++) {
-        // Long and short in turn: a line that kept any of the one before it would show.
-        sent.push_back(i % 2 == 0 ? "<13>a longer line number " + std::to_string(i) : std::to_string(i));
-        Send(sent.back());
+    for (bool alternate : { false, true }) {
+        if (alternate && !overIPv6.IsOpen())
+            GTEST_SKIP() << "no IPv6 here: " << strerror(errno);
+        for (int i = 0; i < 200; i++) {
+            // Long and short in turn: a line that kept any of the one before it would show.
+            sent.push_back(i % 2 == 0 ? "<13>a longer line number " + std::to_string(i) : std::to_string(i));
+            ASSERT_TRUE((alternate && i % 2 == 1 ? overIPv6 : *fSender).Send(sent.back()));
+        }
+        EXPECT_EQ(TextsOf(fCollector->WaitForCount(sent.size())), sent)
+            << (alternate ? "the families taking turns" : "over IPv4");
     }
-    EXPECT_EQ(TextsOf(fCollector->WaitForCount(sent.size())), sent);
 }
 
 TEST_F(SyslogTest, StopsWithinAboutOneTimeoutWhenIdle)

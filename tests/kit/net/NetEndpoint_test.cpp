@@ -111,19 +111,22 @@ bool IsCloseOnExec(int descriptor)
 
 } // namespace
 
+// Both families on one socket, where the system has IPv6: the endpoint reports each family bound, on the
+// same port.
 TEST(NetEndpoint, BindsAFreePortOnBothFamiliesAndTellsWhichOne)
 {
     BoundEndpoint bound;
     EXPECT_EQ(bound.endpoint.InitCheck(), B_OK);
     EXPECT_NE(bound.port, 0);
-    EXPECT_EQ(bound.endpoint.LocalAddress().Family(), AF_INET);
     EXPECT_EQ(bound.endpoint.BindStatus(AF_INET), B_OK);
     EXPECT_EQ(Text(bound.endpoint.BindAddress(AF_INET)), "0.0.0.0:" + std::to_string(bound.port));
     if (!HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 here";
     EXPECT_EQ(bound.endpoint.BindStatus(AF_INET6), B_OK);
     EXPECT_EQ(Text(bound.endpoint.BindAddress(AF_INET6)), "[::]:" + std::to_string(bound.port));
-    EXPECT_NE(bound.endpoint.Socket(AF_INET6), bound.endpoint.Socket(AF_INET));
+    EXPECT_EQ(Text(bound.endpoint.LocalAddress()), "[::]:" + std::to_string(bound.port));
+    EXPECT_GE(bound.endpoint.Socket(AF_INET), 0);
+    EXPECT_EQ(bound.endpoint.Socket(AF_INET6), bound.endpoint.Socket(AF_INET));
 }
 
 TEST(NetEndpoint, HearsIPv4AndIPv6Senders)
@@ -203,37 +206,40 @@ TEST(NetEndpoint, KeepsEachFamilysOrderWhenBothSend)
     EXPECT_EQ(next[1], perFamily);
 }
 
-// Datagrams queued on IPv4 long before a few come over IPv6: the IPv6 ones are handed out after at most a
-// batch or so of IPv4's, not after all of them.
-TEST(NetEndpoint, AFloodOnOneFamilyDoesNotStarveTheOther)
+// Datagrams sent one after the other, each family's in its own burst or the two taking turns, come out
+// exactly in the order they were sent, whichever family each came by: more than a batch of them, so that
+// the order holds across batches too.
+TEST(NetEndpoint, HandsOutBothFamiliesInTheOrderTheyArrived)
 {
     if (!HasIPv6Loopback())
         GTEST_SKIP() << "no IPv6 here";
     struct Case {
-        int flooded, other;
+        const char* why;
+        int (*familyOf)(int);
     };
-    const Case cases[] = { { AF_INET, AF_INET6 }, { AF_INET6, AF_INET } };
+    const Case cases[] = {
+        { "alternating, IPv4 first", [](int i) { return i % 2 == 0 ? AF_INET : AF_INET6; } },
+        { "alternating, IPv6 first", [](int i) { return i % 2 == 0 ? AF_INET6 : AF_INET; } },
+        { "bursts of 20", [](int i) { return (i / 20) % 2 == 0 ? AF_INET : AF_INET6; } },
+        { "an IPv4 flood, then IPv6", [](int i) { return i < 200 ? AF_INET : AF_INET6; } },
+        { "an IPv6 flood, then IPv4", [](int i) { return i < 200 ? AF_INET6 : AF_INET; } },
+    };
+    const int sent = 205;
     for (const Case& c : cases) {
         BoundEndpoint bound(5000000);
-        const int flood = 200;
-        const int few = 5;
-        for (int i = 0; i < flood; i++)
-            ASSERT_TRUE(SendTo(c.flooded, bound.port, "flood"));
-        for (int i = 0; i < few; i++)
-            ASSERT_TRUE(SendTo(c.other, bound.port, "other"));
-
-        int lastOther = -1;
-        int others = 0;
-        for (int i = 0; i < flood + few; i++) {
+        UdpSender v4(bound.port, AF_INET);
+        UdpSender v6(bound.port, AF_INET6);
+        for (int i = 0; i < sent; i++)
+            ASSERT_TRUE((c.familyOf(i) == AF_INET ? v4 : v6).Send(std::to_string(i))) << c.why;
+        std::string order;
+        for (int i = 0; i < sent; i++) {
             std::string datagram = bound.Receive();
-            ASSERT_FALSE(datagram.empty()) << "datagram " << i;
-            if (datagram == "other") {
-                lastOther = i;
-                others++;
+            if (datagram != std::to_string(i)) {
+                order = "datagram " + std::to_string(i) + " was " + datagram;
+                break;
             }
         }
-        EXPECT_EQ(others, few);
-        EXPECT_LT(lastOther, flood / 2) << "flooded family " << c.flooded;
+        EXPECT_EQ(order, "") << c.why;
     }
 }
 
@@ -254,17 +260,31 @@ TEST(NetEndpoint, WaitsOnBothFamiliesAtOnce)
     }
 }
 
+// An IPv4 sender reaching the socket that takes both families is shown as the IPv4 address it is, not as
+// ::ffff:127.0.0.1.
 TEST(NetEndpoint, FillsTheSendersAddress)
 {
-    BoundEndpoint bound;
-    ASSERT_TRUE(SendTo(AF_INET, bound.port, "x"));
-    char buffer[16];
-    BNetAddress from;
-    ASSERT_EQ(bound.endpoint.ReceiveFrom(buffer, sizeof(buffer), from, 0), 1);
-    char text[64];
-    std::string host = from.HostText(text, sizeof(text));
-    EXPECT_TRUE(host == "127.0.0.1" || host == "::ffff:127.0.0.1") << host;
-    EXPECT_NE(from.Port(), 0);
+    struct Case {
+        int family;
+        const char* host;
+    };
+    const Case cases[] = { { AF_INET, "127.0.0.1" }, { AF_INET6, "::1" } };
+    for (const Case& c : cases) {
+        if (c.family == AF_INET6 && !HasIPv6Loopback())
+            continue;
+        for (size_t size : { size_t(16), size_t(16384) }) {
+            BoundEndpoint bound;
+            UdpSender sender(bound.port, c.family);
+            ASSERT_TRUE(sender.Send("x"));
+            char buffer[16384];
+            BNetAddress from;
+            ASSERT_EQ(bound.endpoint.ReceiveFrom(buffer, size, from, 0), 1) << c.host;
+            char text[64];
+            EXPECT_EQ(std::string(from.HostText(text, sizeof(text))), c.host) << "read of " << size;
+            EXPECT_EQ(from.Family(), c.family) << c.host;
+            EXPECT_EQ(from.Port(), PortOf(sender.Socket())) << c.host;
+        }
+    }
 }
 
 TEST(NetEndpoint, YieldsOneDatagramPerReceiveAndDropsTheRestOfALongOne)
@@ -286,14 +306,22 @@ TEST(NetEndpoint, CountsTheDatagramsTheSystemDroppedBeforeTheyCouldBeRead)
     struct Case {
         const char* why;
         size_t readSize;
+        int family;
     };
-    const Case cases[] = { { "batched reads", 1500 }, { "direct reads", 16384 } };
+    const Case cases[] = {
+        { "batched reads over IPv4", 1500, AF_INET },
+        { "direct reads over IPv4", 16384, AF_INET },
+        { "batched reads over IPv6", 1500, AF_INET6 },
+        { "direct reads over IPv6", 16384, AF_INET6 },
+    };
     for (const Case& c : cases) {
+        if (c.family == AF_INET6 && !HasIPv6Loopback())
+            continue;
         BoundEndpoint bound;
         int small = 4096;
         ASSERT_EQ(
-            setsockopt(bound.endpoint.Socket(AF_INET), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
-        UdpSender sender(bound.port);
+            setsockopt(bound.endpoint.Socket(c.family), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+        UdpSender sender(bound.port, c.family);
         const int sent = 500;
         for (int i = 0; i < sent; i++)
             ASSERT_TRUE(sender.Send("line " + std::to_string(i) + std::string(200, 'x')));
