@@ -10,6 +10,8 @@
 #include <TextView.h>
 #include <Window.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -245,6 +247,10 @@ void TMatchesCoordinator::CloseWindow(int64 id, bool rearrange)
     if (found->window->Lock())
         found->window->Quit();
     fEntries.erase(found);
+    // What the windows' threads took came from heaps of their own, which give memory back only when
+    // trimmed; the last one gone, the program is as it was before the first opened.
+    if (fEntries.empty())
+        malloc_trim(0);
     if (rearrange && !fEntries.empty()) {
         try {
             Rearrange(Arrange(false));
